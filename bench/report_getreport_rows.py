@@ -15,17 +15,15 @@ last, and the ratio of the export's memory to the port's.
 """
 import growth
 import os
-import re
 import shutil
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pyx_port import free_port  # noqa: E402
+from pyx_port import serve  # noqa: E402
 
 PYX, DATA = sys.argv[1], sys.argv[2]
 REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
@@ -36,27 +34,8 @@ HDR = 40
 
 class Pyx:
     def __init__(self, tmp):
-        prefs = open(os.path.join(DATA, "PyxData/Defaults/_Default.ap")).read()
-        for k, v in (("AllowConnect", "On"), ("MaxConnections", "4"), ("PollPeriod", "5"),
-                     ("Acknowledge", "On")):
-            prefs = re.sub(r"(\n\s*%s\s+)\S+" % k, r"\g<1>" + v, prefs, count=1)
-        prefs = re.sub(r"(DefaultScenario\s+)\S+", r"\1None", prefs)
-        os.makedirs(os.path.join(tmp, "data/pyx/Defaults"), exist_ok=True)
-        open(os.path.join(tmp, "data/pyx/Defaults/_Default.ap"), "w").write(prefs)
-        env = dict(os.environ, PYX_HOME=DATA, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
-                   XDG_CONFIG_HOME=tmp + "/config", TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
-        self.port = free_port()
-        self.proc = subprocess.Popen([PYX, "-p", str(self.port)], env=env, cwd=tmp,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 60
-        while True:
-            try:
-                self.s = socket.create_connection(("127.0.0.1", self.port), 600)
-                break
-            except OSError:
-                if time.time() > deadline or self.proc.poll() is not None:
-                    raise RuntimeError("pyx does not listen")
-                time.sleep(0.05)
+        self.proc, self.port = serve(PYX, DATA, tmp, {"TMPDIR": tmp, "QT_QPA_PLATFORM": "offscreen"})
+        self.s = socket.create_connection(("127.0.0.1", self.port), 600)
         self.f = self.s.makefile("rb", buffering=1 << 20)
 
     def read(self, n):

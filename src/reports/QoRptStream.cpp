@@ -380,6 +380,17 @@ size_t LineBytes(const QoTRptText* text) {
   return n;
 }
 
+// The slices of a section's one interval at its step.
+QoTUtSampleWindow SliceWindow(const QoTRptSection* sec) {
+  const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
+  QoTUtSampleWindow w;
+  w.start = iv->start;
+  w.stop = iv->stop;
+  w.step = *sec->Granularity;
+  w.count = gSliceRows;
+  return w;
+}
+
 // The section's passes over the samples of slice i alone.
 bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, int64_t i,
                 QoErr& err) {
@@ -395,12 +406,7 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
 // it written); -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
-  const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
-  QoTUtSampleWindow w;
-  w.start = iv->start;
-  w.stop = iv->stop;
-  w.step = *sec->Granularity;
-  w.count = gSliceRows;
+  QoTUtSampleWindow w = SliceWindow(sec);
   // the first walk: the widths, the slices and their shape
   std::vector<int64_t> rows;
   std::vector<int32_t> labelWidths;
@@ -607,12 +613,7 @@ QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr
       ClearData(sec);
       continue;
     }
-    const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
-    QoTUtSampleWindow w;
-    w.start = iv->start;
-    w.stop = iv->stop;
-    w.step = *sec->Granularity;
-    w.count = gSliceRows;
+    QoTUtSampleWindow w = SliceWindow(sec);
     double last = 0;
     for (int64_t i = 0;; ++i) {
       if (!FetchSlice(style, sec, w, i, err)) return whole(true);
