@@ -112,8 +112,8 @@ void QoApRmtMsgFormatAsyncHeader(char* h, const char* name, const char* id, int3
 
 int32_t QoApRmtMsgSendAsync(const QoTRmtAsyncMsg* req, int32_t count, int32_t number) {
   char header[QO_RMT_ASYNC_HEADER + 1];
-  std::memcpy(header, "QRV4210",
-              7);  // NOLINT(bugprone-not-null-terminated-result): the header's first field
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the header's first field
+  std::memcpy(header, "QRV4210", 7);
   QoTRmtConnection* c = req->conn;
   if (!c || !c->active) return 0;
   if (!c->async) {

@@ -91,7 +91,7 @@ class Send : public Remote {
     QoErr e = 0;
     QoTList* lines = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
     for (int i = 0; i < rows; ++i) QoUtListAddEntry(QoUtFileNewText(Row(i).c_str()), lines, e);
-    const std::string want = Bytes(rows, rows);
+    std::string want = Bytes(rows, rows);
     QoTRmtMsg m{};
     m.status = QO_RMT_OK;
     m.command = const_cast<char*>("GETREPORT");
