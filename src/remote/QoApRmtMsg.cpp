@@ -99,6 +99,8 @@ void FreeRecordTexts(QoTRmtConnection& c) {
   Free(c.outFileName);
   delete c.outQueue;
   c.outQueue = nullptr;
+  delete c.outMore;
+  c.outMore = nullptr;
   c.outHead = 0;
   c.outLimit = 0;
 }
