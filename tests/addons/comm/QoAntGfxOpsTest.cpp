@@ -290,11 +290,8 @@ class TransmitterGfx : public pyxtest::ObjectTest {
                                {"ParentSeg", Seg, 0}})
         .Class("Transmitter", {QoXmtrMethods, QoAntGfxMethods, QoCoXmtrReportMethods})
         .Then([] {
+          commtest::RegisterRadioTypes();
           QoErr e = 0;
-          QoCoRegisterBuiltinModulations(e);
-          EXPECT_EQ(e, 0u);
-          QoAntennaRegisterBuiltinTypes(e);
-          EXPECT_EQ(e, 0u);
           g_body = QoAsSphereCreateBody("Ball", nullptr, 3.986004418e14, kR, e);
           EXPECT_EQ(e, 0u);
           QoGxSegResetForTest();

@@ -42,13 +42,7 @@ class Radio : public pyxtest::ObjectTest {
                  {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerZero, 0}})
         .Class("Transmitter", {QoXmtrMethods})
         .Class("Receiver", {QoRcvrMethods})
-        .Then([] {
-          QoErr e = 0;
-          QoCoRegisterBuiltinModulations(e);
-          EXPECT_EQ(e, 0u);
-          QoAntennaRegisterBuiltinTypes(e);
-          EXPECT_EQ(e, 0u);
-        })
+        .Then(commtest::RegisterRadioTypes)
         .Levels({{"Facility", "Satellite"}, {"Receiver", "Transmitter"}})
         .Object("Facility", "f1")
         .Object("Satellite", "v1")
