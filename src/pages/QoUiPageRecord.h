@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
@@ -92,4 +93,12 @@ struct PageRows {
 
 // A descriptor's offset in the value block, as a binding carries it.
 inline void* At(size_t offset) { return reinterpret_cast<void*>(offset); }
+
+// The layout of a page that stands alone (a tool's window, not a tab of an object's sheet).
+inline QoTUiLayout StandaloneLayout(QoTUiBindingList bindings) {
+  QoTUiLayout x;
+  x.flags = QO_UI_PAGE_STANDALONE;
+  x.bindings = std::move(bindings);
+  return x;
+}
 }  // namespace qouipage

@@ -74,26 +74,6 @@ bool OrderWord(const std::string& w, int32_t& seq) {
   return false;
 }
 
-bool EulerSequence(int32_t s) {
-  switch (s) {
-    case 121:
-    case 123:
-    case 131:
-    case 132:
-    case 212:
-    case 213:
-    case 231:
-    case 232:
-    case 312:
-    case 313:
-    case 321:
-    case 323:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The profile words by prefix, in the order they are tried.
 struct Profile {
   const char* word;
@@ -210,7 +190,7 @@ bool ParseInertFix(const std::string& form, Cursor& c, QoTVeFixedEciParams& p) {
       if (!Number(w[i], v[i])) return false;
     if (f == "EULER") {
       int32_t seq = 0;
-      if (!Integer(w[3], seq) || !EulerSequence(seq)) return false;
+      if (!Integer(w[3], seq) || !QoAsIsEulerSequence(seq)) return false;
       const double angles[3] = {v[0] * kDeg, v[1] * kDeg, v[2] * kDeg};
       if (!As321(angles, seq, ypr)) return false;
       p.uiCoordType = 1;
@@ -425,7 +405,7 @@ void AnglePoint(const char* path, QoWord vehicle, QoTRmtMsg* m, PointForm form) 
   QoTAsQuat q{};
   QoErr e = 0;
   if (form == PointForm::Euler) {
-    if (!EulerSequence(seq))
+    if (!QoAsIsEulerSequence(seq))
       e = -1;
     else
       QoAsEulerRotQuat(a, seq, &q, e);

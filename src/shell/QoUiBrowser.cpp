@@ -20,6 +20,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "pages/QoUiWnd.h"
 #include "shell/QoUiDocument.h"
+#include "shell/QoUiObjText.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
 #include "shell/QoUiWndHost.h"
@@ -29,22 +30,10 @@ namespace {
 
 CPyxView* g_browser = nullptr;
 
-std::string Str(const char* s) { return s ? s : ""; }
-
-std::string PathOf(QoWord data) {
-  QoErr e = 0;
-  char* p = QoUtGetInstPath(data, e);
-  std::string s = p && !e ? p : "";
-  QoMMemFree(p, e);
-  return s;
-}
-
-std::string ClassOf(const std::string& path) {
-  QoErr e = 0;
-  return Str(QoUtGetClassName(path.c_str(), e));
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+using qoshell::ClassOf;
+using qoshell::NameOf;
+using qoshell::PathOf;
+using qoshell::Str;
 
 std::string AppPath() {
   char* p = nullptr;

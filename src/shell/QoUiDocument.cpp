@@ -25,28 +25,17 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "platform/PxConfig.h"
+#include "shell/QoUiObjText.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
 #include "time/QoUtAnim.h"
 
 namespace {
 
-std::string Str(const char* s) { return s ? s : ""; }
-
-std::string PathOf(QoWord data) {
-  QoErr e = 0;
-  char* p = QoUtGetInstPath(data, e);
-  std::string s = p && !e ? p : "";
-  QoMMemFree(p, e);
-  return s;
-}
-
-std::string ClassOf(const std::string& path) {
-  QoErr e = 0;
-  return Str(QoUtGetClassName(path.c_str(), e));
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+using qoshell::ClassOf;
+using qoshell::NameOf;
+using qoshell::PathOf;
+using qoshell::Str;
 
 std::string ParentOf(const std::string& path) {
   // /a/b/Class/name -> /a/b

@@ -35,6 +35,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -512,6 +513,622 @@ class PageScroll : public QScrollArea {
   }
 };
 
+// Lays one page's bindings out as a form: each field on a row of its own, its caption on the
+// left and its unit on the right, a group title framing what follows, lists taking the room
+// that is left. It keeps the rows being built while the bindings are placed one by one; each
+// field it makes is read back through `read` (the binding's id, whether to reload it).
+class PageForm {
+ public:
+  using Read = std::function<void(int32_t id, bool update)>;
+  PageForm(CQoPropertyPage* page, PageControls* pageHost, QObject* context, Read read)
+      : w(new QWidget),
+        host(pageHost),
+        ctl(pageHost->controls),
+        list(page->Widgets()),
+        binds(Placed(page->Bindings(), page->LayoutDesc().placement)),
+        fm(w->font()),
+        context_(context),
+        read_(std::move(read)) {
+    // the page's columns: one, unless its placement starts another
+    columns = new QHBoxLayout(w);
+    columns->setContentsMargins(0, 0, 0, 0);
+    outer = new QVBoxLayout;
+    columns->addLayout(outer, 1);
+    form = NewForm();
+    outer->addLayout(form);
+  }
+
+  // The page's widget, with its controls in the host.
+  QWidget* Build() {
+    for (size_t i = 0; i < binds.size(); ++i) {
+      const int32_t kind = binds[i].Kind();
+      if (kind == QO_UI_NEXT_COLUMN) {
+        NextColumn();
+        continue;
+      }
+      if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON &&
+          kind != QO_UI_FILE)
+        lastButtons = nullptr;
+      // only the field right after a static's own field may share its text
+      if (kind != QO_UI_CHOICE && kind != QO_UI_CHOICE2 && kind != QO_UI_EDIT && kind != QO_UI_TEXT)
+        lastStatic = nullptr;
+      switch (kind) {
+        case QO_UI_GROUP:
+          AddGroup(i);
+          break;
+        case QO_UI_STATIC:
+        case QO_UI_STATIC_VALUE:
+          AddStatic(i);
+          break;
+        case QO_UI_EDIT:
+          AddEdit(i);
+          break;
+        case QO_UI_TEXT:
+          AddText(i);
+          break;
+        case QO_UI_CHECK:
+          AddCheck(i);
+          break;
+        case QO_UI_RADIO:
+          AddRadio(i);
+          break;
+        case QO_UI_CHOICE:
+        case QO_UI_CHOICE2:
+          AddChoice(i);
+          break;
+        case QO_UI_BUTTON:
+        case QO_UI_FILE:
+        case QO_UI_DIALOG_BUTTON:
+        case QO_UI_TOOL_BUTTON:
+          AddButton(i);
+          break;
+        case QO_UI_TREE:
+          if (AddObjectTree(i)) break;
+          [[fallthrough]];
+        case QO_UI_LIST:
+          AddList(i);
+          break;
+        case QO_UI_LIST_VIEW:
+          AddListView(i);
+          break;
+        case QO_UI_DRAWING:
+          AddDrawing(i);
+          break;
+        case QO_UI_SLIDER:
+          AddSlider(i);
+          break;
+        default:
+          break;
+      }
+    }
+    Flush();
+    if (!grows) outer->addStretch(1);
+    // each widget is known by its binding's id: "id5" for binding 5
+    for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
+    return w;
+  }
+
+ private:
+  // Ends the caption or check box waiting for a field.
+  void Flush() {
+    // a caption or check box alone on its row, at its own width
+    if (pending) {
+      auto* row = new QHBoxLayout;
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(pending);
+      row->addStretch(1);
+      form->addRow(row);
+    }
+    pending = nullptr;
+    pendingCtl = nullptr;
+    pendingCheck = false;
+    pendingText.clear();
+  }
+  // Whether the caption waiting names a field further down rather than the field i: the
+  // page listed its caption before fields that are not its own.
+  bool BelongsLater(size_t i) const {
+    if (pendingCheck || pendingText.isEmpty()) return false;
+    const QString mine = NameKey(NameOf(binds[i]));
+    const QString wanted = NameKey(pendingText.toStdString());
+    if (mine.isEmpty() || mine == wanted) return false;
+    for (size_t j = i + 1; j < binds.size(); ++j) {
+      const int32_t k = binds[j].Kind();
+      if (k == QO_UI_STATIC || k == QO_UI_STATIC_VALUE || k == QO_UI_GROUP) break;
+      if (NameKey(NameOf(binds[j])) == wanted) return true;
+    }
+    return false;
+  }
+  // A field at the width its values need: numbers about 12 characters, dates about 24,
+  // texts 24 and file names 40.
+  void Size(size_t i, QWidget* field, const QoTUiEdit* e) const {
+    int chars = 13;
+    bool fixed = true;
+    if (e && e->valueKind == QO_UI_EDIT_TEXT) {
+      chars = 24;
+      fixed = false;
+    } else if (e && e->dimension != QO_DIM_RESERVED && QoUtUnitsGetRegistry()) {
+      QoErr de = 0;
+      if (QoUtUnitsGetDimensionKind(e->dimension, de) == QO_DIM_TEXT && !de) chars = 24;
+    }
+    if (i + 1 < binds.size() && binds[i + 1].Kind() == QO_UI_FILE) {
+      chars = 40;
+      fixed = false;
+    }
+    const int px = fm.horizontalAdvance(QLatin1Char('0')) * chars + 12;
+    if (fixed)
+      field->setFixedWidth(px);
+    else
+      field->setMinimumWidth(px);
+  }
+  // The field of binding i on its row, after its caption, with its unit.
+  void Place(size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit,
+             bool ownCaption = true) {
+    const QoTUiWidget& b = binds[i];
+    QWidget* caption = nullptr;
+    QtControl* captionCtl = nullptr;
+    bool check = false;
+    bool made = false;
+    if (pending && pendingCheck && !b.caption.empty()) Flush();
+    QtControl* named = lastStatic;
+    lastStatic = nullptr;
+    if (pending && !BelongsLater(i)) {
+      caption = pending;
+      captionCtl = pendingCtl;
+      check = pendingCheck;
+      if (!check) lastStatic = pendingCtl;
+      if (!check && captionCtl) {
+        captionCtl->SetCaption(true);
+        // the text it has now, read again as a caption
+        if (auto* l = qobject_cast<QLabel*>(caption); l && !l->text().isEmpty())
+          captionCtl->SetText(l->text().toStdString());
+      }
+      pending = nullptr;
+      pendingCtl = nullptr;
+      pendingCheck = false;
+      pendingText.clear();
+    } else {
+      std::string text = b.caption.empty() || !ownCaption ? (edit ? edit->name : "") : b.caption;
+      if (!text.empty()) {
+        if (text.back() != ':') text += ':';
+        caption = new QLabel(Q(OneColon(text)), w);
+        made = true;
+      } else if (named && c && lastFormRow && lastFormRow->field) {
+        // a field of no caption right after one a page's static names: the page shows one
+        // of the two at a time (the orientation editor's fourth field or its sequence), and
+        // the static's text names whichever is shown
+        auto* mirror = new QLabel(static_cast<QLabel*>(named->Widget())->text(), w);
+        named->SetMirror(mirror);
+        caption = mirror;
+        made = true;
+      }
+    }
+    QLabel* unit = nullptr;
+    if (edit && edit->dimension != QO_DIM_RESERVED) {
+      unit = new QLabel(Q(QoUiQtUnitText(*edit)), w);
+      field->setProperty("pyxDimension", edit->dimension);
+    }
+    lastButtons = nullptr;
+    // the field at its own width, whatever room the row has
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field);
+    if (unit) row->addWidget(unit);
+    row->addStretch(1);
+    lastRow = row;
+    if (caption)
+      form->addRow(caption, row);
+    else
+      form->addRow(row);
+    lastFormRow = nullptr;
+    if (c) {
+      auto r = std::make_unique<FormRow>();
+      r->form = form;
+      r->layout = row;
+      r->field = c;
+      r->caption = made ? caption : nullptr;
+      r->captionCtl = made ? nullptr : captionCtl;
+      r->checkCaption = check;
+      r->unit = unit;
+      c->SetRow(r.get());
+      c->SetUnit(unit, edit);
+      if (r->captionCtl) r->captionCtl->SetRow(r.get());
+      lastFormRow = r.get();
+      host->rows.push_back(std::move(r));
+    }
+    lastEdit = edit ? c : nullptr;
+    lastUnit = unit;
+  }
+  // A widget across the form's width (a list, a drawing), below its caption: the static
+  // before it, or the binding's own caption.
+  void Wide(QWidget* field, const std::string& caption = std::string()) {
+    if (!pending && !caption.empty())
+      pending = new QLabel(Q(OneColon(caption.back() == ':' ? caption : caption + ':')), w);
+    Flush();
+    lastRow = nullptr;
+    lastFormRow = nullptr;
+    lastStatic = nullptr;
+    lastButtons = nullptr;
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    form->addRow(field);
+    if (group)
+      outer->setStretchFactor(group, 1);
+    else
+      outer->setStretchFactor(form, 1);
+    grows = true;
+  }
+  // A button at its own size, beside the field it chooses for or the buttons before it.
+  void Button(QWidget* p, QtControl* control, bool chooser) {
+    if (chooser && lastRow && !pending) {
+      lastRow->insertWidget(lastRow->count() - 1, p);
+      lastRow = nullptr;
+      if (lastFormRow) {
+        lastFormRow->beside.push_back(control);
+        control->SetRow(lastFormRow);
+      }
+      lastFormRow = nullptr;
+      return;
+    }
+    if (lastButtons && !pending) {
+      lastButtons->insertWidget(lastButtons->count() - 1, p);
+      return;
+    }
+    QWidget* caption = pending && !pendingCheck ? pending : nullptr;
+    if (caption) {
+      pending = nullptr;
+      pendingCtl = nullptr;
+      pendingText.clear();
+    } else {
+      Flush();
+    }
+    lastFormRow = nullptr;
+    lastStatic = nullptr;
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(p);
+    row->addStretch(1);
+    if (caption)
+      form->addRow(caption, row);
+    else
+      form->addRow(row);
+    lastButtons = caption ? nullptr : row;
+    lastRow = nullptr;
+  }
+  // What follows stands in a column of its own, right of the last.
+  void NextColumn() {
+    Flush();
+    if (!grows) outer->addStretch(1);
+    grows = false;
+    outer = new QVBoxLayout;
+    columns->addLayout(outer, 1);
+    form = NewForm();
+    outer->addLayout(form);
+    group = nullptr;
+    lastRow = nullptr;
+    lastFormRow = nullptr;
+    lastStatic = nullptr;
+    lastButtons = nullptr;
+    lastEdit = nullptr;
+    lastUnit = nullptr;
+  }
+  // A group box framing the fields that follow, in a form of its own.
+  void AddGroup(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    Flush();
+    auto* g = new QGroupBox(Q(OneColon(b.caption)), w);
+    form = NewForm();
+    g->setLayout(form);
+    outer->addWidget(g);
+    group = g;
+    lastRow = nullptr;
+    lastFormRow = nullptr;
+    ctl[id] = std::make_unique<QtControl>(g);
+  }
+  // A static text: a caption waiting for its field, a value beside its caption, or the unit of
+  // the field before it.
+  void AddStatic(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    const int32_t kind = b.Kind();
+    QHBoxLayout* fieldRow = pending ? nullptr : lastRow;
+    // a value right after a caption is shown beside it
+    QWidget* caption = kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck
+                           ? pending
+                           : nullptr;
+    if (caption) {
+      pending = nullptr;
+      pendingCtl = nullptr;
+      pendingText.clear();
+    }
+    FormRow* fieldFormRow = pending ? nullptr : lastFormRow;
+    Flush();
+    lastRow = nullptr;
+    lastFormRow = nullptr;
+    // a caption bound to no descriptor of its own shares the block's first member with
+    // the binding that has it: its text is the binding's
+    const auto* d = OwnDesc(binds, i) ? static_cast<const QoTUiStatic*>(b.desc) : nullptr;
+    auto* label = new QLabel(w);
+    auto labelCtl = std::make_unique<QtControl>(label);
+    QtControl* labelControl = labelCtl.get();
+    ctl[id] = std::move(labelCtl);
+    if (caption) {
+      form->addRow(caption, label);
+      return;
+    }
+    // a value with a caption of its own is shown after that caption
+    if (kind == QO_UI_STATIC_VALUE && !b.caption.empty()) {
+      form->addRow(new QLabel(Q(OneColon(b.caption)), w), label);
+      return;
+    }
+    // a caption the page does not set is the binding's
+    if (kind == QO_UI_STATIC && !d && !b.caption.empty()) label->setText(Q(OneColon(b.caption)));
+    const std::string text = d && !d->text.empty() ? d->text : b.caption;
+    // a short text right after a field is its unit, shown beside it: the page's own
+    // unit label, or one the page sets later where no field follows it
+    const bool next = i + 1 < binds.size();
+    const int32_t nk = next ? binds[i + 1].Kind() : -1;
+    // (a text that names the next field is that field's caption, however short)
+    const bool namesNext = next && !text.empty() && NameKey(NameOf(binds[i + 1])) == NameKey(text);
+    const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':' && !namesNext
+                                        : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
+    if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
+      if (lastUnit) {
+        lastEdit->SetUnit(nullptr, nullptr);
+        if (fieldFormRow) fieldFormRow->unit = nullptr;
+        delete lastUnit;
+        lastUnit = nullptr;
+      }
+      fieldRow->insertWidget(1, label);
+      if (fieldFormRow) {
+        fieldFormRow->beside.push_back(labelControl);
+        labelControl->SetRow(fieldFormRow);
+      }
+      lastEdit = nullptr;
+      return;
+    }
+    pending = label;
+    pendingCtl = labelControl;
+    pendingText = Q(text);
+  }
+  // An edit field, read back when it is left.
+  void AddEdit(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    auto* e = new QLineEdit(w);
+    auto* d = static_cast<QoTUiEdit*>(b.desc);
+    Size(i, e, d);
+    auto c = std::make_unique<QtControl>(e);
+    Place(i, e, c.get(), d);
+    ctl[id] = std::move(c);
+    QObject::connect(e, &QLineEdit::editingFinished, context_,
+                     [read = read_, id] { read(id, true); });
+  }
+  // A text field, one line or several, taken as it is typed.
+  void AddText(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    auto* d = static_cast<QoTUiEdit*>(b.desc);
+    QWidget* field;
+    if (d && d->lines > 1) {
+      auto* p = new QPlainTextEdit(w);
+      p->setFixedHeight(QFontMetrics(p->font()).lineSpacing() * d->lines + 10);
+      p->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 40);
+      QObject::connect(p, &QPlainTextEdit::textChanged, context_,
+                       [read = read_, id] { read(id, false); });
+      field = p;
+    } else {
+      auto* e = new QLineEdit(w);
+      QObject::connect(e, &QLineEdit::textEdited, context_,
+                       [read = read_, id] { read(id, false); });
+      // leaving the field runs its change callback
+      QObject::connect(e, &QLineEdit::editingFinished, context_,
+                       [read = read_, id] { read(id, true); });
+      field = e;
+      Size(i, e, d);
+    }
+    auto c = std::make_unique<QtControl>(field);
+    // a text has no unit
+    Place(i, field, c.get(), nullptr);
+    ctl[id] = std::move(c);
+  }
+  // A check box, read back when it is clicked.
+  void AddCheck(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    Flush();
+    lastRow = nullptr;
+    lastFormRow = nullptr;
+    auto* c = new QCheckBox(Q(OneColon(b.caption)), w);
+    // it is placed with the field after it, which it switches, or on a row of its own
+    pending = c;
+    pendingCheck = true;
+    auto control = std::make_unique<QtControl>(c);
+    pendingCtl = control.get();
+    ctl[id] = std::move(control);
+    QObject::connect(c, &QCheckBox::clicked, context_, [read = read_, id] { read(id, true); });
+  }
+  // A column of radio buttons, one control each.
+  void AddRadio(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    if (pendingCheck) Flush();
+    auto* col = new QWidget(w);
+    auto* vl = new QVBoxLayout(col);
+    vl->setContentsMargins(0, 0, 0, 0);
+    QStringList captions = Q(b.caption).split('|');
+    for (int r = 0; r < std::max(1, b.count); ++r) {
+      auto* rb = new QRadioButton(r < captions.size() ? captions[r] : QString(), col);
+      vl->addWidget(rb);
+      ctl[id + r] = std::make_unique<QtControl>(rb);
+      const int32_t rid = id + r;
+      QObject::connect(rb, &QRadioButton::clicked, context_,
+                       [read = read_, rid] { read(rid, true); });
+    }
+    Place(i, col, nullptr, nullptr, false);
+  }
+  // A choice box.
+  void AddChoice(size_t i) {
+    const int32_t id = binds[i].id;
+    auto* c = new QtChoiceBox(w);
+    auto control = std::make_unique<QtControl>(c);
+    Place(i, c, control.get(), nullptr);
+    ctl[id] = std::move(control);
+    QObject::connect(c, &QComboBox::activated, context_,
+                     [read = read_, id](int) { read(id, true); });
+  }
+  // A push button: a chooser beside its field, or a row of buttons.
+  void AddButton(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    const int32_t kind = b.Kind();
+    auto* p = new QtBitmapButton(w);
+    if (kind != QO_UI_FILE && b.desc) {
+      const std::string& tip = static_cast<QoTUiButton*>(b.desc)->tip;
+      if (!tip.empty()) p->setToolTip(QString::fromStdString(tip));
+    }
+    auto control = std::make_unique<QtControl>(p);
+    Button(p, control.get(), kind == QO_UI_FILE);
+    ctl[id] = std::move(control);
+    QObject::connect(p, &QPushButton::clicked, context_, [read = read_, id] { read(id, true); });
+  }
+  // An object tree, whose nodes fold; false for a tree of no objects, shown as a list.
+  bool AddObjectTree(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    if (b.desc && static_cast<QoTUiList*>(b.desc)->objTree) {
+      auto* t = new QTreeWidget(w);
+      t->setHeaderHidden(true);
+      t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple
+                              ? QAbstractItemView::ExtendedSelection
+                              : QAbstractItemView::SingleSelection);
+      Wide(t, b.caption);
+      ctl[id] = std::make_unique<QtControl>(t);
+      QObject::connect(t, &QTreeWidget::itemSelectionChanged, context_,
+                       [read = read_, id] { read(id, true); });
+      QObject::connect(t, &QTreeWidget::itemDoubleClicked, context_,
+                       [list = list, id](QTreeWidgetItem*, int) { list->DoubleClick(id); });
+      return true;
+    }
+    return false;
+  }
+  // A list across the form's width.
+  void AddList(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    const int32_t kind = b.Kind();
+    auto* l = new QListWidget(w);
+    if (kind == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
+      l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Wide(l, b.caption);
+    ctl[id] = std::make_unique<QtControl>(l);
+    QObject::connect(l, &QListWidget::itemSelectionChanged, context_,
+                     [read = read_, id] { read(id, true); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, context_,
+                     [list = list, id](QListWidgetItem*) { list->DoubleClick(id); });
+  }
+  // A list of columns across the form's width.
+  void AddListView(size_t i) {
+    const QoTUiWidget& b = binds[i];
+    const int32_t id = b.id;
+    auto* t = new QTreeWidget(w);
+    t->setRootIsDecorated(false);
+    // a list of columns takes several rows as a plain list does
+    if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple)
+      t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Wide(t, b.caption);
+    ctl[id] = std::make_unique<QtControl>(t);
+    // a clicked row reaches the page's select callback
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, context_,
+                     [read = read_, id] { read(id, true); });
+  }
+  // A drawing across the form's width.
+  void AddDrawing(size_t i) {
+    const int32_t id = binds[i].id;
+    auto* v = new QtDrawingView(w);
+    Flush();
+    form->addRow(v);
+    lastRow = nullptr;
+    lastFormRow = nullptr;
+    ctl[id] = std::make_unique<QtControl>(v);
+  }
+  // A slider on its row.
+  void AddSlider(size_t i) {
+    const int32_t id = binds[i].id;
+    auto* s = new QSlider(Qt::Horizontal, w);
+    s->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 24);
+    Place(i, s, nullptr, nullptr);
+    ctl[id] = std::make_unique<QtControl>(s);
+    QObject::connect(s, &QSlider::sliderReleased, context_, [read = read_, id] { read(id, true); });
+  }
+  // The bindings in the order the page places them: those the placement names first, in its
+  // order, then the others in their own.
+  static QoTUiBindingList Placed(const QoTUiBindingList& binds,
+                                 const std::vector<int32_t>& placement) {
+    if (placement.empty()) return binds;
+    QoTUiBindingList out;
+    for (int32_t id : placement) {
+      if (id == QO_UI_PLACE_NEXT_COLUMN)
+        out.push_back(QoTUiWidget{QO_UI_NEXT_COLUMN, 0, 0, nullptr, ""});
+      for (const QoTUiWidget& b : binds)
+        if (b.id == id) out.push_back(b);
+    }
+    for (const QoTUiWidget& b : binds)
+      if (std::find(placement.begin(), placement.end(), b.id) == placement.end()) out.push_back(b);
+    return out;
+  }
+  // A form whose captions stand right-aligned before fields kept at the width they need.
+  static QFormLayout* NewForm() {
+    auto* f = new QFormLayout;
+    f->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    f->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    f->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    return f;
+  }
+  // Whether binding i has a descriptor no other binding of the page has.
+  static bool OwnDesc(const QoTUiBindingList& binds, size_t i) {
+    if (!binds[i].desc) return false;
+    for (size_t j = 0; j < binds.size(); ++j)
+      if (j != i && binds[j].desc == binds[i].desc) return false;
+    return true;
+  }
+  // The name a binding's field gives itself (in its range messages), empty for other kinds.
+  static std::string NameOf(const QoTUiWidget& b) {
+    if ((b.Kind() == QO_UI_EDIT || b.Kind() == QO_UI_TEXT) && b.desc)
+      return static_cast<const QoTUiEdit*>(b.desc)->name;
+    return "";
+  }
+  // A caption or name compared without case, blanks and colons at its ends.
+  static QString NameKey(const std::string& s) {
+    QString k = Q(s).trimmed().toLower();
+    while (k.endsWith(':')) k.chop(1);
+    return k.trimmed();
+  }
+
+  QWidget* w;
+  QHBoxLayout* columns = nullptr;
+  QVBoxLayout* outer = nullptr;
+  QFormLayout* form = nullptr;
+  QWidget* group = nullptr;  // the group box the form is in, if any
+  PageControls* host;
+  Controls& ctl;
+  CQoWidgetList* list;
+  const QoTUiBindingList binds;
+  const QFontMetrics fm;
+  QWidget* pending = nullptr;  // a static or check box waiting for the field it captions
+  QtControl* pendingCtl = nullptr;
+  bool pendingCheck = false;
+  QString pendingText;
+  bool grows = false;
+  QHBoxLayout* lastRow = nullptr;      // the last field's row, for a chooser button beside it
+  FormRow* lastFormRow = nullptr;      // and its form row
+  QtControl* lastStatic = nullptr;     // the page's static that captions the field placed last
+  QHBoxLayout* lastButtons = nullptr;  // the last row of buttons, for the buttons after them
+  QtControl* lastEdit = nullptr;       // the last edit field, whose unit a static after it may be
+  QLabel* lastUnit = nullptr;
+  QObject* context_;
+  Read read_;
+};
+
 class QtSheet : public QDialog, public CPyxSheetHost {
  public:
   // buttons: 1 OK, 2 Apply, 4 Cancel, 8 Help
@@ -656,488 +1273,14 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
 
  private:
-  // A page's bindings laid out as a form: each field on a row of its own, its caption on the
-  // left and its unit on the right, a group title framing what follows, lists taking the room
-  // that is left; the page scrolls where the screen is too small for it.
+  // A page laid out as a form (PageForm) in a tab of its own; the page scrolls where the screen
+  // is too small for it.
   void AddPage(CQoPropertyPage* page, int index) {
-    auto* w = new QWidget;
-    // the page's columns: one, unless its placement starts another
-    auto* columns = new QHBoxLayout(w);
-    columns->setContentsMargins(0, 0, 0, 0);
-    auto* outer = new QVBoxLayout;
-    columns->addLayout(outer, 1);
-    QFormLayout* form = NewForm();
-    outer->addLayout(form);
-    QWidget* group = nullptr;  // the group box the form is in, if any
-    auto* host = static_cast<PageControls*>(PageHost(page));
-    Controls& ctl = host->controls;
     CQoWidgetList* list = page->Widgets();
-    const QoTUiBindingList binds = Placed(page->Bindings(), page->LayoutDesc().placement);
-    const QFontMetrics fm(w->font());
-    QWidget* pending = nullptr;  // a static or check box waiting for the field it captions
-    QtControl* pendingCtl = nullptr;
-    bool pendingCheck = false;
-    QString pendingText;
-    bool grows = false;
-    QHBoxLayout* lastRow = nullptr;      // the last field's row, for a chooser button beside it
-    FormRow* lastFormRow = nullptr;      // and its form row
-    QtControl* lastStatic = nullptr;     // the page's static that captions the field placed last
-    QHBoxLayout* lastButtons = nullptr;  // the last row of buttons, for the buttons after them
-    auto flush = [&] {
-      // a caption or check box alone on its row, at its own width
-      if (pending) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(pending);
-        row->addStretch(1);
-        form->addRow(row);
-      }
-      pending = nullptr;
-      pendingCtl = nullptr;
-      pendingCheck = false;
-      pendingText.clear();
-    };
-    // Whether the caption waiting names a field further down rather than the field i: the
-    // page listed its caption before fields that are not its own.
-    auto belongsLater = [&](size_t i) {
-      if (pendingCheck || pendingText.isEmpty()) return false;
-      const QString mine = NameKey(NameOf(binds[i]));
-      const QString wanted = NameKey(pendingText.toStdString());
-      if (mine.isEmpty() || mine == wanted) return false;
-      for (size_t j = i + 1; j < binds.size(); ++j) {
-        const int32_t k = binds[j].Kind();
-        if (k == QO_UI_STATIC || k == QO_UI_STATIC_VALUE || k == QO_UI_GROUP) break;
-        if (NameKey(NameOf(binds[j])) == wanted) return true;
-      }
-      return false;
-    };
-    // A field at the width its values need: numbers about 12 characters, dates about 24,
-    // texts 24 and file names 40.
-    auto size = [&](size_t i, QWidget* field, const QoTUiEdit* e) {
-      int chars = 13;
-      bool fixed = true;
-      if (e && e->valueKind == QO_UI_EDIT_TEXT) {
-        chars = 24;
-        fixed = false;
-      } else if (e && e->dimension != QO_DIM_RESERVED && QoUtUnitsGetRegistry()) {
-        QoErr de = 0;
-        if (QoUtUnitsGetDimensionKind(e->dimension, de) == QO_DIM_TEXT && !de) chars = 24;
-      }
-      if (i + 1 < binds.size() && binds[i + 1].Kind() == QO_UI_FILE) {
-        chars = 40;
-        fixed = false;
-      }
-      const int px = fm.horizontalAdvance(QLatin1Char('0')) * chars + 12;
-      if (fixed)
-        field->setFixedWidth(px);
-      else
-        field->setMinimumWidth(px);
-    };
-    // The field of binding i on its row, after its caption, with its unit.
-    QtControl* lastEdit = nullptr;  // the last edit field, whose unit a static after it may be
-    QLabel* lastUnit = nullptr;
-    auto place = [&](size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit,
-                     bool ownCaption = true) {
-      const QoTUiWidget& b = binds[i];
-      QWidget* caption = nullptr;
-      QtControl* captionCtl = nullptr;
-      bool check = false;
-      bool made = false;
-      if (pending && pendingCheck && !b.caption.empty()) flush();
-      QtControl* named = lastStatic;
-      lastStatic = nullptr;
-      if (pending && !belongsLater(i)) {
-        caption = pending;
-        captionCtl = pendingCtl;
-        check = pendingCheck;
-        if (!check) lastStatic = pendingCtl;
-        if (!check && captionCtl) {
-          captionCtl->SetCaption(true);
-          // the text it has now, read again as a caption
-          if (auto* l = qobject_cast<QLabel*>(caption); l && !l->text().isEmpty())
-            captionCtl->SetText(l->text().toStdString());
-        }
-        pending = nullptr;
-        pendingCtl = nullptr;
-        pendingCheck = false;
-        pendingText.clear();
-      } else {
-        std::string text = b.caption.empty() || !ownCaption ? (edit ? edit->name : "") : b.caption;
-        if (!text.empty()) {
-          if (text.back() != ':') text += ':';
-          caption = new QLabel(Q(OneColon(text)), w);
-          made = true;
-        } else if (named && c && lastFormRow && lastFormRow->field) {
-          // a field of no caption right after one a page's static names: the page shows one
-          // of the two at a time (the orientation editor's fourth field or its sequence), and
-          // the static's text names whichever is shown
-          auto* mirror = new QLabel(static_cast<QLabel*>(named->Widget())->text(), w);
-          named->SetMirror(mirror);
-          caption = mirror;
-          made = true;
-        }
-      }
-      QLabel* unit = nullptr;
-      if (edit && edit->dimension != QO_DIM_RESERVED) {
-        unit = new QLabel(Q(QoUiQtUnitText(*edit)), w);
-        field->setProperty("pyxDimension", edit->dimension);
-      }
-      lastButtons = nullptr;
-      // the field at its own width, whatever room the row has
-      auto* row = new QHBoxLayout;
-      row->setContentsMargins(0, 0, 0, 0);
-      row->addWidget(field);
-      if (unit) row->addWidget(unit);
-      row->addStretch(1);
-      lastRow = row;
-      if (caption)
-        form->addRow(caption, row);
-      else
-        form->addRow(row);
-      lastFormRow = nullptr;
-      if (c) {
-        auto r = std::make_unique<FormRow>();
-        r->form = form;
-        r->layout = row;
-        r->field = c;
-        r->caption = made ? caption : nullptr;
-        r->captionCtl = made ? nullptr : captionCtl;
-        r->checkCaption = check;
-        r->unit = unit;
-        c->SetRow(r.get());
-        c->SetUnit(unit, edit);
-        if (r->captionCtl) r->captionCtl->SetRow(r.get());
-        lastFormRow = r.get();
-        host->rows.push_back(std::move(r));
-      }
-      lastEdit = edit ? c : nullptr;
-      lastUnit = unit;
-    };
-    // A widget across the form's width (a list, a drawing), below its caption: the static
-    // before it, or the binding's own caption.
-    auto wide = [&](QWidget* field, const std::string& caption = std::string()) {
-      if (!pending && !caption.empty())
-        pending = new QLabel(Q(OneColon(caption.back() == ':' ? caption : caption + ':')), w);
-      flush();
-      lastRow = nullptr;
-      lastFormRow = nullptr;
-      lastStatic = nullptr;
-      lastButtons = nullptr;
-      field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-      form->addRow(field);
-      if (group)
-        outer->setStretchFactor(group, 1);
-      else
-        outer->setStretchFactor(form, 1);
-      grows = true;
-    };
-    // A button at its own size, beside the field it chooses for or the buttons before it.
-    auto button = [&](QWidget* p, QtControl* control, bool chooser) {
-      if (chooser && lastRow && !pending) {
-        lastRow->insertWidget(lastRow->count() - 1, p);
-        lastRow = nullptr;
-        if (lastFormRow) {
-          lastFormRow->beside.push_back(control);
-          control->SetRow(lastFormRow);
-        }
-        lastFormRow = nullptr;
-        return;
-      }
-      if (lastButtons && !pending) {
-        lastButtons->insertWidget(lastButtons->count() - 1, p);
-        return;
-      }
-      QWidget* caption = pending && !pendingCheck ? pending : nullptr;
-      if (caption) {
-        pending = nullptr;
-        pendingCtl = nullptr;
-        pendingText.clear();
-      } else {
-        flush();
-      }
-      lastFormRow = nullptr;
-      lastStatic = nullptr;
-      auto* row = new QHBoxLayout;
-      row->setContentsMargins(0, 0, 0, 0);
-      row->addWidget(p);
-      row->addStretch(1);
-      if (caption)
-        form->addRow(caption, row);
-      else
-        form->addRow(row);
-      lastButtons = caption ? nullptr : row;
-      lastRow = nullptr;
-    };
-    for (size_t i = 0; i < binds.size(); ++i) {
-      const QoTUiWidget& b = binds[i];
-      const int32_t id = b.id;
-      const int32_t kind = b.Kind();
-      if (kind == QO_UI_NEXT_COLUMN) {
-        // what follows stands in a column of its own, right of the last
-        flush();
-        if (!grows) outer->addStretch(1);
-        grows = false;
-        outer = new QVBoxLayout;
-        columns->addLayout(outer, 1);
-        form = NewForm();
-        outer->addLayout(form);
-        group = nullptr;
-        lastRow = nullptr;
-        lastFormRow = nullptr;
-        lastStatic = nullptr;
-        lastButtons = nullptr;
-        lastEdit = nullptr;
-        lastUnit = nullptr;
-        continue;
-      }
-      if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON &&
-          kind != QO_UI_FILE)
-        lastButtons = nullptr;
-      // only the field right after a static's own field may share its text
-      if (kind != QO_UI_CHOICE && kind != QO_UI_CHOICE2 && kind != QO_UI_EDIT && kind != QO_UI_TEXT)
-        lastStatic = nullptr;
-      switch (kind) {
-        case QO_UI_GROUP: {
-          flush();
-          auto* g = new QGroupBox(Q(OneColon(b.caption)), w);
-          form = NewForm();
-          g->setLayout(form);
-          outer->addWidget(g);
-          group = g;
-          lastRow = nullptr;
-          lastFormRow = nullptr;
-          ctl[id] = std::make_unique<QtControl>(g);
-          break;
-        }
-        case QO_UI_STATIC:
-        case QO_UI_STATIC_VALUE: {
-          QHBoxLayout* fieldRow = pending ? nullptr : lastRow;
-          // a value right after a caption is shown beside it
-          QWidget* caption =
-              kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending
-                                                                                          : nullptr;
-          if (caption) {
-            pending = nullptr;
-            pendingCtl = nullptr;
-            pendingText.clear();
-          }
-          FormRow* fieldFormRow = pending ? nullptr : lastFormRow;
-          flush();
-          lastRow = nullptr;
-          lastFormRow = nullptr;
-          // a caption bound to no descriptor of its own shares the block's first member with
-          // the binding that has it: its text is the binding's
-          const auto* d = OwnDesc(binds, i) ? static_cast<const QoTUiStatic*>(b.desc) : nullptr;
-          auto* label = new QLabel(w);
-          auto labelCtl = std::make_unique<QtControl>(label);
-          QtControl* labelControl = labelCtl.get();
-          ctl[id] = std::move(labelCtl);
-          if (caption) {
-            form->addRow(caption, label);
-            break;
-          }
-          // a value with a caption of its own is shown after that caption
-          if (kind == QO_UI_STATIC_VALUE && !b.caption.empty()) {
-            form->addRow(new QLabel(Q(OneColon(b.caption)), w), label);
-            break;
-          }
-          // a caption the page does not set is the binding's
-          if (kind == QO_UI_STATIC && !d && !b.caption.empty())
-            label->setText(Q(OneColon(b.caption)));
-          const std::string text = d && !d->text.empty() ? d->text : b.caption;
-          // a short text right after a field is its unit, shown beside it: the page's own
-          // unit label, or one the page sets later where no field follows it
-          const bool next = i + 1 < binds.size();
-          const int32_t nk = next ? binds[i + 1].Kind() : -1;
-          // (a text that names the next field is that field's caption, however short)
-          const bool namesNext =
-              next && !text.empty() && NameKey(NameOf(binds[i + 1])) == NameKey(text);
-          const bool unitLike = !text.empty()
-                                    ? text.size() <= 12 && text.back() != ':' && !namesNext
-                                    : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
-          if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
-            if (lastUnit) {
-              lastEdit->SetUnit(nullptr, nullptr);
-              if (fieldFormRow) fieldFormRow->unit = nullptr;
-              delete lastUnit;
-              lastUnit = nullptr;
-            }
-            fieldRow->insertWidget(1, label);
-            if (fieldFormRow) {
-              fieldFormRow->beside.push_back(labelControl);
-              labelControl->SetRow(fieldFormRow);
-            }
-            lastEdit = nullptr;
-            break;
-          }
-          pending = label;
-          pendingCtl = labelControl;
-          pendingText = Q(text);
-          break;
-        }
-        case QO_UI_EDIT: {
-          auto* e = new QLineEdit(w);
-          auto* d = static_cast<QoTUiEdit*>(b.desc);
-          size(i, e, d);
-          auto c = std::make_unique<QtControl>(e);
-          place(i, e, c.get(), d);
-          ctl[id] = std::move(c);
-          QObject::connect(e, &QLineEdit::editingFinished, this,
-                           [this, list, id, index] { Read(index, list, id); });
-          break;
-        }
-        case QO_UI_TEXT: {
-          auto* d = static_cast<QoTUiEdit*>(b.desc);
-          QWidget* field;
-          if (d && d->lines > 1) {
-            auto* p = new QPlainTextEdit(w);
-            p->setFixedHeight(QFontMetrics(p->font()).lineSpacing() * d->lines + 10);
-            p->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 40);
-            QObject::connect(p, &QPlainTextEdit::textChanged, this,
-                             [this, list, id, index] { Read(index, list, id, false); });
-            field = p;
-          } else {
-            auto* e = new QLineEdit(w);
-            QObject::connect(e, &QLineEdit::textEdited, this,
-                             [this, list, id, index] { Read(index, list, id, false); });
-            // leaving the field runs its change callback
-            QObject::connect(e, &QLineEdit::editingFinished, this,
-                             [this, list, id, index] { Read(index, list, id); });
-            field = e;
-            size(i, e, d);
-          }
-          auto c = std::make_unique<QtControl>(field);
-          // a text has no unit
-          place(i, field, c.get(), nullptr);
-          ctl[id] = std::move(c);
-          break;
-        }
-        case QO_UI_CHECK: {
-          flush();
-          lastRow = nullptr;
-          lastFormRow = nullptr;
-          auto* c = new QCheckBox(Q(OneColon(b.caption)), w);
-          // it is placed with the field after it, which it switches, or on a row of its own
-          pending = c;
-          pendingCheck = true;
-          auto control = std::make_unique<QtControl>(c);
-          pendingCtl = control.get();
-          ctl[id] = std::move(control);
-          QObject::connect(c, &QCheckBox::clicked, this,
-                           [this, list, id, index] { Read(index, list, id); });
-          break;
-        }
-        case QO_UI_RADIO: {
-          if (pendingCheck) flush();
-          auto* col = new QWidget(w);
-          auto* vl = new QVBoxLayout(col);
-          vl->setContentsMargins(0, 0, 0, 0);
-          QStringList captions = Q(b.caption).split('|');
-          for (int r = 0; r < std::max(1, b.count); ++r) {
-            auto* rb = new QRadioButton(r < captions.size() ? captions[r] : QString(), col);
-            vl->addWidget(rb);
-            ctl[id + r] = std::make_unique<QtControl>(rb);
-            const int32_t rid = id + r;
-            QObject::connect(rb, &QRadioButton::clicked, this,
-                             [this, list, rid, index] { Read(index, list, rid); });
-          }
-          place(i, col, nullptr, nullptr, false);
-          break;
-        }
-        case QO_UI_CHOICE:
-        case QO_UI_CHOICE2: {
-          auto* c = new QtChoiceBox(w);
-          auto control = std::make_unique<QtControl>(c);
-          place(i, c, control.get(), nullptr);
-          ctl[id] = std::move(control);
-          QObject::connect(c, &QComboBox::activated, this,
-                           [this, list, id, index](int) { Read(index, list, id); });
-          break;
-        }
-        case QO_UI_BUTTON:
-        case QO_UI_FILE:
-        case QO_UI_DIALOG_BUTTON:
-        case QO_UI_TOOL_BUTTON: {
-          auto* p = new QtBitmapButton(w);
-          if (kind != QO_UI_FILE && b.desc) {
-            const std::string& tip = static_cast<QoTUiButton*>(b.desc)->tip;
-            if (!tip.empty()) p->setToolTip(QString::fromStdString(tip));
-          }
-          auto control = std::make_unique<QtControl>(p);
-          button(p, control.get(), kind == QO_UI_FILE);
-          ctl[id] = std::move(control);
-          QObject::connect(p, &QPushButton::clicked, this,
-                           [this, list, id, index] { Read(index, list, id); });
-          break;
-        }
-        case QO_UI_TREE:
-          if (b.desc && static_cast<QoTUiList*>(b.desc)->objTree) {
-            // an object tree: its nodes fold
-            auto* t = new QTreeWidget(w);
-            t->setHeaderHidden(true);
-            t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple
-                                    ? QAbstractItemView::ExtendedSelection
-                                    : QAbstractItemView::SingleSelection);
-            wide(t, b.caption);
-            ctl[id] = std::make_unique<QtControl>(t);
-            QObject::connect(t, &QTreeWidget::itemSelectionChanged, this,
-                             [this, list, id, index] { Read(index, list, id); });
-            QObject::connect(t, &QTreeWidget::itemDoubleClicked, this,
-                             [list, id](QTreeWidgetItem*, int) { list->DoubleClick(id); });
-            break;
-          }
-          [[fallthrough]];
-        case QO_UI_LIST: {
-          auto* l = new QListWidget(w);
-          if (kind == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
-            l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-          wide(l, b.caption);
-          ctl[id] = std::make_unique<QtControl>(l);
-          QObject::connect(l, &QListWidget::itemSelectionChanged, this,
-                           [this, list, id, index] { Read(index, list, id); });
-          QObject::connect(l, &QListWidget::itemDoubleClicked, this,
-                           [list, id](QListWidgetItem*) { list->DoubleClick(id); });
-          break;
-        }
-        case QO_UI_LIST_VIEW: {
-          auto* t = new QTreeWidget(w);
-          t->setRootIsDecorated(false);
-          // a list of columns takes several rows as a plain list does
-          if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple)
-            t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-          wide(t, b.caption);
-          ctl[id] = std::make_unique<QtControl>(t);
-          // a clicked row reaches the page's select callback
-          QObject::connect(t, &QTreeWidget::itemSelectionChanged, this,
-                           [this, list, id, index] { Read(index, list, id); });
-          break;
-        }
-        case QO_UI_DRAWING: {
-          auto* v = new QtDrawingView(w);
-          flush();
-          form->addRow(v);
-          lastRow = nullptr;
-          lastFormRow = nullptr;
-          ctl[id] = std::make_unique<QtControl>(v);
-          break;
-        }
-        case QO_UI_SLIDER: {
-          auto* s = new QSlider(Qt::Horizontal, w);
-          s->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 24);
-          place(i, s, nullptr, nullptr);
-          ctl[id] = std::make_unique<QtControl>(s);
-          QObject::connect(s, &QSlider::sliderReleased, this,
-                           [this, list, id, index] { Read(index, list, id); });
-          break;
-        }
-        default:
-          break;
-      }
-    }
-    flush();
-    if (!grows) outer->addStretch(1);
-    // each widget is known by its binding's id: "id5" for binding 5
-    for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
+    PageForm layout(
+        page, static_cast<PageControls*>(PageHost(page)), this,
+        [this, list, index](int32_t id, bool update) { Read(index, list, id, update); });
+    QWidget* w = layout.Build();
     const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
     auto* scroll = new PageScroll(tabs_);
     // the page goes into its scroll area once its controls are loaded: the area measures it
@@ -1145,49 +1288,6 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     unscrolled_.emplace_back(scroll, w);
     tabs_->addTab(scroll, titled ? windowTitle() : Q(QoUiPageTitle(page->Desc().page)));
     pageOf_.push_back(index);
-  }
-  // The bindings in the order the page places them: those the placement names first, in its
-  // order, then the others in their own.
-  static QoTUiBindingList Placed(const QoTUiBindingList& binds,
-                                 const std::vector<int32_t>& placement) {
-    if (placement.empty()) return binds;
-    QoTUiBindingList out;
-    for (int32_t id : placement) {
-      if (id == QO_UI_PLACE_NEXT_COLUMN)
-        out.push_back(QoTUiWidget{QO_UI_NEXT_COLUMN, 0, 0, nullptr, ""});
-      for (const QoTUiWidget& b : binds)
-        if (b.id == id) out.push_back(b);
-    }
-    for (const QoTUiWidget& b : binds)
-      if (std::find(placement.begin(), placement.end(), b.id) == placement.end()) out.push_back(b);
-    return out;
-  }
-  // A form whose captions stand right-aligned before fields kept at the width they need.
-  static QFormLayout* NewForm() {
-    auto* f = new QFormLayout;
-    f->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    f->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    f->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    return f;
-  }
-  // Whether binding i has a descriptor no other binding of the page has.
-  static bool OwnDesc(const QoTUiBindingList& binds, size_t i) {
-    if (!binds[i].desc) return false;
-    for (size_t j = 0; j < binds.size(); ++j)
-      if (j != i && binds[j].desc == binds[i].desc) return false;
-    return true;
-  }
-  // The name a binding's field gives itself (in its range messages), empty for other kinds.
-  static std::string NameOf(const QoTUiWidget& b) {
-    if ((b.Kind() == QO_UI_EDIT || b.Kind() == QO_UI_TEXT) && b.desc)
-      return static_cast<const QoTUiEdit*>(b.desc)->name;
-    return "";
-  }
-  // A caption or name compared without case, blanks and colons at its ends.
-  static QString NameKey(const std::string& s) {
-    QString k = Q(s).trimmed().toLower();
-    while (k.endsWith(':')) k.chop(1);
-    return k.trimmed();
   }
 
   void Read(int index, CQoWidgetList* list, int32_t id, bool update = true) {

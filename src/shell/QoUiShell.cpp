@@ -34,6 +34,7 @@
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiMapFrame.h"
+#include "shell/QoUiObjText.h"
 #include "shell/QoUiWindows.h"
 #include "shell/QoUiWndHost.h"
 
@@ -43,7 +44,7 @@ CShellUiView* g_view = nullptr;
 QoTUiShell* g_shell = nullptr;
 int g_blink = -1;
 
-std::string Str(const char* s) { return s ? s : ""; }
+using qoshell::Str;
 
 std::string AppPath() {
   char* p = nullptr;
@@ -394,13 +395,7 @@ QoWord UiBrowsSelInstListH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
-std::string PathOf(QoWord data) {
-  QoErr e = 0;
-  char* p = QoUtGetInstPath(data, e);
-  std::string s = p && !e ? p : "";
-  QoMMemFree(p, e);
-  return s;
-}
+using qoshell::PathOf;
 
 QoWord UiBrowsRemInstListPromptH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;

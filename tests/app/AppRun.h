@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "../platform/TempFolder.h"
+
 namespace apptest {
 
 struct RunResult {
@@ -43,6 +45,29 @@ inline RunResult RunProgram(const std::vector<std::string>& argv,
   };
   r.out = read(out);
   r.err = read(err);
+  return r;
+}
+
+// The program `pyx` run on the command file "Run" of `commands` in the folder `tmp`, with its
+// data from `home`, its own home, data, settings and temporary folders below `tmp`, and no
+// display; `replies` is what the run wrote to Run.out.
+struct CommandFileRun {
+  RunResult run;
+  std::string replies;
+};
+inline CommandFileRun RunCommandFile(const std::string& pyx, const pyxtest::TempFolder& tmp,
+                                     const std::string& commands, const std::string& home) {
+  tmp.write("Run", commands);
+  CommandFileRun r;
+  r.run = RunProgram({pyx, "--run", "Run"},
+                     {{"PYX_HOME", home},
+                      {"HOME", tmp / "home"},
+                      {"XDG_DATA_HOME", tmp / "data"},
+                      {"XDG_CONFIG_HOME", tmp / "config"},
+                      {"TMPDIR", tmp.path()},
+                      {"QT_QPA_PLATFORM", "offscreen"}},
+                     tmp.path(), tmp.path());
+  r.replies = pyxtest::TempFolder::read(tmp / "Run.out");
   return r;
 }
 

@@ -335,4 +335,12 @@ TEST(Attitude, TorqueFreeSpinAboutAPrincipalAxis) {
   QoMMemFree(times, err), QoMMemFree(quats, err);
 }
 
+TEST(Attitude, OnlyTheTwelveSequencesWithNoAxisTwiceInARowAreEulerSequences) {
+  for (int32_t code : {121, 123, 131, 132, 212, 213, 231, 232, 312, 313, 321, 323})
+    EXPECT_TRUE(QoAsIsEulerSequence(code)) << code;
+  // an axis twice in a row, an axis that is none, too few or too many digits
+  for (int32_t code : {111, 112, 122, 133, 331, 124, 401, 0, 12, 1213, -123})
+    EXPECT_FALSE(QoAsIsEulerSequence(code)) << code;
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "ObjectFuzzSupport.h"
+#include "CoverageFuzzSupport.h"
 #include "addons/coverage/QoCov.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -14,41 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 constexpr const char* kSlot = "/Application/PYX/Scenario/s1/CoverageDefinition";
 
-QoTUtInterval gInterval{0, 86400, 0, nullptr};
-
-QoWord One(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 1; }
-QoWord None(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoDbNewText(kScen, err));
-}
-QoWord Interval(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, reinterpret_cast<QoWord>(&gInterval);
-}
-
-constexpr QoTMethod kPlain[] = {{"NEW", One, 0}, {"UNLOAD", None, 0}};
-constexpr QoTMethod kScenario[] = {
-    {"NEW", One, 0}, {"UNLOAD", None, 0}, {"RootPath", RootPath, 0}, {"GetInterval", Interval, 0}};
-
 void Install() {
+  cvfuzz::DefineScenarioClasses();
   QoErr err;
-  QoUtObjectInit(err);
   int32_t n = 0;
-  const QoTMethod* cv = QoCvMethods(&n);
-  QoUtDefineClass("Application", kPlain, 2, err);
-  QoUtDefineClass("Scenario", kScenario, 4, err);
-  QoUtDefineClass("Satellite", kPlain, 2, err);
-  QoUtDefineClass("CoverageDefinition", cv, n, err);
-  cv = QoCvCustGridHooks(&n);
+  const QoTMethod* cv = QoCvCustGridHooks(&n);
   QoUtAddClassMethods("CoverageDefinition", cv, n, err);
   pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Satellite", "CoverageDefinition"}});
-  QoUtCreateInst("/Application", "PYX", err);
-  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-  QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "sat", err);
-  QoCvRegisterAll(err);
-  if (err) pyxfuzz::Fault("the coverage registries cannot be made");
+  cvfuzz::MakeScenario();
 }
 
 QoTCvDefinition* Load(const char* name, const std::string& dir, QoErr& err) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "ObjectFuzzSupport.h"
+#include "CoverageFuzzSupport.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFmContour.h"
 #include "addons/coverage/fom/QoFmGfx.h"
@@ -17,34 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kScen = "/Application/PYX/Scenario/s1";
+using cvfuzz::kScen;
 constexpr const char* kSlot = "/Application/PYX/Scenario/s1/CoverageDefinition/cov/FigureOfMerit";
 
-QoTUtInterval gInterval{0, 86400, 0, nullptr};
-
-QoWord One(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 1; }
-QoWord None(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoDbNewText(kScen, err));
-}
-QoWord Interval(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, reinterpret_cast<QoWord>(&gInterval);
-}
-
-constexpr QoTMethod kPlain[] = {{"NEW", One, 0}, {"UNLOAD", None, 0}};
-constexpr QoTMethod kScenario[] = {
-    {"NEW", One, 0}, {"UNLOAD", None, 0}, {"RootPath", RootPath, 0}, {"GetInterval", Interval, 0}};
-
 void Install() {
+  cvfuzz::DefineScenarioClasses();
   QoErr err;
-  QoUtObjectInit(err);
   int32_t n = 0;
-  const QoTMethod* cv = QoCvMethods(&n);
-  QoUtDefineClass("Application", kPlain, 2, err);
-  QoUtDefineClass("Scenario", kScenario, 4, err);
-  QoUtDefineClass("Satellite", kPlain, 2, err);
-  QoUtDefineClass("CoverageDefinition", cv, n, err);
-  cv = QoFmMethods(&n);
+  const QoTMethod* cv = QoFmMethods(&n);
   QoUtDefineClass("FigureOfMerit", cv, n, err);
   cv = QoFmTypeHooks(&n);
   QoUtAddClassMethods("FigureOfMerit", cv, n, err);
@@ -52,11 +32,7 @@ void Install() {
   QoUtAddClassMethods("FigureOfMerit", cv, n, err);
   pyxfuzz::InstallClassTree(
       {{"Application"}, {"Scenario"}, {"Satellite", "CoverageDefinition"}, {"FigureOfMerit"}});
-  QoUtCreateInst("/Application", "PYX", err);
-  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-  QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "sat", err);
-  QoCvRegisterAll(err);
-  if (err) pyxfuzz::Fault("the coverage registries cannot be made");
+  cvfuzz::MakeScenario();
   QoUtCreateInst((std::string(kScen) + "/CoverageDefinition").c_str(), "cov", err);
   if (err) pyxfuzz::Fault("the coverage definition cannot be made");
 }

@@ -10,7 +10,7 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "units/QoDbUnitsBlock.h"
@@ -85,28 +85,18 @@ class CommonExt : public TimeTest {
     for (auto& db : dbs) QoUtListAddEntry(&db, registry, err);
     QoGenDbSetRegistry(registry);
 
-    QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", PlainNew, 0}, {"UpdateGfx", LogMsg, 0}};
-    static const QoTMethod sat[] = {{"NEW", PlainNew, 0}, {"DrawGfx", LogMsg, 0}};
-    QoUtDefineClass("Application", plain, 2, err);
-    QoUtDefineClass("Scenario", plain, 1, err);
-    QoTHandle h = QoUtDefineClass("Satellite", sat, 2, err);
-    int32_t n = 0;
-    const QoTMethod* t = QoDbDescExtMethods(&n);
-    QoUtAddClassExt(h, "Desc", t, n, err);
-    t = QoDbLblNotesExtMethods(&n);
-    QoUtAddClassExt(h, "LblNotes", t, n, err);
-    t = QoGenDbExtMethods(&n);
-    QoUtAddClassExt(h, "GenDb", t, n, err);
-    t = QoDbDynDataExtMethods(&n);
-    QoUtAddClassExt(h, "DynData", t, n, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat2", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"NEW", PlainNew, 0}, {"UpdateGfx", LogMsg, 0}})
+        .StandIn("Scenario", {{"NEW", PlainNew, 0}})
+        .StandIn("Satellite", {{"NEW", PlainNew, 0}, {"DrawGfx", LogMsg, 0}})
+        .Extension("Satellite", "Desc", QoDbDescExtMethods)
+        .Extension("Satellite", "LblNotes", QoDbLblNotesExtMethods)
+        .Extension("Satellite", "GenDb", QoGenDbExtMethods)
+        .Extension("Satellite", "DynData", QoDbDynDataExtMethods)
+        .Levels({{"Satellite"}})
+        .Object("Satellite", "sat1")
+        .Object("Satellite", "sat2");
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
     QoErr err;

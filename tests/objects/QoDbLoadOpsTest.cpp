@@ -6,7 +6,7 @@
 #include "core/QoDbParser.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbLoadOps.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "units/QoUtUnits.h"
@@ -307,32 +307,24 @@ class DisplayTimes : public LoadOps {
  protected:
   void SetUp() override {
     LoadOps::SetUp();
-    QoErr err;
-    QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", PlainNew, 0}, {"RootPath", RootPathH, 1}};
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},
-                                    {"UNLOAD", SatUnload, 0},
-                                    {"GetDisplayData", GetDisplayData, 0},
-                                    {"SetDisplayList", SetDisplayList, 0},
-                                    {"Access", AccessH, 0},
-                                    {"RecalcDisplayTm", RecalcDisplayTm, 0},
-                                    {"LoadPostDisplayTm", LoadPostDisplayTm, 0}};
-    static const QoTMethod acc[] = {
-        {"NEW", AccNew, 0}, {"UNLOAD", AccUnload, 0}, {"AccessTimes", AccessTimes, 0}};
-    QoUtDefineClass("Application", plain, 1, err);
-    QoUtDefineClass("Scenario", plain, 2, err);
-    QoUtDefineClass("Satellite", sat, 7, err);
-    QoUtDefineClass("Access", acc, 3, err);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite", "Access"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    for (const char* n : {"sat0", "sat1", "sat2", "sat3"})
-      QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", n, err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"NEW", PlainNew, 0}})
+        .StandIn("Scenario", {{"NEW", PlainNew, 0}, {"RootPath", RootPathH, 1}})
+        .StandIn("Satellite", {{"NEW", SatNew, 0},
+                               {"UNLOAD", SatUnload, 0},
+                               {"GetDisplayData", GetDisplayData, 0},
+                               {"SetDisplayList", SetDisplayList, 0},
+                               {"Access", AccessH, 0},
+                               {"RecalcDisplayTm", RecalcDisplayTm, 0},
+                               {"LoadPostDisplayTm", LoadPostDisplayTm, 0}})
+        .StandIn("Access",
+                 {{"NEW", AccNew, 0}, {"UNLOAD", AccUnload, 0}, {"AccessTimes", AccessTimes, 0}})
+        .Levels({{"Satellite", "Access"}});
+    for (const char* n : {"sat0", "sat1", "sat2", "sat3"}) b.Object("Satellite", n);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     LoadOps::TearDown();
   }
   static Sat* SatOf(const char* name) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "AccObjTestTree.h"
+#include "FacSatAccessRef.h"
 #include "astro/geometry/QoAsPosVel.h"
 
 namespace ivtest {
@@ -20,26 +21,13 @@ struct Ref {
   std::vector<double> rangeEdges;  // edges the range limit makes
 };
 Ref ReadRef() {
+  const FacSatAccessRef f = ReadFacSatAccessRef();
   Ref r;
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/access/fac_sat_access.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key, a, b;
-    s >> key;
-    if (key == "SITE")
-      s >> r.lat >> r.lon >> r.alt;
-    else if (key == "MINEL")
-      s >> r.minEl;
-    else if (key == "MAXRANGE")
-      s >> r.maxRange;
-    else if (key == "ACCESS") {
-      double t0, t1;
-      s >> t0 >> t1 >> a >> b;
-      r.accesses.emplace_back(t0, t1);
-      if (a == "Range") r.rangeEdges.push_back(t0);
-      if (b == "Range") r.rangeEdges.push_back(t1);
-    }
+  r.lat = f.lat, r.lon = f.lon, r.alt = f.alt, r.minEl = f.minEl, r.maxRange = f.maxRange;
+  for (const FacSatAccessRef::Access& a : f.accesses) {
+    r.accesses.emplace_back(a.start, a.stop);
+    if (a.startLimit == "Range") r.rangeEdges.push_back(a.start);
+    if (a.stopLimit == "Range") r.rangeEdges.push_back(a.stop);
   }
   return r;
 }

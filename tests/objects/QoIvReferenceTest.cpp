@@ -5,42 +5,14 @@
 #include <sstream>
 
 #include "AccessTestTree.h"
+#include "FacSatAccessRef.h"
 #include "astro/geometry/QoAsPosVel.h"
 
 namespace ivtest {
 namespace {
 
-struct Reference {
-  double lat = 0, lon = 0, alt = 0, minEl = 0, maxRange = 0;
-  struct Access {
-    double start, stop;
-    std::string startLimit, stopLimit;
-  };
-  std::vector<Access> accesses;
-};
-
-Reference ReadReference() {
-  Reference r;
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/access/fac_sat_access.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
-    if (key == "SITE")
-      s >> r.lat >> r.lon >> r.alt;
-    else if (key == "MINEL")
-      s >> r.minEl;
-    else if (key == "MAXRANGE")
-      s >> r.maxRange;
-    else if (key == "ACCESS") {
-      Reference::Access a;
-      s >> a.start >> a.stop >> a.startLimit >> a.stopLimit;
-      r.accesses.push_back(a);
-    }
-  }
-  return r;
-}
+using Reference = FacSatAccessRef;
+Reference ReadReference() { return ReadFacSatAccessRef(); }
 
 // The constraint that ends the access at t: the first one, in stage order, whose own
 // intervals have an edge there (later stages only see the intervals earlier ones left).

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "AccessTestTree.h"
+#include "FacSatAccessRef.h"
 #include "objects/access/QoIvRpt.h"
 #include "reports/QoRpData.h"
 
 namespace ivtest {
 namespace {
 
-struct RefIvRptReference {
-  double lat = 0, lon = 0, alt = 0, minEl = 0, maxRange = 0;
-  struct Access {
-    double start, stop;
-    std::string startLimit, stopLimit;
-  };
-  std::vector<Access> accesses;
+struct RefIvRptReference : FacSatAccessRef {
   struct Window {
     double start, stop;
     std::vector<std::vector<double>> aer;  // t az el range rate rateLt delay
@@ -34,25 +29,9 @@ struct RefIvRptReference {
 
 RefIvRptReference ReadRefIvRptReference() {
   RefIvRptReference r;
+  static_cast<FacSatAccessRef&>(r) = ReadFacSatAccessRef();
   const std::string dir = std::string(PYX_TEST_DATA_DIR) + "/access/";
-  std::ifstream in(dir + "fac_sat_access.txt");
   std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
-    if (key == "SITE")
-      s >> r.lat >> r.lon >> r.alt;
-    else if (key == "MINEL")
-      s >> r.minEl;
-    else if (key == "MAXRANGE")
-      s >> r.maxRange;
-    else if (key == "ACCESS") {
-      RefIvRptReference::Access a;
-      s >> a.start >> a.stop >> a.startLimit >> a.stopLimit;
-      r.accesses.push_back(a);
-    }
-  }
   std::ifstream rep(dir + "fac_sat_report.txt");
   while (std::getline(rep, line)) {
     std::istringstream s(line);

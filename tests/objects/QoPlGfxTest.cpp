@@ -115,6 +115,40 @@ TEST_F(PlanetGfxTest, PositionMessagesAnswerTheirBlocks) {
   EXPECT_EQ(err, QO_PL_ERR_NULL);
 }
 
+std::vector<std::string>& Sent() {
+  static std::vector<std::string> sent;
+  return sent;
+}
+QoWord Note(const char* what, QoErr& err) {
+  Sent().emplace_back(what);
+  return err = 0, 0;
+}
+
+TEST_F(PlanetGfxTest, OnlyARightClickOpensThePlanetsMenu) {
+  const QoTMethod up[] = {
+      {"UiSetInfoMsg", [](const char*, QoWord, QoWord, QoErr& e) { return Note("info", e); }, 0},
+      {"BrowserSelect", [](const char*, QoWord, QoWord, QoErr& e) { return Note("select", e); }, 0},
+      {"ContextMenu", [](const char*, QoWord, QoWord, QoErr& e) { return Note("menu", e); }, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Scenario", up, 3, err);
+  ASSERT_EQ(err, 0u);
+  // the pick's first word is the segment's id, not the button
+  const struct {
+    QoWord segment;
+    int32_t button;
+    std::vector<std::string> sent;
+  } cases[] = {{3, 1, {"info", "select"}}, {9, 3, {"info", "select", "menu"}}};
+  for (const auto& c : cases) {
+    Sent().clear();
+    QoTGxPickArg pick{};
+    pick.word = c.segment;
+    pick.point.button = c.button;
+    EXPECT_EQ(Send(p_, "ObjectPicked", reinterpret_cast<QoWord>(&pick), err),
+              reinterpret_cast<QoWord>(pl_));
+    EXPECT_EQ(Sent(), c.sent) << "button " << c.button;
+  }
+}
+
 TEST_F(PlanetGfxTest, AStarWithOnlyItsLabelStillDrawsItsMarker) {
   auto* st = QoStRec(Make(kStSlot, "vega"));
   QoErr err;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
+#include "SnPatternSensor.h"
 #include "SnPatternTree.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoDbSubObj.h"
@@ -47,30 +48,12 @@ const char kFour[] =
     "pyx.v.4.0\n# four corners\nNumberPoints 4\nHalfAngleAzimuthData\n10 0\n10 90\n10 180\n10 270\n"
     "EndHalfAngleAzimuthData\n";
 
-class SnCustomData : public pyxtest::PostsTest {
+class SnCustomData : public sntest::PatternSensor<QoSnRegisterCustom> {
  protected:
   void SetUp() override {
-    PostsTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(PatternSensor::SetUp());
     Warnings().clear();
     QoUtMsgSetHandler(0, 0, RecordMessage);
-    QoErr e = 0;
-    QoSnPatternTypesFree(e);
-    QoSnResetPrefs();
-    QoSnRegisterCustom(e);
-    ASSERT_EQ(e, 0u);
-  }
-  void TearDown() override {
-    QoErr e;
-    Drop();
-    QoSnPatternTypesFree(e);
-    PostsTest::TearDown();
-  }
-  void Drop() {
-    QoErr e;
-    QoSnPatternFree(sensor.pattern, e);
-    sensor.pattern = nullptr;
-    if (sensor.outlines) QoUtListDelete(sensor.outlines, e);
-    sensor.outlines = nullptr;
   }
   // A custom pattern read from the text; the outline (and so the polygon) built.
   QoTSnCustom* Read(const std::string& text, QoErr& e) {
@@ -94,7 +77,6 @@ class SnCustomData : public pyxtest::PostsTest {
     EXPECT_EQ(e, 0u);
     return m;
   }
-  QoTSensor sensor{};
   pyxtest::TempFolder dir;
 };
 

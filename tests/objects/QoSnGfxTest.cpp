@@ -31,7 +31,7 @@
 #include "objects/sensors/QoSnTypes.h"
 #include "platform/PyxEventLoop.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
@@ -55,10 +55,6 @@ World& W() {
   return w;
 }
 
-QoWord Dummy(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t word;
-  return err = 0, reinterpret_cast<QoWord>(&word);
-}
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord RootSeg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W().rootSeg; }
 QoWord DspFlgs(const char*, QoWord, QoWord, QoErr& err) {
@@ -124,46 +120,37 @@ class SnGfxTest : public pyxtest::PostsTest {
     QoErr err;
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}};
-    QoUtDefineClass("Application", app, 2, err);
-    static const QoTMethod scen[] = {{"NEW", Dummy, 0},
-                                     {"UNLOAD", Zero, 0},
-                                     {"ParentSeg", RootSeg, 0},
-                                     {"GetDspFlgs", DspFlgs, 0},
-                                     {"UpdateGfx", Update, 0}};
-    QoUtDefineClass("Scenario", scen, sizeof scen / sizeof scen[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoFaFacilityMethods(&n);
-    QoUtDefineClass("Facility", m, n, err);
-    m = QoFaGfxMethods(&n);
-    QoUtAddClassMethods("Facility", m, n, err);
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},          {"UNLOAD", SatUnload, 0},
-                                    {"ECFPosition", SatEcf, 0},  {"CBFToBodyQuat", SatQuat, 0},
-                                    {"CentralBody", SatBody, 0}, {"PosIsStatic", Zero, 0},
-                                    {"ParentSeg", SatSeg, 0}};
-    QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    m = QoSnMethods(&n);
-    QoUtDefineClass("Sensor", m, n, err);
-    m = QoSnGfxMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, err);
-    ASSERT_EQ(err, 0u);
-    QoSnRegisterFamily(err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain(
-        {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Sensor"}});
-    QoGxDeviceInit(1);
-    QoGxSetCurrentWindow(QoGxWinNew(1));
-    W().rootSeg = QoGxSegNewId();
-    W().satSeg = QoGxSegNewId();
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario",
+                 {{"ParentSeg", RootSeg, 0}, {"GetDspFlgs", DspFlgs, 0}, {"UpdateGfx", Update, 0}})
+        .Class("Facility", {QoFaFacilityMethods, QoFaGfxMethods})
+        .StandIn("Satellite", {{"NEW", SatNew, 0},
+                               {"UNLOAD", SatUnload, 0},
+                               {"ECFPosition", SatEcf, 0},
+                               {"CBFToBodyQuat", SatQuat, 0},
+                               {"CentralBody", SatBody, 0},
+                               {"PosIsStatic", Zero, 0},
+                               {"ParentSeg", SatSeg, 0}})
+        .Class("Sensor", {QoSnMethods, QoSnGfxMethods})
+        .Then([] {
+          QoErr e = 0;
+          QoSnRegisterFamily(e);
+          EXPECT_EQ(e, 0u);
+        })
+        .Levels({{"Facility", "Satellite"}, {"Sensor"}})
+        .AfterTree([] {
+          QoGxDeviceInit(1);
+          QoGxSetCurrentWindow(QoGxWinNew(1));
+          W().rootSeg = QoGxSegNewId();
+          W().satSeg = QoGxSegNewId();
+        });
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
     W().satQuat = NadirQuat(W().satPos);
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err;
-    QoUtObjectShutdown(err);
     QoSnFreeFamily(err);
     Reset();
     PostsTest::TearDown();

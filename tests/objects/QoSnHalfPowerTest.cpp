@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SensorTestText.h"
+#include "SnPatternSensor.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
@@ -19,29 +20,13 @@ namespace {
 constexpr double kPiSnHalfPower = 3.14159265358979323846;
 constexpr double kDegSnHalfPower = kPiSnHalfPower / 180.0;
 
-class SnHalfPowerTest : public pyxtest::PostsTest {
+class SnHalfPowerTest : public sntest::PatternSensor<QoSnRegisterHalfPower> {
  protected:
   void SetUp() override {
-    PostsTest::SetUp();
-    QoErr e = 0;
-    QoSnPatternTypesFree(e);
-    QoSnResetPrefs();
-    QoSnRegisterHalfPower(e);
-    ASSERT_EQ(e, 0u);
-    sensor.pattern = QoMMemNew<QoTSnPattern>(e);
-    sensor.pattern->type = QoSnFindPatternType("HALFPOWER", e);
-    ASSERT_NE(sensor.pattern->type, nullptr);
-    sensor.pattern->type->newData(nullptr, &sensor, &sensor.pattern->data, e);
-  }
-  void TearDown() override {
-    QoErr e;
-    QoSnPatternFree(sensor.pattern, e);
-    if (sensor.outlines) QoUtListDelete(sensor.outlines, e);
-    QoSnPatternTypesFree(e);
-    PostsTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(PatternSensor::SetUp());
+    ASSERT_NE(Use("HALFPOWER"), nullptr);
   }
   QoTSnHalfPower* Data() { return static_cast<QoTSnHalfPower*>(sensor.pattern->data); }
-  QoTSensor sensor{};
 };
 
 TEST_F(SnHalfPowerTest, HalfAngleFollowsFrequencyAndDish) {

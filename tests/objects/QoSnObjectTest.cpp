@@ -27,7 +27,7 @@
 #include "objects/sensors/QoSnTypes.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -52,11 +52,6 @@ Parent& P() {
   return p;
 }
 
-QoWord DummySnObject(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t w;
-  return err = 0, reinterpret_cast<QoWord>(&w);
-}
-QoWord ZeroSnObject(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 // A record of its own, so that the parent's data names the parent alone.
 QoWord SatNewSnObject(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
@@ -142,52 +137,55 @@ QoWord Cone5(const char* p, QoWord, QoWord, QoErr& err) {
   return err = 0, Log(p, "ConicalREFNOTIFY"), 4;
 }
 
+// The sensor's own table, its display-time recomputation watched, not run.
+const QoTMethod* SensorWatchingRecalc(int32_t* count) {
+  static std::vector<QoTMethod> table;
+  int32_t n = 0;
+  const QoTMethod* m = QoSnMethods(&n);
+  table.assign(m, m + n);
+  for (QoTMethod& t : table)
+    if (std::strcmp(t.name, "RecalcDisplayTm") == 0) t.handler = Recalc;
+  *count = n;
+  return table.data();
+}
+
 class SnObjectTest : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
     PostsTest::SetUp();
     P() = Parent{};
-    QoErr err;
-    QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", DummySnObject, 0}, {"UNLOAD", ZeroSnObject, 0}};
-    QoUtDefineClass("Application", plain, 2, err);
-    QoUtDefineClass("Scenario", plain, 2, err);
-    static const QoTMethod sat[] = {{"NEW", SatNewSnObject, 0},
-                                    {"UNLOAD", SatUnloadSnObject, 0},
-                                    {"SensorHandedness", Hand, 0},
-                                    {"LocalOffset", Mount, 0},
-                                    {"SensorDefPointing", DefPointing, 0},
-                                    {"CBFToBodyQuat", Cbf, 0},
-                                    {"Color", Color, 0},
-                                    {"Line", Line, 0},
-                                    {"PosIsStatic", Static, 0},
-                                    {"DynStateData", States, 0},
-                                    {"AvailableTimes", Times, 0},
-                                    {"Convert3.0AzEl", Convert30, 0}};
-    QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnMethods(&n);
-    // the display-time recomputation is watched, not run
-    std::vector<QoTMethod> table(m, m + n);
-    for (QoTMethod& t : table)
-      if (std::strcmp(t.name, "RecalcDisplayTm") == 0) t.handler = Recalc;
-    QoUtDefineClass("Sensor", table.data(), n, err);
-    static const QoTMethod extra[] = {{"ClearAnimGfx", ClearAnim, 0}};
-    QoUtAddClassMethods("Sensor", extra, 1, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Sensor"}});
-    QoSnRegisterFamily(err);
-    ASSERT_EQ(err, 0u);
-    m = QoSnAccessMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, err);
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario")
+        .StandIn("Satellite", {{"NEW", SatNewSnObject, 0},
+                               {"UNLOAD", SatUnloadSnObject, 0},
+                               {"SensorHandedness", Hand, 0},
+                               {"LocalOffset", Mount, 0},
+                               {"SensorDefPointing", DefPointing, 0},
+                               {"CBFToBodyQuat", Cbf, 0},
+                               {"Color", Color, 0},
+                               {"Line", Line, 0},
+                               {"PosIsStatic", Static, 0},
+                               {"DynStateData", States, 0},
+                               {"AvailableTimes", Times, 0},
+                               {"Convert3.0AzEl", Convert30, 0}})
+        .Class("Sensor", {SensorWatchingRecalc}, {{"ClearAnimGfx", ClearAnim, 0}})
+        .Levels({{"Satellite"}, {"Sensor"}})
+        .AfterTree([] {
+          QoErr e = 0;
+          QoSnRegisterFamily(e);
+          EXPECT_EQ(e, 0u);
+          int32_t n = 0;
+          const QoTMethod* m = QoSnAccessMethods(&n);
+          QoUtAddClassMethods("Sensor", m, n, e);
+          EXPECT_EQ(e, 0u);
+        })
+        .Object("Satellite", "sat1");
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err;
-    QoUtObjectShutdown(err);
     QoSnFreeFamily(err);
     QoSnResetPrefs();
     PostsTest::TearDown();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SensorTestText.h"
+#include "SnPatternSensor.h"
 #include "SnPatternTree.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -28,33 +29,10 @@ namespace {
 constexpr double kPiSnSar = 3.14159265358979323846;
 constexpr double kDegSnSar = kPiSnSar / 180.0;
 
-class SnSarTest : public pyxtest::PostsTest {
+class SnSarTest : public sntest::PatternSensor<QoSnRegisterSAR> {
  protected:
-  void SetUp() override {
-    PostsTest::SetUp();
-    QoErr e = 0;
-    QoSnPatternTypesFree(e);
-    QoSnResetPrefs();
-    QoSnRegisterSAR(e);
-    ASSERT_EQ(e, 0u);
-  }
-  void TearDown() override {
-    QoErr e;
-    QoSnPatternFree(sensor.pattern, e);
-    if (sensor.outlines) QoUtListDelete(sensor.outlines, e);
-    QoSnPatternTypesFree(e);
-    PostsTest::TearDown();
-  }
   // A SAR pattern with its defaults (over a sensor without a body: the Earth's radius).
-  QoTSnSar* Use() {
-    QoErr e = 0;
-    QoSnPatternFree(sensor.pattern, e);
-    sensor.pattern = QoMMemNew<QoTSnPattern>(e);
-    sensor.pattern->type = QoSnFindPatternType("sar", e);
-    EXPECT_NE(sensor.pattern->type, nullptr);
-    sensor.pattern->type->newData(nullptr, &sensor, &sensor.pattern->data, e);
-    return static_cast<QoTSnSar*>(sensor.pattern->data);
-  }
+  QoTSnSar* Use() { return static_cast<QoTSnSar*>(PatternSensor::Use("sar")); }
   void Rebuild() {
     QoErr e = 0;
     QoSnSARGeometry(Data(), e);
@@ -70,7 +48,6 @@ class SnSarTest : public pyxtest::PostsTest {
   const QoTSnOutline* Outline(int32_t i) {
     return static_cast<const QoTSnOutline*>(sensor.outlines->entries[i]);
   }
-  QoTSensor sensor{};
 };
 
 void Dir(double cone, double clock, double* v) {

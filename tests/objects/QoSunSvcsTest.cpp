@@ -19,17 +19,13 @@
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 
 QoTGxMapAttributes gAttr{};
-QoWord Dummy(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t w;
-  return err = 0, reinterpret_cast<QoWord>(&w);
-}
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord MapAttr(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&gAttr);
@@ -43,20 +39,12 @@ class SunSvcsTest : public pyxtest::PostsTest {
     PostsTest::SetUp();
     Reset();
     QoPyxInitCentralBodies(PYX_SOURCE_DATA_DIR, nullptr, nullptr);
-    QoErr err;
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}};
-    QoUtDefineClass("Application", app, 2, err);
-    static const QoTMethod scen[] = {
-        {"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}, {"ParentSeg", Zero, 0}, {"MapAttr", MapAttr, 0}};
-    QoTHandle h = QoUtDefineClass("Scenario", scen, 4, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoSunSvcsMethods(&n);
-    QoUtAddClassExt(h, "Sun", m, n, err);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario", {{"ParentSeg", Zero, 0}, {"MapAttr", MapAttr, 0}})
+        .Extension("Scenario", "Sun", QoSunSvcsMethods);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
+    QoErr err = 0;
     gAttr = QoTGxMapAttributes{};
     gAttr.solarTerminator = 1;
     Send("InitGfx", 0, err);
@@ -65,8 +53,7 @@ class SunSvcsTest : public pyxtest::PostsTest {
     ASSERT_NE(sun_->gfx, nullptr);
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     Reset();
     PostsTest::TearDown();
   }

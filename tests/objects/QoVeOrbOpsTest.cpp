@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
+#include "PathSetsTest.h"
 #include "PctRecorder.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -212,17 +213,8 @@ class DriverTest : public VehTest {
   }
   // Gives the path its sets (the current one is a copy of the first).
   void SetSets(const char* prop, std::initializer_list<QoTVeOrbitElem*> sets) {
-    QoTVePath& p = veh_->path;
-    QoErr err;
-    p.kind = QO_VE_PATH_ORBIT;
-    p.propName = static_cast<char*>(QoMMemAlloc(std::strlen(prop) + 1, 1, err));
-    std::strcpy(p.propName, prop);
-    p.elemSets = SetList(sets);
-    void* copy = nullptr;
-    QoVeOrbitElemCopy(*sets.begin(), &copy, err);
-    p.propData = copy;
-    p.propDataFree = QoVeFreeTwoBodyData;
-    p.elemIndex = 1;
+    vetest::GivePathSets(veh_->path, QO_VE_PATH_ORBIT, prop, SetList({}), sets, QoVeOrbitElemCopy,
+                         QoVeFreeTwoBodyData);
   }
   QoTVeOrbitElem* Set(int k) {
     QoErr err;

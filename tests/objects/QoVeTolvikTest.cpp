@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "PathSetsTest.h"
 #include "PctRecorder.h"
 #include "astro/propagators/QoAsTolvikRun.h"
 #include "objects/VehicleTestTree.h"
@@ -259,18 +260,10 @@ class TolvikDriver : public VehicleTree {
     return c;
   }
   void SetConfigs(std::initializer_list<QoTTolvikConfig*> sets) {
-    QoTVePath& p = veh_->path;
     QoErr err = 0;
-    p.kind = QO_VE_PATH_LONGTERM;
-    p.propName = static_cast<char*>(QoMMemAlloc(7, 1, err));
-    std::strcpy(p.propName, "TOLVIK");
-    p.elemSets = QoUtListCreate(QoVeFreeTolvikData, QoVeTolvikCompare, QO_LIST_SORTED, err);
-    for (QoTTolvikConfig* s : sets) QoUtListAddEntry(s, p.elemSets, err);
-    void* copy = nullptr;
-    QoVeTolvikCopy(*sets.begin(), &copy, err);
-    p.propData = copy;
-    p.propDataFree = QoVeFreeTolvikData;
-    p.elemIndex = 1;
+    vetest::GivePathSets(veh_->path, QO_VE_PATH_LONGTERM, "TOLVIK",
+                         QoUtListCreate(QoVeFreeTolvikData, QoVeTolvikCompare, QO_LIST_SORTED, err),
+                         sets, QoVeTolvikCopy, QoVeFreeTolvikData);
   }
   QoTTolvikConfig* Cfg(int k) {
     QoErr err;

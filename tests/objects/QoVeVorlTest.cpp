@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PathSetsTest.h"
 #include "PctRecorder.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/propagators/vorl/QoVorl.h"
@@ -287,18 +288,10 @@ class VorlDriver : public VehicleTree {
     return c;
   }
   void SetSegments(std::initializer_list<QoTVorlConfig*> segs) {
-    QoTVePath& p = veh_->path;
     QoErr err = 0;
-    p.kind = QO_VE_PATH_ORBIT;
-    p.propName = static_cast<char*>(QoMMemAlloc(5, 1, err));
-    std::strcpy(p.propName, "VORL");
-    p.elemSets = QoUtListCreate(QoVeVorlFree, QoVeVorlCompare, QO_LIST_APPEND, err);
-    for (QoTVorlConfig* s : segs) QoUtListAddEntry(s, p.elemSets, err);
-    void* copy = nullptr;
-    QoVeVorlCopy(*segs.begin(), &copy, err);
-    p.propData = copy;
-    p.propDataFree = QoVeVorlFree;
-    p.elemIndex = 1;
+    vetest::GivePathSets(veh_->path, QO_VE_PATH_ORBIT, "VORL",
+                         QoUtListCreate(QoVeVorlFree, QoVeVorlCompare, QO_LIST_APPEND, err), segs,
+                         QoVeVorlCopy, QoVeVorlFree);
   }
   QoTVorlConfig* At(int k) {
     QoErr err;

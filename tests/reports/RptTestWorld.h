@@ -21,7 +21,7 @@
 #include "reports/QoRptLib.h"
 #include "reports/QoRptProgress.h"
 #include "reports/QoRptStyle.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtInterval.h"
 
 namespace rpttest {
@@ -430,62 +430,69 @@ constexpr const char* kSat1 = "/Application/PYX/Scenario/Scn/TestSat/Sat1";
 constexpr const char* kSat2 = "/Application/PYX/Scenario/Scn/TestSat/Sat2";
 constexpr const char* kSat3 = "/Application/PYX/Scenario/Scn/TestSat/Sat3";
 
+// The report table of WinSat: the report windows' handlers stand-ins.
+inline const QoTMethod* WinSatReportMethods(int32_t* count) {
+  static std::vector<QoTMethod> win;
+  int32_t n = 0;
+  const QoTMethod* m = QoRptReportMethods(&n);
+  win.assign(m, m + n);
+  for (QoTMethod& wm : win)
+    if (std::strcmp(wm.name, "DisplayRptIPC") == 0 ||
+        std::strcmp(wm.name, "DisplayGraphIPC") == 0 || std::strcmp(wm.name, "CreateGraphIPC") == 0)
+      wm.handler = WindowStandIn;
+  *count = n;
+  return win.data();
+}
+
 class RptWorld : public pyxtest::ObjectTest {
  protected:
   void SetUp() override {
     W() = World{};
     WindowCalls().clear();
-    QoErr err = 0;
-    QoUtObjectInit(err);
     HomeDir() = tmp_.path();
     std::filesystem::create_directories(tmp_.path() + "/install/PyxData/Styles/TestSat");
     std::filesystem::create_directories(tmp_.path() + "/user/Styles/TestSat");
     QoRptLibResetForTest();
-    static const QoTMethod app[] = {
-        {"NEW", Plain, 0}, {"Home", WorldHome, 0}, {"PyxDir", WorldPyxDir, 0}};
-    QoTHandle appDef = QoUtDefineClass("Application", app, 3, err);
-    // The data-provider registry: styles list only when their class offers their services.
-    int32_t rn = 0;
-    const QoTMethod* rm = QoRpRegistryMethods(&rn);
-    QoUtAddClassExt(appDef, "Registry", rm, rn, err);
-    static const QoTMethod scn[] = {{"NEW", Plain, 0}, {"RootPath", RootPath, 0}};
-    QoUtDefineClass("Scenario", scn, 2, err);
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},
-                                    {"UNLOAD", SatUnload, 0},
-                                    {"TimePeriod", TimePeriod, 0},
-                                    {"StepSize", StepSize, 0},
-                                    {"HasEphemeris", HasEphemeris, 0},
-                                    {"Sine", Sine, 0},
-                                    {"Half", Half, 0},
-                                    {"Durations", Durations, 0},
-                                    {"Values", Values, 0},
-                                    {"Sets", Sets, 0},
-                                    {"Free", FreeText, 0},
-                                    {"Labelled", Labelled, 0},
-                                    {"Aligned", Aligned, 0}};
-    QoTHandle def = QoUtDefineClass("TestSat", sat, static_cast<int32_t>(std::size(sat)), err);
-    int32_t n = 0;
-    const QoTMethod* m = QoRptReportMethods(&n);
-    QoUtAddClassExt(def, "Report", m, n, err);
-    ASSERT_EQ(err, 0u);
-    // WinSat: the same class with stand-ins of the report windows' handlers.
-    static std::vector<QoTMethod> win;
-    win.assign(m, m + n);
-    for (QoTMethod& wm : win)
-      if (std::strcmp(wm.name, "DisplayRptIPC") == 0 ||
-          std::strcmp(wm.name, "DisplayGraphIPC") == 0 ||
-          std::strcmp(wm.name, "CreateGraphIPC") == 0)
-        wm.handler = WindowStandIn;
-    QoTHandle winDef = QoUtDefineClass("WinSat", sat, static_cast<int32_t>(std::size(sat)), err);
-    QoUtAddClassExt(winDef, "Report", win.data(), static_cast<int32_t>(win.size()), err);
-    static const QoTMethod access[] = {{"Access", AccessName, 0}, {"SetNotBusy", NotBusy, 0}};
-    QoUtAddClassMethods("WinSat", access, 2, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"TestSat", "WinSat"}});
-    Make("/Application", "PYX");
-    Make("/Application/PYX/Scenario", "Scn");
-    for (const char* s : {"Sat1", "Sat2", "Sat3"}) Make("/Application/PYX/Scenario/Scn/TestSat", s);
-    Make("/Application/PYX/Scenario/Scn/WinSat", "Win");
+    const std::vector<QoTMethod> sat = {{"NEW", SatNew, 0},
+                                        {"UNLOAD", SatUnload, 0},
+                                        {"TimePeriod", TimePeriod, 0},
+                                        {"StepSize", StepSize, 0},
+                                        {"HasEphemeris", HasEphemeris, 0},
+                                        {"Sine", Sine, 0},
+                                        {"Half", Half, 0},
+                                        {"Durations", Durations, 0},
+                                        {"Values", Values, 0},
+                                        {"Sets", Sets, 0},
+                                        {"Free", FreeText, 0},
+                                        {"Labelled", Labelled, 0},
+                                        {"Aligned", Aligned, 0}};
+    // the scenario is Scn: made below the Application as its objects are
+    constexpr const char* kScn = "/Application/PYX/Scenario/Scn";
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application",
+              {{"NEW", Plain, 0}, {"Home", WorldHome, 0}, {"PyxDir", WorldPyxDir, 0}})
+        // the data-provider registry: styles list only when their class offers their services
+        .Extension("Application", "Registry", QoRpRegistryMethods)
+        .StandIn("Scenario", {{"NEW", Plain, 0}, {"RootPath", RootPath, 0}})
+        .StandIn("TestSat", sat)
+        .Extension("TestSat", "Report", QoRptReportMethods)
+        // WinSat: the same class with stand-ins of the report windows' handlers
+        .StandIn("WinSat", sat)
+        .Extension("WinSat", "Report", WinSatReportMethods)
+        .Methods("WinSat",
+                 [](int32_t* count) {
+                   static const QoTMethod access[] = {{"Access", AccessName, 0},
+                                                      {"SetNotBusy", NotBusy, 0}};
+                   *count = 2;
+                   return access;
+                 })
+        .Levels({{"TestSat", "WinSat"}})
+        .WithoutScenario()
+        .Object("Scenario", "Scn", pyxtest::ScenarioBuilder::kApp);
+    for (const char* s : {"Sat1", "Sat2", "Sat3"}) b.Object("TestSat", s, kScn);
+    b.Object("WinSat", "Win", kScn);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
+    QoErr err = 0;
     for (const char* cls : {"TestSat", "WinSat"})
       for (const char* svc :
            {"Sine", "Half", "Durations", "Values", "Sets", "Free", "Labelled", "Aligned"})

@@ -117,37 +117,19 @@ QWidget* OpenTool(CQtShell& shell, const std::string& path, const char* tool) {
   return nullptr;
 }
 
-class QtClicks : public qtshell::World {
+class QtClicks : public qtshell::ShellWorld {
  protected:
   void SetUp() override {
     World::SetUp();
-    // the shipped report styles, and a graph style of the satellite beside them
-    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles";
-    std::filesystem::copy(src, install + "/PyxData/Styles",
-                          std::filesystem::copy_options::recursive);
-    apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
-                       rptwin::GraphStyle("Position Graph", 1, 2));
-    QoRptLibResetForTest();  // the style folders of this test's installation
-    Told().clear();
-    tap_ = QoUtMsgSetTap({Tell});
-    qtshots::QtApp("test_shell");
-    pyx::SetCurrentEventLoop(&loop);
-    shell = std::make_unique<CQtShell>();
-    ASSERT_TRUE(shell->Start({}));
-    Settle();
+    CopyShippedStyles();
+    StartShell();
   }
   void TearDown() override {
-    if (shell) shell->MainWindow()->close();
-    shell.reset();
-    pyx::SetCurrentEventLoop(nullptr);
-    QoUtMsgSetTap(tap_);
+    StopShell();
     World::TearDown();
   }
   // Runs remote commands as a command file does; answers what they replied.
   std::string Run(const std::string& commands) { return qtshell::RunCommands(root, commands); }
-  pyx::QtEventLoop loop;
-  std::unique_ptr<CQtShell> shell;
-  QoTMsgTap tap_{};
 };
 
 // The Application's switches reach a new map window flag by flag: its tool bar and status bar

@@ -139,18 +139,11 @@ Stored Read(const QoTVehicle* v) {
 }
 
 // What the program told the user (its message boxes and notes).
-std::vector<std::string>& Told() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
-  Told().push_back(text ? text : "");
-  return 0;
-}
+using qtshell::Told;
 
 double Angle(double a) { return std::fmod(std::fmod(a, 2 * M_PI) + 2 * M_PI, 2 * M_PI); }
 
-class QtOrbitPanels : public qtshell::World {
+class QtOrbitPanels : public qtshell::ShellWorld {
  protected:
   void SetUp() override {
     World::SetUp();
@@ -160,19 +153,10 @@ class QtOrbitPanels : public qtshell::World {
       apptest::WriteFile(install + f, apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + f));
     std::filesystem::copy(std::string(PYX_SOURCE_DATA_DIR) + "/VORL", install + "/VORL",
                           std::filesystem::copy_options::recursive);
-    Told().clear();
-    tap_ = QoUtMsgSetTap({Tell});
-    qtshots::QtApp("test_shell");
-    pyx::SetCurrentEventLoop(&loop);
-    shell = std::make_unique<CQtShell>();
-    ASSERT_TRUE(shell->Start({}));
-    Settle();
+    StartShell();
   }
   void TearDown() override {
-    if (shell) shell->MainWindow()->close();
-    shell.reset();
-    pyx::SetCurrentEventLoop(nullptr);
-    QoUtMsgSetTap(tap_);
+    StopShell();
     World::TearDown();
   }
   // The satellite's Basic sheet, on its Orbit page.
@@ -187,9 +171,6 @@ class QtOrbitPanels : public qtshell::World {
     page = tabs->currentWidget();
     return d;
   }
-  pyx::QtEventLoop loop;
-  std::unique_ptr<CQtShell> shell;
-  QoTMsgTap tap_{};
 };
 
 std::string Abbrev(int32_t dim, QoTList* set) {

@@ -69,14 +69,7 @@ QPushButton* Button(QWidget* w, QDialogButtonBox::StandardButton which) {
 }
 
 // What the program told the user (its message boxes and notes), while a test runs.
-std::vector<std::string>& Told() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
-  Told().push_back(text ? text : "");
-  return 0;
-}
+using qtshell::Told;
 
 // The report and graph windows open now (the shell's requested windows).
 std::vector<CQoWnd*> RequestedWindows() {
@@ -87,48 +80,19 @@ std::vector<CQoWnd*> RequestedWindows() {
   return out;
 }
 
-class Life : public qtshell::World {
+class Life : public qtshell::ShellWorld {
  protected:
   void SetUp() override {
     World::SetUp();
-    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles";
-    std::filesystem::copy(src, install + "/PyxData/Styles",
-                          std::filesystem::copy_options::recursive);
-    apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
-                       rptwin::GraphStyle("Position Graph", 1, 2));
-    QoRptLibResetForTest();
-    Told().clear();
-    tap_ = QoUtMsgSetTap({Tell});
-    qtshots::QtApp("test_shell");
-    pyx::SetCurrentEventLoop(&loop);
-    shell = std::make_unique<CQtShell>();
-    ASSERT_TRUE(shell->Start({}));
-    Settle();
+    CopyShippedStyles();
+    StartShell();
   }
   void TearDown() override {
-    {
-      qtshell::ModalCloser modal;  // the question of an unsaved scenario, on a display
-      if (shell) shell->MainWindow()->close();
-    }
-    shell.reset();
-    pyx::SetCurrentEventLoop(nullptr);
-    QoUtMsgSetTap(tap_);
+    StopShell(true);  // the question of an unsaved scenario, on a display
     World::TearDown();
   }
   // Runs remote commands as a command file does; answers what they replied.
-  std::string Run(const std::string& commands) {
-    const std::string f = root + "/commands";
-    apptest::WriteFile(f, commands);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    QoPyxRunCommandFile(f);
-    Settle();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    return out + ::testing::internal::GetCapturedStderr();
-  }
-  pyx::QtEventLoop loop;
-  std::unique_ptr<CQtShell> shell;
-  QoTMsgTap tap_{};
+  std::string Run(const std::string& commands) { return qtshell::RunCommands(root, commands); }
 };
 
 // The action of the window's menu bar with that text.

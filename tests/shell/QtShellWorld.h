@@ -6,17 +6,23 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../app/StartUpReset.h"
+#include "../pages/reports/GraphStyles.h"
 #include "QtPageShots.h"
 #include "UiWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
+#include "platform/PyxEventLoop.h"
+#include "reports/QoRptLib.h"
 #include "shell/QoUiDocument.h"
+#include "shell/QoUiQt.h"
 #include "shell/QoUiWindows.h"
+#include "shell/QtEventLoop.h"
 
 namespace qtshell {
 
@@ -103,6 +109,48 @@ class World : public apptest::AppWorld {
     QoUiMenuResetForTest();
     AppWorld::TearDown();
   }
+};
+
+// The world with the program's shell started on it, the program's words to the user told to
+// Told() while it runs.
+class ShellWorld : public World {
+ protected:
+  // The shipped report styles in the test's installation, and a graph style of the satellite
+  // beside them.
+  void CopyShippedStyles() {
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles";
+    std::filesystem::copy(src, install + "/PyxData/Styles",
+                          std::filesystem::copy_options::recursive);
+    apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
+                       rptwin::GraphStyle("Position Graph", 1, 2));
+    QoRptLibResetForTest();  // the style folders of this test's installation
+  }
+  void StartShell() {
+    Told().clear();
+    tap_ = QoUtMsgSetTap({Tell});
+    qtshots::QtApp("test_shell");
+    pyx::SetCurrentEventLoop(&loop);
+    shell = std::make_unique<CQtShell>();
+    ASSERT_TRUE(shell->Start({}));
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // `answerQuestions`: the questions closing asks (of an unsaved scenario) are answered no.
+  void StopShell(bool answerQuestions = false) {
+    {
+      std::unique_ptr<ModalCloser> modal;
+      if (answerQuestions) modal = std::make_unique<ModalCloser>();
+      if (shell) shell->MainWindow()->close();
+    }
+    shell.reset();
+    pyx::SetCurrentEventLoop(nullptr);
+    QoUtMsgSetTap(tap_);
+  }
+  pyx::QtEventLoop loop;
+  std::unique_ptr<CQtShell> shell;
+  QoTMsgTap tap_{};
 };
 
 }  // namespace qtshell

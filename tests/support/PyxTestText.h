@@ -2,8 +2,10 @@
 #pragma once
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "core/QoMMem.h"
@@ -15,6 +17,17 @@ inline std::string Take(char* text, const char* ifNull = "<null>") {
   std::string s = text ? text : ifNull;
   QoErr e;
   if (text) QoMMemFree(text, e);
+  return s;
+}
+
+// What a writer puts into a stream of its own.
+inline std::string Written(const std::function<void(FILE*)>& write) {
+  FILE* f = std::tmpfile();
+  write(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  std::fclose(f);
   return s;
 }
 

@@ -13,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtInterval.h"
@@ -35,13 +36,6 @@ std::string PathOfRecord(const void* rec) {
 
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
-void Pick(QoTGxPickArg* arg, QoWord data) {
-  const std::string path = PathOfRecord(reinterpret_cast<const void*>(data));
-  if (path.empty()) return;
-  QoErr e = 0;
-  ExecFirst(path.c_str(), QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-}
-
 QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTChain* ch = QoChRec(data);
@@ -62,7 +56,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->topSeg, g->animSeg);
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
-  const QoTGxPickHandler h{Pick, data};
+  const QoTGxPickHandler h{QoGxPickToObject, data};
   QoGxSegSetPickHandler(g->animSeg, &h);
   const int32_t color = QoGxNextDefaultColor();
   ch->staticColor = ch->animationColor = color;
@@ -129,19 +123,9 @@ QoWord RemoveGfx(const char*, QoWord data, QoWord, QoErr& err) {
 
 QoWord ObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* pick = reinterpret_cast<const QoTGxPickArg*>(arg);
+  auto* pick = reinterpret_cast<QoTGxPickArg*>(arg);
   if (!pick || !QoChRec(data)) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  std::string n = name ? name : "";
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(n.c_str()), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (pick->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-  }
+  QoGxShowPickedObject(path, pick);
   return data;
 }
 

@@ -12,6 +12,7 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/access/QoIvGfx.h"
 #include "objects/scenario/QoScen.h"
@@ -23,14 +24,6 @@ constexpr const char* kSrc = "QoRdrGfx";
 constexpr double kRadToDeg = 57.29577951308232;
 
 QoTRadar* Rec(QoWord d) { return reinterpret_cast<QoTRadar*>(d); }
-
-void Pick(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path || e) return;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
 
 QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -57,7 +50,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(static_cast<int32_t>(g->segment), static_cast<int32_t>(g->animSegment));
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
-  const QoTGxPickHandler h{Pick, data};
+  const QoTGxPickHandler h{QoGxPickToObject, data};
   QoGxSegSetPickHandler(static_cast<int32_t>(g->animSegment), &h);
   r->gfx = g;
   return data;
@@ -89,17 +82,7 @@ QoWord ClearAnim(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord ObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   if (!arg) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  const std::string n = name ? name : "";
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(n.c_str()), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (reinterpret_cast<const QoTGxPickArg*>(arg)->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-  }
+  QoGxShowPickedObject(path, reinterpret_cast<QoTGxPickArg*>(arg));
   return data;
 }
 

@@ -41,26 +41,6 @@ bool IsYprCode(int32_t code) {
   }
 }
 
-bool IsEulerCode(int32_t code) {
-  switch (code) {
-    case 121:
-    case 123:
-    case 131:
-    case 132:
-    case 212:
-    case 213:
-    case 231:
-    case 232:
-    case 312:
-    case 313:
-    case 321:
-    case 323:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void AxisRot(int axis, double t, double* m) {
   QoErr e;
   if (axis == 0)
@@ -84,6 +64,26 @@ double AngleAbout(int axis, const double* v, const double* w) {
 }
 
 }  // namespace
+
+bool QoAsIsEulerSequence(int32_t code) {
+  switch (code) {
+    case 121:
+    case 123:
+    case 131:
+    case 132:
+    case 212:
+    case 213:
+    case 231:
+    case 232:
+    case 312:
+    case 313:
+    case 321:
+    case 323:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void QoAsMtxToEuler(const double* a, const double* b, int32_t code, double* out, QoErr& err) {
   err = 0;
@@ -253,7 +253,7 @@ void QoAsMtxToEulerAny(const double* M, int32_t code, double* out, QoErr& err) {
     Post(err, __LINE__);
     return;
   }
-  if (!IsEulerCode(code)) {
+  if (!QoAsIsEulerSequence(code)) {
     err = QO_AS_ERR_BAD_SEQUENCE;
     return;
   }

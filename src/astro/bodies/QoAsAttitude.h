@@ -3,6 +3,10 @@
 #pragma once
 #include "astro/bodies/QoAsQuat.h"
 
+// Whether the code is a sequence of three rotations the Euler angles can take: 121 to 323,
+// no axis twice in a row.
+bool QoAsIsEulerSequence(int32_t code);
+
 // Yaw-pitch-roll angles are held as (yaw about z, pitch about y, roll about x)
 // whatever the sequence code; Euler angles as (t1, t2, t3) in sequence order.
 void QoAsMtxToEuler(const double* a, const double* b, int32_t code, double* angles, QoErr& err);

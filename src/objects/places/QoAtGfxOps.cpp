@@ -7,6 +7,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -128,7 +129,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->topSeg, g->boundarySeg);
   QoGxSegAddChild(g->topSeg, g->markerSeg);
   QoGxSetSegSharedMode(0);
-  QoTGxPickHandler handler{QoFaPickToObject, data};
+  QoTGxPickHandler handler{QoGxPickToObject, data};
   QoGxSegSetPickHandler(g->markerSeg, &handler);
   QoGxSegSetPickHandler(g->boundarySeg, &handler);
   at->gfx = g;

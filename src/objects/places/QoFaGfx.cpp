@@ -9,6 +9,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
@@ -124,7 +125,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->objectSeg, g->markerSeg);
   QoGxSegAddChild(g->objectSeg, g->maskSeg);
   QoGxSetSegSharedMode(0);
-  QoTGxPickHandler handler{QoFaPickToObject, data};
+  QoTGxPickHandler handler{QoGxPickToObject, data};
   QoGxSegSetPickHandler(g->markerSeg, &handler);
   fa->gfx = g;
   if (!fa->savedFlags) fa->savedFlags = static_cast<int32_t*>(QoMMemAlloc(7, sizeof(int32_t), e));
@@ -461,26 +462,8 @@ const QoTMethod* QoFaGfxMethods(int32_t* count) {
   return kGfxMethods;
 }
 
-void QoFaPickToObject(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path) return;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
-
 QoWord QoFaObjectPicked(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  auto* pick = reinterpret_cast<QoTGxPickArg*>(arg);
-  if (!pick) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(name), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (pick->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-  }
+  QoGxShowPickedObject(path, reinterpret_cast<QoTGxPickArg*>(arg));
   return 0;
 }

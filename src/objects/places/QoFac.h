@@ -122,11 +122,10 @@ QoWord QoFaInviewAnimateGfx(const char* path, QoWord data, QoWord arg, QoErr& er
 
 // Shared with the area targets: the display list replaced by a deep copy (null clears it),
 // an unloaded object dropped from the display-time objects (true when it was there), and
-// the map pick that reaches the picked object.
+// the answer of a place to a pick on the map.
 void QoFaSetDisplayIntervals(QoTDisplayIntvls* display, const QoTList* src, QoErr& err);
 bool QoFaForgetUnloaded(QoTDisplayIntvls* display, QoWord objData);
 struct QoTGxPickArg;
-void QoFaPickToObject(QoTGxPickArg* arg, QoWord data);
 QoWord QoFaObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // Forgets the loader's and the blocks' process-wide state (tests).

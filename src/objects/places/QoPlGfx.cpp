@@ -8,6 +8,7 @@
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPl.h"
 #include "objects/scenario/QoScen.h"
@@ -33,15 +34,6 @@ QoWord Fail(QoErr code, const char* source, int line, bool post, QoErr& err) {
   return 0;
 }
 
-template <class Rec>
-void Pick(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path) return;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
-
 int32_t NewSegment(const char* path, QoWord data) {
   QoErr e = 0;
   const auto parent = static_cast<int32_t>(ExecFirst(path, QO_UP, "ParentSeg", 0, e));
@@ -51,7 +43,7 @@ int32_t NewSegment(const char* path, QoWord data) {
   QoGxSegAddChild(parent, seg);
   QoGxSetSegSharedMode(0);
   QoGxSetSegDynamicMode(0);
-  QoTGxPickHandler handler{Pick<void>, data};
+  QoTGxPickHandler handler{QoGxPickToObject, data};
   QoGxSegSetPickHandler(seg, &handler);
   return seg;
 }
@@ -192,17 +184,8 @@ QoWord PlSetLabelFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 QoWord ObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* pick = reinterpret_cast<const QoTGxPickArg*>(arg);
-  if (!pick) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(name), e);
-  e = 0;
-  Exec(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), nullptr, e);
-  if (pick->word == 3) {
-    e = 0;
-    Exec(path, QO_UP, "ContextMenu", arg, nullptr, e);
-  }
+  if (!arg) return 0;
+  QoGxShowPickedObject(path, reinterpret_cast<QoTGxPickArg*>(arg));
   return data;
 }
 

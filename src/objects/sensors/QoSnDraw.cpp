@@ -14,6 +14,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtVector.h"
 #include "objects/places/QoFac.h"
@@ -79,7 +80,7 @@ int32_t OpenInstantSegment(QoTSensor* sn, double time) {
   const int32_t id = QoGxSegNewId();
   QoGxSegAddChild(g->animSeg, id);
   QoGxSegOpen(id);
-  const QoTGxPickHandler handler{QoFaPickToObject, reinterpret_cast<QoWord>(sn)};
+  const QoTGxPickHandler handler{QoGxPickToObject, reinterpret_cast<QoWord>(sn)};
   QoGxSegSetPickHandler(id, &handler);
   entry->time = time;
   entry->seg = id;

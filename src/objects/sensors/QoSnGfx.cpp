@@ -13,6 +13,7 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtVector.h"
 #include "objects/places/QoFac.h"
@@ -339,7 +340,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->mainSeg, g->childrenSeg);
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
-  const QoTGxPickHandler handler{QoFaPickToObject, data};
+  const QoTGxPickHandler handler{QoGxPickToObject, data};
   QoGxSegSetPickHandler(g->staticSeg, &handler);
   QoGxSegSetPickHandler(g->animSeg, &handler);
   if (sn->display.parentStatic && sn->display.radii && sn->display.radii->count == 0)

@@ -163,19 +163,14 @@ QoWord MaskH(const char*, QoWord, QoWord, QoErr& err) {
 }
 
 const QoTUiLayout& Layout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    x.bindings = {
-        {QO_UI_STATIC, QO_UI_IV_CAPTION, 1, At(offsetof(B, caption)), ""},
-        {QO_UI_TREE, QO_UI_IV_TREE, 1, At(offsetof(B, tree)), ""},
-        {QO_UI_BUTTON, QO_UI_IV_COMPUTE, 1, At(offsetof(B, compute)), ""},
-        {QO_UI_BUTTON, QO_UI_IV_REMOVE, 1, At(offsetof(B, remove)), ""},
-        {QO_UI_BUTTON, QO_UI_IV_REPORT, 1, At(offsetof(B, report)), ""},
-        {QO_UI_BUTTON, QO_UI_IV_GRAPH, 1, At(offsetof(B, graph)), ""},
-    };
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout({
+      {QO_UI_STATIC, QO_UI_IV_CAPTION, 1, At(offsetof(B, caption)), ""},
+      {QO_UI_TREE, QO_UI_IV_TREE, 1, At(offsetof(B, tree)), ""},
+      {QO_UI_BUTTON, QO_UI_IV_COMPUTE, 1, At(offsetof(B, compute)), ""},
+      {QO_UI_BUTTON, QO_UI_IV_REMOVE, 1, At(offsetof(B, remove)), ""},
+      {QO_UI_BUTTON, QO_UI_IV_REPORT, 1, At(offsetof(B, report)), ""},
+      {QO_UI_BUTTON, QO_UI_IV_GRAPH, 1, At(offsetof(B, graph)), ""},
+  });
   return l;
 }
 

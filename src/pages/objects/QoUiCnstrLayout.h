@@ -48,4 +48,16 @@ struct Builder {
   }
 };
 
+// The Attributes page of an object drawn as a marker: Inherit and Show Label, then the colour
+// and the marker, each after its label.
+template <class B>
+QoTUiLayout MarkerAttrLayout() {
+  Builder b;
+  b.Add(QO_UI_CHECK, offsetof(B, inherit), "Inherit");
+  b.Add(QO_UI_CHECK, offsetof(B, showLabel), "Show Label");
+  b.Labelled(offsetof(B, colorLabel), offsetof(B, color), QO_UI_CHOICE);
+  b.Labelled(offsetof(B, markerLabel), offsetof(B, marker), QO_UI_CHOICE);
+  return b.Layout();
+}
+
 }  // namespace qouicnstr

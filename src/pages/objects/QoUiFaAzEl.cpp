@@ -196,14 +196,7 @@ QoWord GfxApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // ---- Graphics Attributes
 const QoTUiLayout& AttrLayout() {
-  static const QoTUiLayout l = [] {
-    Builder b;
-    b.Add(QO_UI_CHECK, offsetof(QoTUiAttrFac, inherit), "Inherit");
-    b.Add(QO_UI_CHECK, offsetof(QoTUiAttrFac, showLabel), "Show Label");
-    b.Labelled(offsetof(QoTUiAttrFac, colorLabel), offsetof(QoTUiAttrFac, color), QO_UI_CHOICE);
-    b.Labelled(offsetof(QoTUiAttrFac, markerLabel), offsetof(QoTUiAttrFac, marker), QO_UI_CHOICE);
-    return b.Layout();
-  }();
+  static const QoTUiLayout l = qouicnstr::MarkerAttrLayout<QoTUiAttrFac>();
   return l;
 }
 

@@ -63,14 +63,7 @@ QoWord DefApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTUiLayout& AttrLayout() {
-  static const QoTUiLayout l = [] {
-    Builder b;
-    b.Add(QO_UI_CHECK, offsetof(QoTUiAttrStr, inherit), "Inherit");
-    b.Add(QO_UI_CHECK, offsetof(QoTUiAttrStr, showLabel), "Show Label");
-    b.Labelled(offsetof(QoTUiAttrStr, colorLabel), offsetof(QoTUiAttrStr, color), QO_UI_CHOICE);
-    b.Labelled(offsetof(QoTUiAttrStr, markerLabel), offsetof(QoTUiAttrStr, marker), QO_UI_CHOICE);
-    return b.Layout();
-  }();
+  static const QoTUiLayout l = qouicnstr::MarkerAttrLayout<QoTUiAttrStr>();
   return l;
 }
 

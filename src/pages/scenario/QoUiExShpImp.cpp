@@ -28,18 +28,14 @@ constexpr size_t kSelectAllLimit = 2000;
 int32_t FileChosen(void* block) {
   auto* b = static_cast<QoTUiShpImport*>(block);
   if (!b) return 0;
-  b->directory = b->browse.directory;
-  b->fileName.text = b->browse.file;
-  b->fileName.state.refresh = 1;
+  qoscpage::TakeChosen(b->browse, b->directory, b->fileName);
   return QoUiShapeOpen(b);
 }
 
 int32_t RegionChosen(void* block) {
   auto* b = static_cast<QoTUiShpImport*>(block);
   if (!b) return 0;
-  b->regionDirectory = b->regionBrowse.directory;
-  b->regionName.text = b->regionBrowse.file;
-  b->regionName.state.refresh = 1;
+  qoscpage::TakeChosen(b->regionBrowse, b->regionDirectory, b->regionName);
   return 0;
 }
 
@@ -49,26 +45,21 @@ void Enable(QoTUiWidgetState& s, bool on) {
 }
 
 const QoTUiLayout& Layout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
-    x.bindings = {
-        {QO_UI_STATIC, 1, 1, at(offsetof(QoTUiShpImport, label)), ""},
-        {QO_UI_EDIT, 2, 1, at(offsetof(QoTUiShpImport, fileName)), ""},
-        {QO_UI_FILE, 3, 1, at(offsetof(QoTUiShpImport, browse)), ""},
-        {QO_UI_CHOICE, 4, 1, at(offsetof(QoTUiShpImport, importAs)), "Import As:"},
-        {QO_UI_CHOICE, 5, 1, at(offsetof(QoTUiShpImport, nameField)), "Name Field:"},
-        {QO_UI_LIST, 6, 1, at(offsetof(QoTUiShpImport, records)), ""},
-        {QO_UI_CHECK, 7, 1, at(offsetof(QoTUiShpImport, createConst)), "Create Constellation"},
-        {QO_UI_CHECK, 8, 1, at(offsetof(QoTUiShpImport, writeRegion)), "Write Region File"},
-        {QO_UI_EDIT, 9, 1, at(offsetof(QoTUiShpImport, regionName)), ""},
-        {QO_UI_FILE, 10, 1, at(offsetof(QoTUiShpImport, regionBrowse)), ""},
-        {QO_UI_BUTTON, 11, 1, at(offsetof(QoTUiShpImport, selectAll)), ""},
-        {QO_UI_BUTTON, 12, 1, at(offsetof(QoTUiShpImport, deselectAll)), ""},
-    };
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout({
+      {QO_UI_STATIC, 1, 1, qouipage::At(offsetof(QoTUiShpImport, label)), ""},
+      {QO_UI_EDIT, 2, 1, qouipage::At(offsetof(QoTUiShpImport, fileName)), ""},
+      {QO_UI_FILE, 3, 1, qouipage::At(offsetof(QoTUiShpImport, browse)), ""},
+      {QO_UI_CHOICE, 4, 1, qouipage::At(offsetof(QoTUiShpImport, importAs)), "Import As:"},
+      {QO_UI_CHOICE, 5, 1, qouipage::At(offsetof(QoTUiShpImport, nameField)), "Name Field:"},
+      {QO_UI_LIST, 6, 1, qouipage::At(offsetof(QoTUiShpImport, records)), ""},
+      {QO_UI_CHECK, 7, 1, qouipage::At(offsetof(QoTUiShpImport, createConst)),
+       "Create Constellation"},
+      {QO_UI_CHECK, 8, 1, qouipage::At(offsetof(QoTUiShpImport, writeRegion)), "Write Region File"},
+      {QO_UI_EDIT, 9, 1, qouipage::At(offsetof(QoTUiShpImport, regionName)), ""},
+      {QO_UI_FILE, 10, 1, qouipage::At(offsetof(QoTUiShpImport, regionBrowse)), ""},
+      {QO_UI_BUTTON, 11, 1, qouipage::At(offsetof(QoTUiShpImport, selectAll)), ""},
+      {QO_UI_BUTTON, 12, 1, qouipage::At(offsetof(QoTUiShpImport, deselectAll)), ""},
+  });
   return l;
 }
 

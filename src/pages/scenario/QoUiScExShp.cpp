@@ -28,26 +28,19 @@ constexpr int32_t kKindType[3] = {QO_SHAPE_POINT, QO_SHAPE_POLYGON, QO_SHAPE_POL
 int32_t FileChosen(void* block) {
   auto* b = static_cast<QoTUiShpScenExport*>(block);
   if (!b) return 0;
-  b->directory = b->browse.directory;
-  b->fileName.text = b->browse.file;
-  b->fileName.state.refresh = 1;
+  qoscpage::TakeChosen(b->browse, b->directory, b->fileName);
   return 0;
 }
 
 const QoTUiLayout& Layout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
-    x.bindings = {
-        {QO_UI_RADIO, 1, 3, at(offsetof(QoTUiShpScenExport, kind)), "Points|Polygons|Polylines"},
-        {QO_UI_LIST, 4, 1, at(offsetof(QoTUiShpScenExport, objects)), ""},
-        {QO_UI_STATIC, 5, 1, at(offsetof(QoTUiShpScenExport, label)), ""},
-        {QO_UI_EDIT, 6, 1, at(offsetof(QoTUiShpScenExport, fileName)), ""},
-        {QO_UI_FILE, 7, 1, at(offsetof(QoTUiShpScenExport, browse)), ""},
-    };
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout({
+      {QO_UI_RADIO, 1, 3, qouipage::At(offsetof(QoTUiShpScenExport, kind)),
+       "Points|Polygons|Polylines"},
+      {QO_UI_LIST, 4, 1, qouipage::At(offsetof(QoTUiShpScenExport, objects)), ""},
+      {QO_UI_STATIC, 5, 1, qouipage::At(offsetof(QoTUiShpScenExport, label)), ""},
+      {QO_UI_EDIT, 6, 1, qouipage::At(offsetof(QoTUiShpScenExport, fileName)), ""},
+      {QO_UI_FILE, 7, 1, qouipage::At(offsetof(QoTUiShpScenExport, browse)), ""},
+  });
   return l;
 }
 

@@ -293,36 +293,26 @@ int32_t Enable(QoTUiImportData* b) {
 int32_t InputChosen(void* block) {
   auto* b = static_cast<QoTUiImportData*>(block);
   if (!b) return 0;
-  b->inputDirectory = b->inputBrowse.directory;
-  b->inputName.text = b->inputBrowse.file;
-  b->inputName.state.refresh = 1;
+  qoscpage::TakeChosen(b->inputBrowse, b->inputDirectory, b->inputName);
   return 0;
 }
 
 int32_t ConverterChosen(void* block) {
   auto* b = static_cast<QoTUiImportData*>(block);
   if (!b) return 0;
-  b->converterDirectory = b->converterBrowse.directory;
-  b->converterName.text = b->converterBrowse.file;
-  b->converterName.state.refresh = 1;
+  qoscpage::TakeChosen(b->converterBrowse, b->converterDirectory, b->converterName);
   return 0;
 }
 
 const QoTUiLayout& Layout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
-    x.bindings = {
-        {QO_UI_STATIC, 1, 1, at(offsetof(QoTUiImportData, label)), ""},
-        {QO_UI_EDIT, 2, 1, at(offsetof(QoTUiImportData, inputName)), ""},
-        {QO_UI_FILE, 3, 1, at(offsetof(QoTUiImportData, inputBrowse)), ""},
-        {QO_UI_CHECK, 4, 1, at(offsetof(QoTUiImportData, useConverter)), "Converter: "},
-        {QO_UI_EDIT, 5, 1, at(offsetof(QoTUiImportData, converterName)), ""},
-        {QO_UI_FILE, 6, 1, at(offsetof(QoTUiImportData, converterBrowse)), ""},
-    };
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout({
+      {QO_UI_STATIC, 1, 1, qouipage::At(offsetof(QoTUiImportData, label)), ""},
+      {QO_UI_EDIT, 2, 1, qouipage::At(offsetof(QoTUiImportData, inputName)), ""},
+      {QO_UI_FILE, 3, 1, qouipage::At(offsetof(QoTUiImportData, inputBrowse)), ""},
+      {QO_UI_CHECK, 4, 1, qouipage::At(offsetof(QoTUiImportData, useConverter)), "Converter: "},
+      {QO_UI_EDIT, 5, 1, qouipage::At(offsetof(QoTUiImportData, converterName)), ""},
+      {QO_UI_FILE, 6, 1, qouipage::At(offsetof(QoTUiImportData, converterBrowse)), ""},
+  });
   return l;
 }
 

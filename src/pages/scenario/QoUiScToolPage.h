@@ -9,6 +9,14 @@
 
 namespace qoscpage {
 
+// What a file chooser picked, taken into the page: the folder it was in and the field that
+// names the file.
+inline void TakeChosen(const QoTUiFile& chooser, std::string& directory, QoTUiEdit& field) {
+  directory = chooser.directory;
+  field.text = chooser.file;
+  field.state.refresh = 1;
+}
+
 // The page record UiInit answers for a new value block.
 template <class B>
 QoWord NewPage(B* block) {

@@ -55,20 +55,14 @@ QoWord CreateShapefilesH(const char* path, QoWord data, QoWord, QoErr& err) {
 
 // ---- the page
 const QoTUiLayout& Layout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
-    x.bindings = {
-        // the outline's title before its two choices
-        {QO_UI_STATIC, 3, 1, at(offsetof(QoTUiShpObjExport, frame)), ""},
-        {QO_UI_RADIO, 1, 2, at(offsetof(QoTUiShpObjExport, outline)), "Swath|Footprint"},
-        {QO_UI_STATIC, 4, 1, at(offsetof(QoTUiShpObjExport, label)), ""},
-        {QO_UI_EDIT, 5, 1, at(offsetof(QoTUiShpObjExport, fileName)), ""},
-        {QO_UI_FILE, 6, 1, at(offsetof(QoTUiShpObjExport, browse)), ""},
-    };
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout({
+      // the outline's title before its two choices
+      {QO_UI_STATIC, 3, 1, qouipage::At(offsetof(QoTUiShpObjExport, frame)), ""},
+      {QO_UI_RADIO, 1, 2, qouipage::At(offsetof(QoTUiShpObjExport, outline)), "Swath|Footprint"},
+      {QO_UI_STATIC, 4, 1, qouipage::At(offsetof(QoTUiShpObjExport, label)), ""},
+      {QO_UI_EDIT, 5, 1, qouipage::At(offsetof(QoTUiShpObjExport, fileName)), ""},
+      {QO_UI_FILE, 6, 1, qouipage::At(offsetof(QoTUiShpObjExport, browse)), ""},
+  });
   return l;
 }
 

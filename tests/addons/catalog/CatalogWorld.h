@@ -19,8 +19,11 @@
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtInterval.h"
 
@@ -110,6 +113,29 @@ class World : public apptest::AppWorld {
     auto* t = reinterpret_cast<const char*>(
         ExecFirst((std::string(kSc) + "/" + rel).c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
     return t ? t : "";
+  }
+  // One day of SGP4 ephemeris of the satellite `path`, from its element set's epoch, the set
+  // of that number in the shipped catalogue.
+  void PropagateOneDay(const std::string& path, int32_t number) {
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    QoTTle* tle = nullptr;
+    for (int32_t i = 0; i < sets->count; ++i)
+      if (QoAsMSGP4CatalogNumber(static_cast<QoTTle*>(sets->entries[i])->line1) == number)
+        tle = static_cast<QoTTle*>(sets->entries[i]);
+    ASSERT_NE(tle, nullptr);
+    ExecFirst(path.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(tle), err);
+    ASSERT_EQ(err, 0u);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(tle, &el, err);
+    QoUtListDelete(sets, err);
+    auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path.c_str(), err));
+    ASSERT_NE(v, nullptr);
+    QoTUtInterval day{el.epoch, el.epoch + 86400.0, 0, nullptr};
+    QoVePathPropagate(&v->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+    ASSERT_EQ(err, 0u);
   }
 };
 

@@ -247,6 +247,24 @@ class World : public rmttest::Remote {
     ASSERT_EQ(e, 0u);
   }
   static std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
+  // A report service asked of the object `rel` below the scenario, and the answer released:
+  // a list of pieces of its own (head 2), or the data providers' answer.
+  static QoTRpDataResult* Ask(const std::string& rel, const char* service,
+                              const QoTRpDataRequest* rq) {
+    QoErr e = 0;
+    return reinterpret_cast<QoTRpDataResult*>(
+        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
+  }
+  static void Free(QoTRpDataResult* a, int32_t describe = 0) {
+    QoErr e = 0;
+    if (a && a->head == 2) {
+      for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
+      QoUtListDeleteShallow(a->list, e);
+      QoMMemFree(a, e);
+      return;
+    }
+    if (a) QoRpDataAnswerFree(a, describe, e);
+  }
   bool New(const std::string& cls, const std::string& name) {
     return Say("NEW / */" + cls + " " + name + "\n") == "ACK";
   }

@@ -80,16 +80,8 @@ TEST(ChainProgram, CompleteAccessAndAngleBetweenOfACommandFile) {
                   std::floor(complete[i].stop) - 1);
     cmds += std::string("GETREPORT */Chain/fsf \"Angle Between\"") + times;
   }
-  tmp.write("Run", cmds);
-  const apptest::RunResult r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
-                                                   {{"PYX_HOME", PYX_SOURCE_DATA_DIR},
-                                                    {"HOME", tmp / "home"},
-                                                    {"XDG_DATA_HOME", tmp / "data"},
-                                                    {"XDG_CONFIG_HOME", tmp / "config"},
-                                                    {"TMPDIR", tmp.path()},
-                                                    {"QT_QPA_PLATFORM", "offscreen"}},
-                                                   tmp.path(), tmp.path());
-  const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
+  const auto [r, replies] =
+      apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   ASSERT_NE((r.out + r.err).find("commands, 0 failed"), std::string::npos)
       << r.out << r.err << replies;
   const auto tables = Tables(replies);

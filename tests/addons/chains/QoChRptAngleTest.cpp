@@ -51,21 +51,9 @@ class ChainAngleReports : public chtest::World {
     Objects();
     Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   }
-  QoTRpDataResult* Ask(const char* service, const QoTRpDataRequest* rq,
-                       const char* rel = "Chain/fsf") {
-    QoErr e = 0;
-    return reinterpret_cast<QoTRpDataResult*>(
-        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
-  }
-  static void Free(QoTRpDataResult* a) {
-    QoErr e = 0;
-    if (a && a->head == 2) {
-      for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
-      QoUtListDeleteShallow(a->list, e);
-      QoMMemFree(a, e);
-    } else if (a) {
-      QoRpDataAnswerFree(a, 0, e);
-    }
+  static QoTRpDataResult* Ask(const char* service, const QoTRpDataRequest* rq,
+                              const char* rel = "Chain/fsf") {
+    return World::Ask(rel, service, rq);
   }
   const Ivs& Strand() { return chtest::Ref().chains.at("FacSatFac").complete; }
 };

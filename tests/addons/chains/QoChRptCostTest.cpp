@@ -41,21 +41,9 @@ class ChainCostReports : public chtest::World {
     Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
     Make("Chain", "two", {"Facility/Fac1", "Satellite/Sat1"});
   }
-  QoTRpDataResult* Ask(const char* service, const QoTRpDataRequest* rq,
-                       const char* rel = "Chain/relay") {
-    QoErr e = 0;
-    return reinterpret_cast<QoTRpDataResult*>(
-        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
-  }
-  static void Free(QoTRpDataResult* a) {
-    QoErr e = 0;
-    if (a && a->head == 2) {
-      for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
-      QoUtListDeleteShallow(a->list, e);
-      QoMMemFree(a, e);
-    } else if (a) {
-      QoRpDataAnswerFree(a, 0, e);
-    }
+  static QoTRpDataResult* Ask(const char* service, const QoTRpDataRequest* rq,
+                              const char* rel = "Chain/relay") {
+    return World::Ask(rel, service, rq);
   }
 };
 

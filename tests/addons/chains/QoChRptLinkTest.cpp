@@ -39,21 +39,6 @@ class ChainLinkReports : public chtest::World {
     World::SetUp();
     Objects();
   }
-  QoTRpDataResult* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
-    QoErr e = 0;
-    return reinterpret_cast<QoTRpDataResult*>(
-        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
-  }
-  static void Free(QoTRpDataResult* a) {
-    QoErr e = 0;
-    if (a && a->head == 2) {
-      for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
-      QoUtListDeleteShallow(a->list, e);
-      QoMMemFree(a, e);
-    } else if (a) {
-      QoRpDataAnswerFree(a, 0, e);
-    }
-  }
   static std::string MessageOf(const QoTRpDataResult* a) {
     return a && a->head == 2 ? static_cast<const char*>(a->list->entries[0]) : "(no message)";
   }

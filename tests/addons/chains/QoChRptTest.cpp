@@ -77,21 +77,6 @@ class ChainReports : public chtest::World {
     Objects();
     Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   }
-  QoTRpDataResult* Ask(const std::string& rel, const char* service, const QoTRpDataRequest* rq) {
-    QoErr e = 0;
-    return reinterpret_cast<QoTRpDataResult*>(
-        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
-  }
-  static void Free(QoTRpDataResult* a, int32_t describe = 0) {
-    QoErr e = 0;
-    if (a && a->head == 2) {
-      for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
-      QoUtListDeleteShallow(a->list, e);
-      QoMMemFree(a, e);
-      return;
-    }
-    if (a) QoRpDataAnswerFree(a, describe, e);
-  }
   static std::string MessageOf(const QoTRpDataResult* a) {
     if (!a || a->head != 2 || a->list->count != 1) return "(no message)";
     return static_cast<const char*>(a->list->entries[0]);

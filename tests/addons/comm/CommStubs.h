@@ -1,16 +1,14 @@
 // Handlers of the stand-in parent classes the transmitter and receiver tests build on.
 #pragma once
+#include <gtest/gtest.h>
+
+#include "addons/comm/QoCoMod.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/antenna/QoAntenna.h"
 
 namespace commtest {
 
-inline QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static int32_t w;
-  return reinterpret_cast<QoWord>(&w);
-}
-inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 // A record of its own, so that the object can be found from it.
 inline QoWord Own(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
@@ -18,6 +16,15 @@ inline QoWord Own(const char*, QoWord, QoWord, QoErr& err) {
 inline QoWord FreeOwn(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(data), err);
   return 0;
+}
+
+// The built-in modulations and antenna types a radio is made with.
+inline void RegisterRadioTypes() {
+  QoErr e = 0;
+  QoCoRegisterBuiltinModulations(e);
+  EXPECT_EQ(e, 0u);
+  QoAntennaRegisterBuiltinTypes(e);
+  EXPECT_EQ(e, 0u);
 }
 
 }  // namespace commtest

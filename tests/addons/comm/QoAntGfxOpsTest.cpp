@@ -22,7 +22,7 @@
 #include "objects/scenario/QoScen.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
@@ -272,8 +272,6 @@ int32_t g_parentSeg = 0;
 
 using commtest::FreeOwn;
 using commtest::Own;
-using commtest::Word;
-using commtest::Zero;
 QoWord Body(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(g_body);
 }
@@ -283,39 +281,33 @@ class TransmitterGfx : public pyxtest::ObjectTest {
  protected:
   void SetUp() override {
     pyxtest::CapturePosts();
-    QoErr err = 0;
-    QoUtObjectInit(err);
-    QoCoRegisterBuiltinModulations(err);
-    QoAntennaRegisterBuiltinTypes(err);
-    g_body = QoAsSphereCreateBody("Ball", nullptr, 3.986004418e14, kR, err);
-    QoGxSegResetForTest();
-    QoGxDeviceInit(1);
-    QoGxSetCurrentWindow(QoGxWinNew(1));
-    QoGxCurrentWindow()->mapWindow = 1;
-    g_parentSeg = QoGxSegNewId();
-    static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    static const QoTMethod sat[] = {
-        {"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"CentralBody", Body, 0}, {"ParentSeg", Seg, 0}};
-    QoUtDefineClass("Application", plain, 2, err);
-    QoUtDefineClass("Scenario", plain, 2, err);
-    QoUtDefineClass("Satellite", sat, 4, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoXmtrMethods(&n);
-    QoUtDefineClass("Transmitter", m, n, err);
-    m = QoAntGfxMethods(&n);
-    QoUtAddClassMethods("Transmitter", m, n, err);
-    m = QoCoXmtrReportMethods(&n);
-    QoUtAddClassMethods("Transmitter", m, n, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Transmitter"}});
-    Make("/Application", "PYX");
-    Make("/Application/PYX/Scenario", "s1");
-    Make(std::string(kScen) + "/Satellite", "v1");
-    Make(kSat + "/Transmitter", "t1");
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario")
+        .StandIn("Satellite", {{"NEW", Own, 0},
+                               {"UNLOAD", FreeOwn, 0},
+                               {"CentralBody", Body, 0},
+                               {"ParentSeg", Seg, 0}})
+        .Class("Transmitter", {QoXmtrMethods, QoAntGfxMethods, QoCoXmtrReportMethods})
+        .Then([] {
+          commtest::RegisterRadioTypes();
+          QoErr e = 0;
+          g_body = QoAsSphereCreateBody("Ball", nullptr, 3.986004418e14, kR, e);
+          EXPECT_EQ(e, 0u);
+          QoGxSegResetForTest();
+          QoGxDeviceInit(1);
+          QoGxSetCurrentWindow(QoGxWinNew(1));
+          QoGxCurrentWindow()->mapWindow = 1;
+          g_parentSeg = QoGxSegNewId();
+        })
+        .Levels({{"Satellite"}, {"Transmitter"}})
+        .Object("Satellite", "v1")
+        .Object("Transmitter", "t1", kSat);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err = 0;
-    QoUtObjectShutdown(err);
     QoGxDeviceFree(err);
     QoAsCbFree(g_body, err);
     QoAntennaFreeTypes(err);

@@ -61,17 +61,8 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
       " \"0\" \"86400\" 120\n"
       "REPORT " +
       tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
-  tmp.write("Run", cmds);
-  const apptest::RunResult run =
-      apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
-                          {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)},
-                           {"HOME", tmp / "home"},
-                           {"XDG_DATA_HOME", tmp / "data"},
-                           {"XDG_CONFIG_HOME", tmp / "config"},
-                           {"TMPDIR", tmp.path()},
-                           {"QT_QPA_PLATFORM", "offscreen"}},
-                          tmp.path(), tmp.path());
-  const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
+  const auto [run, replies] =
+      apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   ASSERT_NE((run.out + run.err).find("17 commands, 0 failed"), std::string::npos)
       << run.out << run.err << replies;
   // the header names the style's columns in its order
@@ -212,17 +203,8 @@ TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLa
       " SIMPLE 5 AUTO NONE\n"
       "GETREPORT " +
       tx + " \"Link Extras\" " + rx + " \"0\" \"86400\" 120\n";
-  tmp.write("Run", cmds);
-  const apptest::RunResult run =
-      apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
-                          {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)},
-                           {"HOME", tmp / "home"},
-                           {"XDG_DATA_HOME", tmp / "data"},
-                           {"XDG_CONFIG_HOME", tmp / "config"},
-                           {"TMPDIR", tmp.path()},
-                           {"QT_QPA_PLATFORM", "offscreen"}},
-                          tmp.path(), tmp.path());
-  const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
+  const auto [run, replies] =
+      apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   ASSERT_NE((run.out + run.err).find("14 commands, 0 failed"), std::string::npos)
       << run.out << run.err << replies;
   // the terms the link has, in the style's order; the two angles it lacks are not among them

@@ -21,7 +21,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
@@ -46,12 +46,6 @@ QoTRfRainData& Rain() {
   return r;
 }
 
-QoWord WordRf(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static int32_t w;
-  return reinterpret_cast<QoWord>(&w);
-}
-QoWord ZeroRf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord NoiseOf(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&Noise());
 }
@@ -105,34 +99,23 @@ class RfEnv : public pyxtest::ObjectTest {
     QoAsCbResetForTest();
     earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_NE(earth, nullptr);
-    QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", WordRf, 0}, {"UNLOAD", ZeroRf, 0}};
-    static const QoTMethod rcvr[] = {{"NEW", WordRf, 0},
-                                     {"UNLOAD", ZeroRf, 0},
-                                     {"GetRFNoiseData", NoiseOf, 0},
-                                     {"GetRFRainData", RainOf, 0}};
-    QoUtDefineClass("Application", plain, 2, err);
-    QoTHandle sc = QoUtDefineClass("Scenario", plain, 2, err);
-    QoTHandle fa = QoUtDefineClass("Facility", plain, 2, err);
-    QoUtDefineClass("Satellite", plain, 2, err);
-    QoUtDefineClass("Receiver", rcvr, 4, err);
-    QoUtDefineClass("Transmitter", plain, 2, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoRfCommEnvMethods(&n);
-    QoUtAddClassExt(sc, "CommEnv", m, n, err);
-    m = QoRfAtmAbspMethods(&n);
-    QoUtAddClassExt(sc, "AtmAbsp", m, n, err);
-    QoUtAddClassExt(fa, "AtmAbsp", m, n, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain(
-        {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
-    Make("/Application", "PYX");
-    Make("/Application/PYX/Scenario", "s1");
-    Make(std::string(kScenRf) + "/Facility", "f1");
-    Make(std::string(kScenRf) + "/Satellite", "v1");
-    Make(std::string(kFac) + "/Receiver", "r1");
-    Make(std::string(kSatRf) + "/Transmitter", "t1");
-    Make(std::string(kSatRf) + "/Receiver", "r2");
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario")
+        .StandIn("Facility")
+        .StandIn("Satellite")
+        .StandIn("Receiver", {{"GetRFNoiseData", NoiseOf, 0}, {"GetRFRainData", RainOf, 0}})
+        .StandIn("Transmitter")
+        .Extension("Scenario", "CommEnv", QoRfCommEnvMethods)
+        .Extension("Scenario", "AtmAbsp", QoRfAtmAbspMethods)
+        .Extension("Facility", "AtmAbsp", QoRfAtmAbspMethods)
+        .Levels({{"Facility", "Satellite"}, {"Receiver", "Transmitter"}})
+        .Object("Facility", "f1")
+        .Object("Satellite", "v1")
+        .Object("Receiver", "r1", kFac)
+        .Object("Transmitter", "t1", kSatRf)
+        .Object("Receiver", "r2", kSatRf);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
     Noise() = QoTRfNoiseData{0, 1, 1, 0, nullptr, nullptr, 0, nullptr};
     Rain() = QoTRfRainData{1, 0.01};
     QoRfSetCommDataDir(kShipped.c_str());
@@ -144,7 +127,7 @@ class RfEnv : public pyxtest::ObjectTest {
     QoRfNoiseDataClear(&Noise());
     QoRfFreeRegistries(err);
     QoRfSetCommDataDir(nullptr);
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     QoAsCbResetForTest();
     QoUtErrorResetForTest();
   }

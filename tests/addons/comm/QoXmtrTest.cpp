@@ -14,7 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
@@ -28,46 +28,33 @@ const std::string kRxSat = kSatXmtr + "/Receiver/r2";
 
 using commtest::FreeOwn;
 using commtest::Own;
-using commtest::Word;
-using commtest::Zero;
 
 class Radio : public pyxtest::ObjectTest {
  protected:
   void SetUp() override {
     pyxtest::CapturePosts();
-    QoErr err = 0;
-    QoUtObjectInit(err);
-    QoCoRegisterBuiltinModulations(err);
-    QoAntennaRegisterBuiltinTypes(err);
-    static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    static const QoTMethod fac[] = {
-        {"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
-    static const QoTMethod sat[] = {
-        {"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
-    QoUtDefineClass("Application", plain, 2, err);
-    QoUtDefineClass("Scenario", plain, 2, err);
-    QoUtDefineClass("Facility", fac, 3, err);
-    QoUtDefineClass("Satellite", sat, 3, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoXmtrMethods(&n);
-    QoUtDefineClass("Transmitter", m, n, err);
-    m = QoRcvrMethods(&n);
-    QoUtDefineClass("Receiver", m, n, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain(
-        {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
-    Make("/Application", "PYX");
-    Make("/Application/PYX/Scenario", "s1");
-    Make(std::string(kScenXmtr) + "/Facility", "f1");
-    Make(std::string(kScenXmtr) + "/Satellite", "v1");
-    Make(kSatXmtr + "/Transmitter", "t1");
-    Make(kSatXmtr + "/Transmitter", "t2");
-    Make(kFacXmtr + "/Receiver", "r1");
-    Make(kSatXmtr + "/Receiver", "r2");
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario")
+        .StandIn("Facility",
+                 {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerOne, 0}})
+        .StandIn("Satellite",
+                 {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerZero, 0}})
+        .Class("Transmitter", {QoXmtrMethods})
+        .Class("Receiver", {QoRcvrMethods})
+        .Then(commtest::RegisterRadioTypes)
+        .Levels({{"Facility", "Satellite"}, {"Receiver", "Transmitter"}})
+        .Object("Facility", "f1")
+        .Object("Satellite", "v1")
+        .Object("Transmitter", "t1", kSatXmtr)
+        .Object("Transmitter", "t2", kSatXmtr)
+        .Object("Receiver", "r1", kFacXmtr)
+        .Object("Receiver", "r2", kSatXmtr);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err = 0;
-    QoUtObjectShutdown(err);
     QoAntennaFreeTypes(err);
     QoCoFreeModulations(err);
     QoUtErrorResetForTest();

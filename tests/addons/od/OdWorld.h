@@ -22,6 +22,7 @@
 #include "core/QoUtDir.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
+#include "support/PyxTestText.h"
 
 namespace odtest {
 
@@ -119,15 +120,11 @@ class World : public apptest::AppWorld {
   static QoTODScenario* Sc() { return Ext<QoTODScenario>(kSc); }
   // Writes the block of an object's KELM extension.
   static std::string Saved(const std::string& path) {
-    FILE* f = std::tmpfile();
-    QoTDbExtSaveRequest req{path.c_str(), "", f, 0, 0};
-    QoErr e = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, "SaveKelmExt", reinterpret_cast<QoWord>(&req), e);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
+    return pyxtest::Written([&](FILE* f) {
+      QoTDbExtSaveRequest req{path.c_str(), "", f, 0, 0};
+      QoErr e = 0;
+      ExecFirst(path.c_str(), QO_LOCAL, "SaveKelmExt", reinterpret_cast<QoWord>(&req), e);
+    });
   }
   // Reads a block body (the lines after BEGIN KELM) into an object's extension; the file
   // begins with the version line.
@@ -147,6 +144,19 @@ class World : public apptest::AppWorld {
     for (const std::string& m : Messages())
       if (m.find(part) != std::string::npos) return true;
     return false;
+  }
+};
+
+// The world with one satellite s1 and the record of its KELM extension.
+class SatelliteWorld : public World {
+ protected:
+  std::string sat;
+  QoTODVehicle* od = nullptr;
+  void SetUp() override {
+    World::SetUp();
+    sat = Make("Satellite", "s1");
+    od = Ext<QoTODVehicle>(sat);
+    ASSERT_NE(od, nullptr);
   }
 };
 

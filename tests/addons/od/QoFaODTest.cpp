@@ -13,6 +13,7 @@
 #include "addons/od/pages/QoUiODFa.h"
 #include "core/QoMMem.h"
 #include "objects/places/QoFac.h"
+#include "support/PyxTestText.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ using odtest::World;
 
 constexpr double kRad = 0.017453292519943295;
 
-std::string Written(const std::function<void(FILE*)>& w) {
-  FILE* f = std::tmpfile();
-  w(f);
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  std::fclose(f);
-  return s;
-}
+using pyxtest::Written;
 
 class FaOD : public World {
  protected:

@@ -10,18 +10,11 @@
 #include "../../platform/TempFolder.h"
 #include "addons/od/engine/QoODCards.h"
 #include "addons/od/engine/QoODEngine.h"
+#include "support/PyxTestText.h"
 
 namespace {
 
-std::string WrittenODCards(const std::function<void(FILE*)>& w) {
-  FILE* f = std::tmpfile();
-  w(f);
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  std::fclose(f);
-  return s;
-}
+using pyxtest::Written;
 
 const QoTODCardDate kD = QoODMakeCardDate(2, 1, 2005, 3, 4, 5.5);
 const QoTODCardDate kStop = QoODMakeCardDate(2, 1, 2005, 3, 4, 6.0);
@@ -87,7 +80,7 @@ const Golden kGolden[] = {
 std::string Card(const std::string& n) {
   const double one = 1.0 / QO_OD_RAD_TO_ARCSEC;
   const double p[3] = {7000000.125, -1.5, 2.25}, v[3] = {1.0, -7500.5, 0.001};
-  return WrittenODCards([&](FILE* f) {
+  return Written([&](FILE* f) {
     if (n == "PASS")
       QoODCardPass(f, 1800.0);
     else if (n == "MAXOBS")
@@ -187,18 +180,18 @@ TEST(QoODCards, EveryCardInItsColumns) {
       {QoODCardEndArc, "ENDARC\n"},
       {QoODCardGlobalTitles, "Global title 1\nGlobal title 2\nGlobal title 3\n"},
       {QoODCardArcTitles, "Arc title 1\nArc title 2\nArc title 3\n"}};
-  for (const auto& [w, line] : fixed) EXPECT_EQ(WrittenODCards(w), line);
+  for (const auto& [w, line] : fixed) EXPECT_EQ(Written(w), line);
 }
 
 TEST(QoODCards, PlanetCardsFollowTheExclusionFlags) {
   const int32_t none[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, all[10] = {};
-  EXPECT_EQ(WrittenODCards([&](FILE* f) { QoODCardPlanets(f, none); }),
+  EXPECT_EQ(Written([&](FILE* f) { QoODCardPlanets(f, none); }),
             "PLANET   19999\nPLANET   10301\n");
-  EXPECT_EQ(WrittenODCards([&](FILE* f) { QoODCardPlanets(f, all); }),
+  EXPECT_EQ(Written([&](FILE* f) { QoODCardPlanets(f, all); }),
             "PLANET   09999\nPLANET   00301\nPLANET   00400\nPLANET   00200\nPLANET   00100\n"
             "PLANET   00900\nPLANET   00700\nPLANET   00600\nPLANET   00500\nPLANET   00800\n");
   const int32_t marsOnly[10] = {1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
-  EXPECT_EQ(WrittenODCards([&](FILE* f) { QoODCardPlanets(f, marsOnly); }),
+  EXPECT_EQ(Written([&](FILE* f) { QoODCardPlanets(f, marsOnly); }),
             "PLANET   19999\nPLANET   10301\nPLANET   00400\n");
 }
 
@@ -207,11 +200,11 @@ TEST(QoODCards, VarcovTurnsToExponentsWhenADiagonalIsSmall) {
   const int diag[6] = {0, 6, 11, 15, 18, 20};
   for (int k : diag) c[k] = 100.0;
   c[1] = 1.5;
-  const std::string fixed = WrittenODCards([&](FILE* f) { QoODCardVarcov(f, 5, 1, c); });
+  const std::string fixed = Written([&](FILE* f) { QoODCardVarcov(f, 5, 1, c); });
   EXPECT_EQ(fixed.substr(0, fixed.find('\n') + 1),
             "VARCOV 11 10           5            100.0000         1.5000       0.0000  0.0000\n");
   c[11] = 0.005;  // the third diagonal entry
-  const std::string small = WrittenODCards([&](FILE* f) { QoODCardVarcov(f, 5, 1, c); });
+  const std::string small = Written([&](FILE* f) { QoODCardVarcov(f, 5, 1, c); });
   const char* expected =
       "VARCOV 11 10           5          1.0000e+02     1.5000e+00   0.0000e+000.00e+00\n"
       "VARCOV 11 11           5          0.0000e+00     0.0000e+00\n"

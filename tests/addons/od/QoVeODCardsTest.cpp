@@ -15,21 +15,14 @@
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
+#include "support/PyxTestText.h"
 
 namespace {
 
 using odtest::kSc;
 using odtest::World;
 
-std::string Written(const std::function<void(FILE*)>& w) {
-  FILE* f = std::tmpfile();
-  w(f);
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  std::fclose(f);
-  return s;
-}
+using pyxtest::Written;
 std::vector<std::string> Lines(const std::string& s, const std::string& prefix = "") {
   std::vector<std::string> v;
   size_t a = 0;
@@ -38,14 +31,10 @@ std::vector<std::string> Lines(const std::string& s, const std::string& prefix =
   return v;
 }
 
-class VeCards : public World {
+class VeCards : public odtest::SatelliteWorld {
  protected:
-  std::string sat;
-  QoTODVehicle* od = nullptr;
   void SetUp() override {
-    World::SetUp();
-    sat = Make("Satellite", "s1");
-    od = Ext<QoTODVehicle>(sat);
+    ASSERT_NO_FATAL_FAILURE(SatelliteWorld::SetUp());
     od->trackingId = 5;
   }
   std::string Send(const char* msg) {

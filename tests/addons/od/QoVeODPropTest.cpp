@@ -66,15 +66,8 @@ TEST(QoVeODProp, EndAskedOfTheEngineAndTheTrimmedTable) {
   EXPECT_EQ(m, n);
 }
 
-class Prop : public World {
+class Prop : public odtest::SatelliteWorld {
  protected:
-  std::string sat;
-  QoTODVehicle* od = nullptr;
-  void SetUp() override {
-    World::SetUp();
-    sat = Make("Satellite", "s1");
-    od = Ext<QoTODVehicle>(sat);
-  }
   std::string StateCommand(int32_t form, const std::string& text, QoErr& e) {
     QoTUnitsRec u{};
     u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;

@@ -21,17 +21,7 @@ namespace {
 using odtest::kSc;
 using odtest::World;
 
-class VeOD : public World {
- protected:
-  std::string sat;
-  QoTODVehicle* od = nullptr;
-  void SetUp() override {
-    World::SetUp();
-    sat = Make("Satellite", "s1");
-    od = Ext<QoTODVehicle>(sat);
-    ASSERT_NE(od, nullptr);
-  }
-};
+class VeOD : public odtest::SatelliteWorld {};
 
 TEST_F(VeOD, NewRecordHoldsTheDefaults) {
   QoErr le = 0;

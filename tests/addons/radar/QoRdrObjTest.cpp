@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
@@ -38,46 +38,34 @@ class RadarObject : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
     PostsTest::SetUp();
-    QoErr err;
-    QoUtObjectInit(err);
-    QoAntennaRegisterBuiltinTypes(err);
-    QoRfRegisterBuiltinRefractionModels(err);
-    static const QoTMethod basic[] = {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}};
-    QoUtDefineClass("Application", basic, 2, err);
-    QoUtDefineClass("Scenario", basic, 2, err);
-    static const QoTMethod fac[] = {
-        {"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
-    QoUtDefineClass("Facility", fac, 3, err);
-    static const QoTMethod sat[] = {
-        {"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
-    QoUtDefineClass("Satellite", sat, 3, err);
-    using TableFn = const QoTMethod* (*)(int32_t*);
-    const std::pair<const char*, TableFn> targets[] = {{"Facility", QoRdrPlaceTargetMethods},
-                                                       {"Satellite", QoRdrVehicleTargetMethods},
-                                                       {"Scenario", QoRdrScenarioTargetMethods}};
-    for (auto [cls, fn] : targets) {
-      int32_t n = 0;
-      const QoTMethod* m = fn(&n);
-      QoUtAddClassMethods(cls, m, n, err);
-    }
-    int32_t n = 0;
-    const QoTMethod* m = QoRdrMethods(&n);
-    QoUtDefineClass("Radar", m, n, err);
-    m = QoRdrAccessMethods(&n);
-    QoUtAddClassMethods("Radar", m, n, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Radar"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), "f1", err);
-    QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "v1", err);
-    QoUtCreateInst((kFac + "/Radar").c_str(), "r1", err);
-    QoUtCreateInst((kSat + "/Radar").c_str(), "r2", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}})
+        .StandIn("Scenario", {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}})
+        .StandIn("Facility",
+                 {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerOne, 0}})
+        .StandIn("Satellite",
+                 {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerZero, 0}})
+        .Methods("Facility", QoRdrPlaceTargetMethods)
+        .Methods("Satellite", QoRdrVehicleTargetMethods)
+        .Methods("Scenario", QoRdrScenarioTargetMethods)
+        .Class("Radar", {QoRdrMethods, QoRdrAccessMethods})
+        .Then([] {
+          QoErr e = 0;
+          QoAntennaRegisterBuiltinTypes(e);
+          EXPECT_EQ(e, 0u);
+          QoRfRegisterBuiltinRefractionModels(e);
+          EXPECT_EQ(e, 0u);
+        })
+        .Levels({{"Facility", "Satellite"}, {"Radar"}})
+        .Object("Facility", "f1")
+        .Object("Satellite", "v1")
+        .Object("Radar", "r1", kFac)
+        .Object("Radar", "r2", kSat);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err;
-    QoUtObjectShutdown(err);
     QoAntennaFreeTypes(err);
     QoRfFreeRefractionModels(err);
     PostsTest::TearDown();

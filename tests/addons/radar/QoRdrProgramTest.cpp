@@ -78,16 +78,7 @@ TEST(RadarProgram, ACommandFileReportsTheSearchTrackSnrOfTheScript) {
       " RAINMODEL OFF\n"
       "GETREPORT " +
       r + " \"Radar SearchTrack\" */Satellite/sat1 \"0\" \"86400\" 60\n";
-  tmp.write("Run", cmds);
-  const apptest::RunResult run = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
-                                                     {{"PYX_HOME", home},
-                                                      {"HOME", tmp / "home"},
-                                                      {"XDG_DATA_HOME", tmp / "data"},
-                                                      {"XDG_CONFIG_HOME", tmp / "config"},
-                                                      {"TMPDIR", tmp.path()},
-                                                      {"QT_QPA_PLATFORM", "offscreen"}},
-                                                     tmp.path(), tmp.path());
-  const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
+  const auto [run, replies] = apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, home);
   ASSERT_NE((run.out + run.err).find("16 commands, 0 failed"), std::string::npos)
       << run.out << run.err << replies;
   // the rows: time, SNR, pulses

@@ -15,7 +15,7 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace {
 
@@ -240,26 +240,16 @@ class RcsObjects : public pyxtest::PostsTest {
   }
   void SetUp() override {
     PostsTest::SetUp();
-    QoErr err;
-    QoUtObjectInit(err);
-    static const QoTMethod basic[] = {{"NEW", New, 0}, {"UNLOAD", Free, 0}};
+    pyxtest::ScenarioBuilder b;
     for (const char* c : {"Application", "Scenario", "Satellite", "Facility"})
-      QoUtDefineClass(c, basic, 2, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoRdrRcsMethods(&n);
+      b.StandIn(c, {{"NEW", New, 0}, {"UNLOAD", Free, 0}});
     for (const char* c : {"Scenario", "Satellite", "Facility"})
-      QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef(c)}, "RCS", m, n, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite", "Facility"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst((std::string(kScenRdrRcs) + "/Satellite").c_str(), "v1", err);
-    QoUtCreateInst((std::string(kScenRdrRcs) + "/Facility").c_str(), "f1", err);
-    ASSERT_EQ(err, 0u);
+      b.Extension(c, "RCS", QoRdrRcsMethods);
+    b.Levels({{"Satellite", "Facility"}}).Object("Satellite", "v1").Object("Facility", "f1");
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     PostsTest::TearDown();
   }
   static QoTRdrRcsExt* Ext(const std::string& path) {

@@ -138,24 +138,8 @@ class World : public cattest::World {
     QoRptSetClockForTest(nullptr);
   }
   void Propagate(int32_t number) {
-    QoErr err = 0;
-    QoTList* sets = nullptr;
-    QoAsMSGP4ReadTleFile((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), nullptr, &sets, err);
-    ASSERT_NE(sets, nullptr);
-    QoTTle* tle = nullptr;
-    for (int32_t i = 0; i < sets->count; ++i)
-      if (QoAsMSGP4CatalogNumber(static_cast<QoTTle*>(sets->entries[i])->line1) == number)
-        tle = static_cast<QoTTle*>(sets->entries[i]);
-    ASSERT_NE(tle, nullptr);
-    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(tle), err);
-    ASSERT_EQ(err, 0u);
-    QoTTleElem el{};
-    QoAsMSGP4ParseTle(tle, &el, err);
-    QoUtListDelete(sets, err);
+    ASSERT_NO_FATAL_FAILURE(PropagateOneDay(sat, number));
     auto* v = reinterpret_cast<QoTVehicle*>(Data(sat));
-    QoTUtInterval day{el.epoch, el.epoch + 86400.0, 0, nullptr};
-    QoVePathPropagate(&v->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
-    ASSERT_EQ(err, 0u);
     t0 = v->path.ephem.times[0];
     t1 = v->path.ephem.times[v->path.ephem.count - 1];
   }

@@ -60,20 +60,16 @@ void TleLdDefaults(B* b) {
 }
 
 const QoTUiLayout& TleLdLayout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    x.bindings = {{QO_UI_STATIC, 1, 1, At(offsetof(B, typeLabel)), ""},
-                  {QO_UI_CHOICE, 2, 1, At(offsetof(B, type)), ""},
-                  {QO_UI_STATIC, 3, 1, At(offsetof(B, fileLabel)), ""},
-                  {QO_UI_EDIT, 4, 1, At(offsetof(B, file)), ""},
-                  {QO_UI_FILE, 5, 1, At(offsetof(B, browse)), ""},
-                  {QO_UI_CHECK, 6, 1, At(offsetof(B, crossRef)), "Cross Refence Database"},
-                  {QO_UI_EDIT, 7, 1, At(offsetof(B, dbFile)), ""},
-                  {QO_UI_FILE, 8, 1, At(offsetof(B, dbBrowse)), ""},
-                  {QO_UI_DIALOG_BUTTON, 9, 1, At(offsetof(B, open)), ""}};
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout(
+      {{QO_UI_STATIC, 1, 1, At(offsetof(B, typeLabel)), ""},
+       {QO_UI_CHOICE, 2, 1, At(offsetof(B, type)), ""},
+       {QO_UI_STATIC, 3, 1, At(offsetof(B, fileLabel)), ""},
+       {QO_UI_EDIT, 4, 1, At(offsetof(B, file)), ""},
+       {QO_UI_FILE, 5, 1, At(offsetof(B, browse)), ""},
+       {QO_UI_CHECK, 6, 1, At(offsetof(B, crossRef)), "Cross Refence Database"},
+       {QO_UI_EDIT, 7, 1, At(offsetof(B, dbFile)), ""},
+       {QO_UI_FILE, 8, 1, At(offsetof(B, dbBrowse)), ""},
+       {QO_UI_DIALOG_BUTTON, 9, 1, At(offsetof(B, open)), ""}});
   return l;
 }
 

@@ -31,19 +31,15 @@ bool GdUpdtWritableDir(const std::string& dir) {
 }
 
 const QoTUiLayout& GdUpdtLayout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    x.bindings = {{QO_UI_RADIO, 1, 2, At(offsetof(B, requestKind)), "Update|Archive"},
-                  {QO_UI_RADIO, 3, 2, At(offsetof(B, setKind)), "All Databases|Selected Database"},
-                  {QO_UI_STATIC, 5, 1, At(offsetof(B, dirLabel)), ""},
-                  {QO_UI_STATIC, 6, 1, At(offsetof(B, dateLabel)), ""},
-                  {QO_UI_EDIT, 7, 1, At(offsetof(B, directory)), ""},
-                  {QO_UI_EDIT, 8, 1, At(offsetof(B, archiveDate)), ""},
-                  {QO_UI_BUTTON, 9, 1, At(offsetof(B, goOnline)), ""},
-                  {QO_UI_CHOICE, 10, 1, At(offsetof(B, dbSet)), ""}};
-    return x;
-  }();
+  static const QoTUiLayout l = qouipage::StandaloneLayout(
+      {{QO_UI_RADIO, 1, 2, At(offsetof(B, requestKind)), "Update|Archive"},
+       {QO_UI_RADIO, 3, 2, At(offsetof(B, setKind)), "All Databases|Selected Database"},
+       {QO_UI_STATIC, 5, 1, At(offsetof(B, dirLabel)), ""},
+       {QO_UI_STATIC, 6, 1, At(offsetof(B, dateLabel)), ""},
+       {QO_UI_EDIT, 7, 1, At(offsetof(B, directory)), ""},
+       {QO_UI_EDIT, 8, 1, At(offsetof(B, archiveDate)), ""},
+       {QO_UI_BUTTON, 9, 1, At(offsetof(B, goOnline)), ""},
+       {QO_UI_CHOICE, 10, 1, At(offsetof(B, dbSet)), ""}});
   return l;
 }
 

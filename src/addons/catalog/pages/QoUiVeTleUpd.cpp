@@ -61,17 +61,13 @@ void TleUpdRefreshRows(B* b) {
 }
 
 const QoTUiLayout& TleUpdLayout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    x.bindings = {{QO_UI_LIST_VIEW, 1, 1, At(offsetof(B, satellites)), ""},
-                  {QO_UI_CHOICE, 2, 1, At(offsetof(B, method)), ""},
-                  {QO_UI_STATIC, 3, 1, At(offsetof(B, fileLabel)), ""},
-                  {QO_UI_EDIT, 4, 1, At(offsetof(B, fileName)), ""},
-                  {QO_UI_FILE, 5, 1, At(offsetof(B, browse)), ""},
-                  {QO_UI_BUTTON, 6, 1, At(offsetof(B, update)), ""}};
-    return x;
-  }();
+  static const QoTUiLayout l =
+      qouipage::StandaloneLayout({{QO_UI_LIST_VIEW, 1, 1, At(offsetof(B, satellites)), ""},
+                                  {QO_UI_CHOICE, 2, 1, At(offsetof(B, method)), ""},
+                                  {QO_UI_STATIC, 3, 1, At(offsetof(B, fileLabel)), ""},
+                                  {QO_UI_EDIT, 4, 1, At(offsetof(B, fileName)), ""},
+                                  {QO_UI_FILE, 5, 1, At(offsetof(B, browse)), ""},
+                                  {QO_UI_BUTTON, 6, 1, At(offsetof(B, update)), ""}});
   return l;
 }
 

@@ -52,20 +52,16 @@ std::string& Folder() {
 }
 
 const QoTUiLayout& IntvlLayout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE;
-    x.bindings = {{QO_UI_LIST_VIEW, 7297, 1, At(offsetof(I, list)), ""},
-                  {QO_UI_STATIC, 17356, 1, At(offsetof(I, startLabel)), ""},
-                  {QO_UI_EDIT, 7356, 1, At(offsetof(I, start)), ""},
-                  {QO_UI_STATIC, 17357, 1, At(offsetof(I, stopLabel)), ""},
-                  {QO_UI_EDIT, 7357, 1, At(offsetof(I, stop)), ""},
-                  {QO_UI_BUTTON, 7305, 1, At(offsetof(I, remove)), ""},
-                  {QO_UI_BUTTON, 7303, 1, At(offsetof(I, add)), ""},
-                  {QO_UI_BUTTON, 7307, 1, At(offsetof(I, replace)), ""},
-                  {QO_UI_FILE, 7304, 1, At(offsetof(I, file)), ""}};
-    return x;
-  }();
+  static const QoTUiLayout l =
+      qouipage::StandaloneLayout({{QO_UI_LIST_VIEW, 7297, 1, At(offsetof(I, list)), ""},
+                                  {QO_UI_STATIC, 17356, 1, At(offsetof(I, startLabel)), ""},
+                                  {QO_UI_EDIT, 7356, 1, At(offsetof(I, start)), ""},
+                                  {QO_UI_STATIC, 17357, 1, At(offsetof(I, stopLabel)), ""},
+                                  {QO_UI_EDIT, 7357, 1, At(offsetof(I, stop)), ""},
+                                  {QO_UI_BUTTON, 7305, 1, At(offsetof(I, remove)), ""},
+                                  {QO_UI_BUTTON, 7303, 1, At(offsetof(I, add)), ""},
+                                  {QO_UI_BUTTON, 7307, 1, At(offsetof(I, replace)), ""},
+                                  {QO_UI_FILE, 7304, 1, At(offsetof(I, file)), ""}});
   return l;
 }
 

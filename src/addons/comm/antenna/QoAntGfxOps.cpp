@@ -15,6 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
 
@@ -296,14 +297,6 @@ void QoAntGfxInitRecord(QoTAntGfx* g, double frequency) {
 
 namespace {
 
-void Pick(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path || e) return;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
-
 QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTAntGfx** slot = Slot(path);
@@ -325,7 +318,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->topSeg, g->childrenSeg);
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
-  const QoTGxPickHandler h{Pick, data};
+  const QoTGxPickHandler h{QoGxPickToObject, data};
   QoGxSegSetPickHandler(g->contourSeg, &h);
   ExecFirst(path, QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(g), e);
   return data;
@@ -360,17 +353,7 @@ QoWord ClearGfx(const char* path, QoWord data, QoWord, QoErr& err) {
 QoWord ObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   if (!arg) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  const std::string n = name ? name : "";
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(n.c_str()), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (reinterpret_cast<const QoTGxPickArg*>(arg)->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-  }
+  QoGxShowPickedObject(path, reinterpret_cast<QoTGxPickArg*>(arg));
   return data;
 }
 

@@ -20,6 +20,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxObjPick.h"
 #include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtOptimize.h"
@@ -892,14 +893,7 @@ QoWord QoVeSetGTGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // ---- picks
 
-void QoVeGfxPicked(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path) return;
-  e = 0;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
+void QoVeGfxPicked(QoTGxPickArg* arg, QoWord data) { QoGxPickToObject(arg, data); }
 
 namespace {
 
@@ -997,16 +991,8 @@ QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTVehicle* veh = Veh(data);
   auto* pick = reinterpret_cast<QoTGxPickArg*>(arg);
   if (!path || !veh || !pick) return PostNull(__LINE__, err);
+  if (QoGxShowPickedObject(path, pick)) return data;
   QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(name), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (pick->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-    return data;
-  }
   QoTAsCentBody* cb = veh->path.ephem.cb;
   if (!cb) return data;
   const double lla[3] = {pick->point.lat, pick->point.lon, 0.0};
@@ -1022,6 +1008,8 @@ QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const double tol = rt > 0 ? std::acos(std::clamp(CosTo(here, there) / rt, -1.0, 1.0)) : 0.0;
   PickResult res{};
   if (!PickSearch(veh, here, tol, res)) return data;
+  const char* own = QoUtGetInstName(path, e);
+  const std::string name = own ? own : "";
   char tbuf[64], text[QO_UT_TEXT_SIZE];
   std::snprintf(tbuf, sizeof tbuf, "%.17g", res.time);
   text[0] = '\0';
@@ -1036,14 +1024,15 @@ QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const char* fmt = res.dir == 0   ? "%s crosses (%.3f, %.3f) northbound at %s%s"
                       : res.dir == 1 ? "%s crosses (%.3f, %.3f) southbound at %s%s"
                                      : "%s crosses (%.3f, %.3f) at %s%s";
-    std::snprintf(msg, sizeof msg, fmt, name, la, lo, text, "\r\n");
+    std::snprintf(msg, sizeof msg, fmt, name.c_str(), la, lo, text, "\r\n");
   } else if (veh->path.kind == QO_VE_PATH_ORBIT) {
     const char* fmt = res.dir == 0   ? "%s crosses (%.3f, %.3f) ascending on Pass %d at %s%s"
                       : res.dir == 1 ? "%s crosses (%.3f, %.3f) descending on Pass %d at %s%s"
                                      : "%s crosses (%.3f, %.3f) on Pass %d at %s%s";
-    std::snprintf(msg, sizeof msg, fmt, name, la, lo, res.pass, text, "\r\n");
+    std::snprintf(msg, sizeof msg, fmt, name.c_str(), la, lo, res.pass, text, "\r\n");
   } else {
-    std::snprintf(msg, sizeof msg, "%s crosses (%.3f, %.3f) at %s%s", name, la, lo, text, "\r\n");
+    std::snprintf(msg, sizeof msg, "%s crosses (%.3f, %.3f) at %s%s", name.c_str(), la, lo, text,
+                  "\r\n");
   }
   QoUtErrorPost(0, msg, 0, 0, e);
   return data;
