@@ -402,23 +402,34 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     const double m6 = m[6], m7 = m[7], m8 = m[8], p0 = p[0], p1 = p[1], p2 = p[2];
     for (size_t k = 0; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
   }
+  // whether the asset may be above the plane between sample k - 1 and k, for every k at once
+  // (the first sample of each window is left out below); most are not, and are skipped a
+  // block of bytes at a time
+  thread_local std::vector<uint8_t> mayAt;
+  mayAt.resize(n);
+  {
+    const double* u = up.data();
+    const double* t = s.times.data();
+    uint8_t* may = mayAt.data();
+    const double speed = s.speed;
+    if (n > 0) may[0] = 0;
+    for (size_t k = 1; k < n; ++k)
+      may[k] = 0.5 * (u[k - 1] + u[k] + speed * (t[k] - t[k - 1])) >= -kScreenSlack;
+  }
+  const uint8_t* may = mayAt.data();
   int32_t begin = 0;
   for (const int32_t end : s.ends) {
-    int32_t open = 0, last = 0;
-    bool inside = false;
-    for (int32_t k = begin + 1; k < end; ++k) {
-      const double h = s.times[k] - s.times[k - 1];
-      const bool may = 0.5 * (up[k - 1] + up[k] + s.speed * h) >= -kScreenSlack;
-      if (may && !inside) open = k - 1, inside = true;
-      if (may) last = k;
-      if (!may && inside) {
-        out.emplace_back(open, last);
-        inside = false;
-      }
+    int32_t k = begin + 1;
+    while (k < end) {
+      const void* hit = std::memchr(may + k, 1, static_cast<size_t>(end - k));
+      if (!hit) break;
+      k = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - may);
+      const int32_t open = k - 1;
+      while (k < end && may[k]) ++k;
+      out.emplace_back(open, k - 1);
     }
     if (end - begin == 1 && up[begin] >= -kScreenSlack)
-      open = last = begin, inside = true;  // a window of one instant
-    if (inside) out.emplace_back(open, last);
+      out.emplace_back(begin, begin);  // a window of one instant
     begin = end;
   }
 }
