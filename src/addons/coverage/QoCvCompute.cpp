@@ -754,10 +754,11 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
   const double* p = j.target->positions;
   thread_local std::vector<double> up, value;
   thread_local std::vector<Stretch> runs;
+  thread_local std::vector<std::pair<double, double>> spans;
   Stretches(s, p, m, up, runs);
   QoErr e = 0;
-  QoTList* out = QoIvNewIntervals(e);
-  if (!out || runs.empty()) return out;
+  QoTList* out = nullptr;  // made with the first access: most searches find none
+  if (runs.empty()) return out;
   const QoTIvConstraint* c = lane.constraints[0];
   QoTIvObjState* from = scratch;
   QoTIvObjState* to = scratch + 1;
@@ -789,20 +790,39 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
       value[k] = rho == 0 ? 1e-12 : up[k] / rho;
     }
     QoErr se = 0;
-    QoTList* held = QoIvSignCrossingsBy(&s.times[r.first], &value[r.first], r.second - r.first + 1,
-                                        c->evaluator.sampled, &args, QuickHorizonAt, &quick, se);
-    for (int32_t i = 0; !se && held && i < held->count; ++i) {
-      auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
-      if (!(iv->stop > iv->start)) continue;
+    const double* at = &s.times[r.first];
+    const double* values = &value[r.first];
+    const int32_t n = r.second - r.first + 1;
+    bool tied = false;
+    if (QoIvSignSpans(at, values, n, c->evaluator.sampled, &args, QuickHorizonAt, &quick, spans,
+                      se))
+      for (size_t i = 1; i < spans.size(); ++i) tied = tied || spans[i].first == spans[i - 1].first;
+    if (tied) {
+      // spans of one start: in the order the search's sorted list gives them
+      QoTList* held = QoIvSignCrossingsBy(at, values, n, c->evaluator.sampled, &args,
+                                          QuickHorizonAt, &quick, se);
+      spans.clear();
+      for (int32_t i = 0; !se && held && i < held->count; ++i) {
+        auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
+        spans.emplace_back(iv->start, iv->stop);
+      }
+      QoUtListDelete(held, e);
+    }
+    for (size_t i = 0; !se && i < spans.size(); ++i) {
+      const auto [start, stop] = spans[i];
+      if (!(stop > start)) continue;
+      if (!out && !(out = QoIvNewIntervals(e))) {
+        se = e ? e : QO_ERR_NO_MEMORY;
+        break;
+      }
       // stretches of two windows that meet are one stretch of access
       QoTUtInterval* back =
           out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
-      if (back && iv->start <= back->stop)
-        back->stop = std::max(back->stop, iv->stop);
+      if (back && start <= back->stop)
+        back->stop = std::max(back->stop, stop);
       else
-        QoIvAddInterval(out, iv->start, iv->stop, e);
+        QoIvAddInterval(out, start, stop, e);
     }
-    QoUtListDelete(held, e);
     if (se) {
       j.err = se;
       break;
