@@ -208,10 +208,9 @@ bool QoIvSignSpans(const double* t, const double* v, int32_t n, QoTIvSampledFn f
   if (n >= 2) {
     const int32_t count =
         Crossings(0, t, v, n, at ? at : QoIvEvalAtTime, at ? atData : a, 0.0, err);
-    if (err) {
-      spans.clear();
-      return false;
-    }
+    // and again after the refinement, whose evaluations may have run a search into the same spans
+    spans.clear();
+    if (err) return false;
     const Buffers& b = Buf();
     for (int32_t i = 0; i < count; ++i) {
       if (inside) {
