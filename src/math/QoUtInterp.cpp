@@ -396,6 +396,28 @@ void QoUtInterpLagrange(double x, const double* abscissae, const double* values,
   Accumulate(g_lag.L.data(), values, cnt, m, out);
 }
 
+void QoUtInterpLagrangeOnce(double x, const double* abscissae, const double* values, int32_t order,
+                            double* out, QoErr& err) {
+  err = 0;
+  if (!out || !values || order < 0) return;
+  const int32_t cnt = order + 1;
+  if (!abscissae || cnt > WeightMemo::kMost || !Distinct(abscissae, cnt)) {
+    QoUtInterpLagrange(x, abscissae, values, order, 1, 1, out, err);
+    return;
+  }
+  // the products and the sum of the kept weights' road, in their order
+  double D[WeightMemo::kMost];
+  for (int32_t j = 0; j < cnt; ++j) D[j] = x - abscissae[j];
+  double sum = 0.0;
+  for (int32_t j = 0; j < cnt; ++j) {
+    double l = 1.0;
+    for (int32_t i = 0; i < cnt; ++i)
+      if (i != j) l *= D[i] / (abscissae[j] - abscissae[i]);
+    sum += l * values[j];
+  }
+  *out = sum;
+}
+
 void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values, int32_t order,
                              int32_t m, int32_t compute, double* out, double* d1, double* d2,
                              QoErr& err) {

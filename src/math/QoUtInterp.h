@@ -38,6 +38,11 @@ int64_t QoUtInterpWeightsReused();
 void QoUtInterpResetForTest();
 void QoUtInterpLagrange(double x, const double* abscissae, const double* values, int32_t order,
                         int32_t m, int32_t compute, double* out, QoErr& err);
+// The value QoUtInterpLagrange gives (one component, weights computed) for nodes met once, as
+// an inverse interpolation's values are: the weights neither looked up nor kept, and the
+// weights of the last call left as they were.
+void QoUtInterpLagrangeOnce(double x, const double* abscissae, const double* values, int32_t order,
+                            double* out, QoErr& err);
 void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values, int32_t order,
                              int32_t m, int32_t compute, double* out, double* d1, double* d2,
                              QoErr& err);

@@ -176,7 +176,8 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
   for (int iter = 1; iter <= 50; ++iter) {
     if (order >= 2) {
       QoErr le = 0;
-      QoUtInterpLagrange(thr, wy, wx, order, 1, 1, &e, le);
+      // the samples' values are the nodes: never the same twice, nothing to keep
+      QoUtInterpLagrangeOnce(thr, wy, wx, order, &e, le);
     } else if (!fn && fhi != flo) {
       // without a function to call, the line through the bracket is the best estimate
       e = lo + (thr - flo) * (hi - lo) / (fhi - flo);

@@ -162,6 +162,55 @@ TEST(InterpLagrange, WeightsKeptFromStateToStateAreTheVeryOnes) {
   QoUtInterpResetForTest();
 }
 
+// An inverse interpolation's nodes are values met once: the road that neither looks its weights
+// up nor keeps them gives the kept road's very bits, leaves the last call's weights for a call
+// that reuses them, keeps nothing, and takes the kept road where nodes coincide or are too many.
+TEST(InterpLagrange, NodesMetOnceGiveTheKeptRoadsBits) {
+  struct Case {
+    const char* name;
+    std::vector<double> nodes, values;
+    double x;
+  } cases[] = {
+      {"a crossing's values", {-0.31, -0.07, 0.12, 0.44}, {100.0, 110.0, 120.0, 130.0}, 0.0},
+      {"falling values",
+       {0.9, 0.5, 0.2, -0.1, -0.6, -0.8},
+       {1e8, 1e8 + 60, 1e8 + 120, 1e8 + 180, 1e8 + 240, 1e8 + 300},
+       0.0},
+      {"a value on a node", {-1.0, 0.0, 2.0}, {5.0, 6.0, 7.0}, 0.0},
+      {"two coincident nodes", {-1.0, 0.5, 0.5, 2.0}, {1.0, 2.0, 3.0, 4.0}, 0.25},
+      {"more nodes than are kept",
+       {-4.5, -3.5, -2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.5},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9},
+       0.1},
+  };
+  for (const Case& c : cases) {
+    const int32_t order = static_cast<int32_t>(c.nodes.size()) - 1;
+    QoUtInterpResetForTest();
+    double kept = 0, once = 0;
+    QoErr ke = 0, oe = 0;
+    QoUtInterpLagrange(c.x, c.nodes.data(), c.values.data(), order, 1, 1, &kept, ke);
+    QoUtInterpResetForTest();
+    // the weights of an earlier call, to be reused after the road that keeps nothing
+    const double a[3] = {0.0, 1.0, 2.0}, v[3] = {1.0, 3.0, 9.0};
+    double before = 0, after = 0;
+    QoErr e = 0;
+    QoUtInterpLagrange(0.5, a, v, 2, 1, 1, &before, e);
+    QoUtInterpLagrangeOnce(c.x, c.nodes.data(), c.values.data(), order, &once, oe);
+    EXPECT_EQ(std::memcmp(&kept, &once, sizeof kept), 0) << c.name << ": " << kept << " " << once;
+    EXPECT_EQ(oe, ke) << c.name;
+    if (order + 1 <= 8 && ke == 0) {
+      QoUtInterpLagrange(0.5, nullptr, v, 2, 1, 0, &after, e);
+      EXPECT_EQ(after, before) << c.name << ": the last weights were left as they were";
+      EXPECT_EQ(QoUtInterpWeightsReused(), 0) << c.name << ": nothing looked up";
+    }
+  }
+  double out = 7;
+  QoErr e = 0;
+  QoUtInterpLagrangeOnce(0.0, nullptr, nullptr, 2, &out, e);
+  EXPECT_EQ(out, 7);  // no values: nothing written
+  QoUtInterpResetForTest();
+}
+
 TEST(InterpLagrangeDeriv, OffAndOnNodes) {
   const double xs[] = {-1, 0, 1.5, 3, 4};
   double vals[5];

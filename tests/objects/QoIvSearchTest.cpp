@@ -151,7 +151,7 @@ TEST_F(Crossings, SignAndLimitsAtTheirEdgeCases) {
 // The refined edges against the functions' own roots, to the polish's microsecond: a pass, a
 // grazing pass whose peak lies between two samples and barely clears, crossings next to and
 // on a window's last sample, a steep edge between coarse samples, and a crossing just inside
-// the first sample.
+// the first sample. The search's spans are its list's to the bit.
 TEST_F(Crossings, RefinedEdgesMeetTheRootsToAMicrosecond) {
   SearchArgs sa;
   QoErr err = 0;
@@ -201,6 +201,14 @@ TEST_F(Crossings, RefinedEdgesMeetTheRootsToAMicrosecond) {
                                    &sa.args, err);
     EXPECT_EQ(err, 0u) << c.what;
     ExpectIntervals(l, c.expected, 1e-6, c.what);
+    // the same search's spans, to the bit, into a vector that held others
+    std::vector<std::pair<double, double>> spans{{-1, -1}};
+    QoErr se = 0;
+    EXPECT_TRUE(QoIvSignSpans(s.t.data(), s.v.data(), static_cast<int32_t>(s.t.size()), Fn,
+                              &sa.args, nullptr, nullptr, spans, se))
+        << c.what;
+    EXPECT_EQ(se, 0u) << c.what;
+    EXPECT_EQ(spans, Intervals(l)) << c.what;
     QoUtListDelete(l, err);
   }
 }
@@ -235,6 +243,13 @@ TEST_F(Crossings, StatesThatRunOutStopTheRefinement) {
   QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), 11, Fn, &sa.args, err);
   EXPECT_EQ(err, QO_IV_ERR_TABLE_SHORT);
   EXPECT_EQ(l, nullptr);
+  // the spans' road fails alike and leaves none
+  std::vector<std::pair<double, double>> spans{{1, 2}};
+  QoErr se = 0;
+  EXPECT_FALSE(
+      QoIvSignSpans(s.t.data(), s.v.data(), 11, Fn, &sa.args, nullptr, nullptr, spans, se));
+  EXPECT_EQ(se, QO_IV_ERR_TABLE_SHORT);
+  EXPECT_TRUE(spans.empty());
 }
 
 // ---- the time grid

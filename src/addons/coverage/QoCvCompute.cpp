@@ -394,23 +394,34 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     const double m6 = m[6], m7 = m[7], m8 = m[8], p0 = p[0], p1 = p[1], p2 = p[2];
     for (size_t k = 0; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
   }
+  // whether the asset may be above the plane between sample k - 1 and k, for every k at once
+  // (the first sample of each window is left out below); most are not, and are skipped a
+  // block of bytes at a time
+  thread_local std::vector<uint8_t> mayAt;
+  mayAt.resize(n);
+  {
+    const double* u = up.data();
+    const double* t = s.times.data();
+    uint8_t* may = mayAt.data();
+    const double speed = s.speed;
+    if (n > 0) may[0] = 0;
+    for (size_t k = 1; k < n; ++k)
+      may[k] = 0.5 * (u[k - 1] + u[k] + speed * (t[k] - t[k - 1])) >= -kScreenSlack;
+  }
+  const uint8_t* may = mayAt.data();
   int32_t begin = 0;
   for (const int32_t end : s.ends) {
-    int32_t open = 0, last = 0;
-    bool inside = false;
-    for (int32_t k = begin + 1; k < end; ++k) {
-      const double h = s.times[k] - s.times[k - 1];
-      const bool may = 0.5 * (up[k - 1] + up[k] + s.speed * h) >= -kScreenSlack;
-      if (may && !inside) open = k - 1, inside = true;
-      if (may) last = k;
-      if (!may && inside) {
-        out.emplace_back(open, last);
-        inside = false;
-      }
+    int32_t k = begin + 1;
+    while (k < end) {
+      const void* hit = std::memchr(may + k, 1, static_cast<size_t>(end - k));
+      if (!hit) break;
+      k = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - may);
+      const int32_t open = k - 1;
+      while (k < end && may[k]) ++k;
+      out.emplace_back(open, k - 1);
     }
     if (end - begin == 1 && up[begin] >= -kScreenSlack)
-      open = last = begin, inside = true;  // a window of one instant
-    if (inside) out.emplace_back(open, last);
+      out.emplace_back(begin, begin);  // a window of one instant
     begin = end;
   }
 }
@@ -735,10 +746,11 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
   const double* p = j.target->positions;
   thread_local std::vector<double> up, value;
   thread_local std::vector<Stretch> runs;
+  thread_local std::vector<std::pair<double, double>> spans;
   Stretches(s, p, m, up, runs);
   QoErr e = 0;
-  QoTList* out = QoIvNewIntervals(e);
-  if (!out || runs.empty()) return out;
+  QoTList* out = nullptr;  // made with the first access: most searches find none
+  if (runs.empty()) return out;
   const QoTIvConstraint* c = lane.constraints[0];
   QoTIvObjState* from = scratch;
   QoTIvObjState* to = scratch + 1;
@@ -770,20 +782,39 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
       value[k] = rho == 0 ? 1e-12 : up[k] / rho;
     }
     QoErr se = 0;
-    QoTList* held = QoIvSignCrossingsBy(&s.times[r.first], &value[r.first], r.second - r.first + 1,
-                                        c->evaluator.sampled, &args, QuickHorizonAt, &quick, se);
-    for (int32_t i = 0; !se && held && i < held->count; ++i) {
-      auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
-      if (!(iv->stop > iv->start)) continue;
+    const double* at = &s.times[r.first];
+    const double* values = &value[r.first];
+    const int32_t n = r.second - r.first + 1;
+    bool tied = false;
+    if (QoIvSignSpans(at, values, n, c->evaluator.sampled, &args, QuickHorizonAt, &quick, spans,
+                      se))
+      for (size_t i = 1; i < spans.size(); ++i) tied = tied || spans[i].first == spans[i - 1].first;
+    if (tied) {
+      // spans of one start: in the order the search's sorted list gives them
+      QoTList* held = QoIvSignCrossingsBy(at, values, n, c->evaluator.sampled, &args,
+                                          QuickHorizonAt, &quick, se);
+      spans.clear();
+      for (int32_t i = 0; !se && held && i < held->count; ++i) {
+        auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
+        spans.emplace_back(iv->start, iv->stop);
+      }
+      QoUtListDelete(held, e);
+    }
+    for (size_t i = 0; !se && i < spans.size(); ++i) {
+      const auto [start, stop] = spans[i];
+      if (!(stop > start)) continue;
+      if (!out && !(out = QoIvNewIntervals(e))) {
+        se = e ? e : QO_ERR_NO_MEMORY;
+        break;
+      }
       // stretches of two windows that meet are one stretch of access
       QoTUtInterval* back =
           out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
-      if (back && iv->start <= back->stop)
-        back->stop = std::max(back->stop, iv->stop);
+      if (back && start <= back->stop)
+        back->stop = std::max(back->stop, stop);
       else
-        QoIvAddInterval(out, iv->start, iv->stop, e);
+        QoIvAddInterval(out, start, stop, e);
     }
-    QoUtListDelete(held, e);
     if (se) {
       j.err = se;
       break;

@@ -1,6 +1,9 @@
 // Stages of an access computation, their evaluation over the working intervals, and the
 // crossing searches that refine sampled constraints between grid points.
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "math/QoUtScalar.h"
@@ -50,6 +53,11 @@ QoTList* QoIvSignCrossings(const double* times, const double* values, int32_t n,
 QoTList* QoIvSignCrossingsBy(const double* times, const double* values, int32_t n,
                              QoTIvSampledFn evaluator, QoTIvEvalArgs* args, QoTUtScalarFn at,
                              void* atData, QoErr& err);
+// The same search's spans {start, stop}, in the order of their crossings (the list above holds
+// them sorted by start), into a vector the caller keeps; false (err set, no spans) on a failure.
+bool QoIvSignSpans(const double* times, const double* values, int32_t n, QoTIvSampledFn evaluator,
+                   QoTIvEvalArgs* args, QoTUtScalarFn at, void* atData,
+                   std::vector<std::pair<double, double>>& spans, QoErr& err);
 QoTList* QoIvMinMaxCrossings(const double* times, const double* values, int32_t n,
                              QoTIvSampledFn evaluator, QoTIvEvalArgs* args, QoErr& err);
 // Both caches at the time, then the current evaluator's value. A failed relative state

@@ -197,23 +197,25 @@ QoTList* QoIvSignCrossings(const double* t, const double* v, int32_t n, QoTIvSam
   return QoIvSignCrossingsBy(t, v, n, fn, a, QoIvEvalAtTime, a, err);
 }
 
-QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
-                             QoTIvEvalArgs* a, QoTUtScalarFn at, void* atData, QoErr& err) {
-  if (!CheckArgs(t, v, n, fn, a, err)) return nullptr;
+bool QoIvSignSpans(const double* t, const double* v, int32_t n, QoTIvSampledFn fn, QoTIvEvalArgs* a,
+                   QoTUtScalarFn at, void* atData, std::vector<std::pair<double, double>>& spans,
+                   QoErr& err) {
+  spans.clear();
+  if (!CheckArgs(t, v, n, fn, a, err)) return false;
   Current() = fn;
-  QoTList* out = QoIvNewIntervals(err);
-  if (!out) return nullptr;
   bool inside = v[0] >= 0.0;
   double open = t[0];
   if (n >= 2) {
     const int32_t count =
         Crossings(0, t, v, n, at ? at : QoIvEvalAtTime, at ? atData : a, 0.0, err);
-    if (err) return Fail(out, err, err);
+    // and again after the refinement, whose evaluations may have run a search into the same spans
+    spans.clear();
+    if (err) return false;
     const Buffers& b = Buf();
     for (int32_t i = 0; i < count; ++i) {
       if (inside) {
         if (b.dirs[0][i] < 0) {
-          QoIvAddInterval(out, open, b.times[0][i], err);
+          spans.emplace_back(open, b.times[0][i]);
           inside = false;
         }
       } else {
@@ -222,7 +224,18 @@ QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvS
       }
     }
   }
-  if (inside) QoIvAddInterval(out, open, t[n - 1], err);
+  if (inside) spans.emplace_back(open, t[n - 1]);
+  return true;
+}
+
+QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
+                             QoTIvEvalArgs* a, QoTUtScalarFn at, void* atData, QoErr& err) {
+  // the spans of the last search, kept for the next
+  thread_local std::vector<std::pair<double, double>> spans;
+  if (!QoIvSignSpans(t, v, n, fn, a, at, atData, spans, err)) return nullptr;
+  QoTList* out = QoIvNewIntervals(err);
+  if (!out) return nullptr;
+  for (const auto& [start, stop] : spans) QoIvAddInterval(out, start, stop, err);
   return out;
 }
 
