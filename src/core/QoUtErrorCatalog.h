@@ -72,8 +72,8 @@ const QoTErrorEntry* QoUtErrorCatalog(size_t& count);
 const char* QoUtErrorModuleName(QoErrModule module);
 // The entry of a code in a module, or null.
 const QoTErrorEntry* QoUtErrorFind(QoErrModule module, QoErr code);
-// The reason of a code raised in a module: the module's own entry when it has one (even
-// without a text), else the core's, since the core's codes pass up through every module.
+// The reason of a code raised in a module: the module's own entry when it has one, else the
+// core's, since the core's codes pass up through every module; null for a code neither has.
 const char* QoUtErrorText(QoErrModule module, QoErr code);
 // The module that raises the codes posted from a source: a source file with its folders
 // ("src/time/QoUtDateOps.cpp") or the bare name an error post quotes ("QoRdrSurv");
