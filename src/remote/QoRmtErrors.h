@@ -12,7 +12,7 @@
   X(QO_RMT_ERR_BIND, 14008, "the port cannot be bound") \
   X(QO_RMT_ERR_READ, 14009, "the message cannot be read from the connection") \
   X(QO_RMT_ERR_CNSTR_WORD, 15001, "the parameter is not recognised") \
-  X(QO_RMT_ERR_CNSTR_MISSING, 15002, "the constraint's value is missing") \
+  X(QO_RMT_ERR_CNSTR_MISSING, 15002, "the constraint's keyword or value is missing") \
   X(QO_RMT_ERR_CNSTR_VALUE, 15003, "the constraint's value is not valid")
 
 // clang-format on

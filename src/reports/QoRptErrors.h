@@ -11,7 +11,7 @@
   X(QO_RPT_ERR_MISSING, 11000, "a required input is missing") \
   X(QO_RPT_ERR_OPEN, 11001, "the style file cannot be opened, or its version is not accepted") \
   X(QO_RPT_ERR_CLASS, 11004, "the style's class does not match, or no style is available") \
-  X(QO_RPT_ERR_NOT_FOUND, 11006, "the style is not found") \
+  X(QO_RPT_ERR_NOT_FOUND, 11006, "the style is not found, or its path is not a regular file") \
   X(QO_RPT_ERR_DATA_TYPE, 11007, "an element's data type differs from its provider's")
 
 // clang-format on

@@ -13,8 +13,8 @@
   X(QO_SN_ERR_UNKNOWN_TYPE, 7006, "the sensor type is not registered") \
   X(QO_SN_ERR_NO_METHODS, 7007, "no pointing methods are registered") \
   X(QO_SN_ERR_UNKNOWN_METHOD, 7008, "the pointing method is not registered") \
-  X(QO_SN_ERR_NO_ATTITUDE, 7009, "the sensor has no attitude at the time") \
-  X(QO_SN_ERR_NOT_TARGETED, 7010, "the sensor is not targeted")
+  X(QO_SN_ERR_NO_ATTITUDE, 7009, "the sensor has no body axes at the time") \
+  X(QO_SN_ERR_NOT_TARGETED, 7010, "the sensor has no targeting data")
 
 // clang-format on
 
