@@ -2,16 +2,10 @@
 // auto-save folder (one folder per class, one per object), and after a crash every object
 // found there is offered for restoration at start-up.
 #pragma once
+#include "app/QoApAutoSvErrors.h"
 #include "app/QoPyx.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr {
-  QO_ERR_AUTOSAVE_OFF = 14000,       // auto-save is not enabled
-  QO_ERR_AUTOSAVE_NO_PATH = 14001,   // no object path or no settings record
-  QO_ERR_AUTOSAVE_NO_DIR = 14003,    // no usable auto-save folder
-  QO_ERR_AUTOSAVE_DECLINED = 14004,  // the user declined a recovery
-};
 
 // Modes of the folder choice.
 enum : int32_t { QO_AUTOSAVE_READABLE = 0, QO_AUTOSAVE_WRITABLE = 1 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/QoApErrors.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -16,17 +17,6 @@
 #include "remote/QoRmtSettings.h"
 #include "time/QoUtAnim.h"
 #include "units/QoDbUnitsBlock.h"
-
-// Error codes of the Application.
-enum : QoErr {
-  QO_ERR_APP_NO_RECORD = 13000,  // no Application record, or no propagator list
-  QO_ERR_APP_NULL_ARG = 13001,
-  QO_ERR_APP_NO_HIRES = 13003,    // high-resolution maps not available
-  QO_ERR_APP_DUP_PROP = 13004,    // propagator name taken
-  QO_ERR_APP_NO_PATH = 14000,     // Application path not set yet
-  QO_ERR_APP_PATH_ARG = 14001,    // null argument to the path functions, or to LOAD
-  QO_ERR_APP_PREFS_FILE = 14003,  // preferences file cannot be opened, read or written
-};
 
 constexpr const char* QO_APP_CLASS_PATH = "/Application";
 constexpr const char* QO_APP_NAME = "PYX";

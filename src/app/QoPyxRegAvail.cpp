@@ -4,6 +4,7 @@
 
 #include "addons/chains/QoChAvailIntvl.h"
 #include "addons/chains/QoChAvailType.h"
+#include "app/QoApErrors.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -36,7 +37,7 @@ QoTList* LatBoundsIntervals(QoWord from, QoWord to, void* data, QoErr& err) {
   std::string a, b;
   const bool va = IsVehicle(from, &a), vb = IsVehicle(to, &b);
   if (!data || !va || !vb) {
-    err = 4000;
+    err = QO_APP_ERR_NO_VEHICLE;
     QoErr e;
     QoUtErrorPost(err, kSource, __LINE__, 0, e);
     QoUtErrorPost(err, ("Lat Bounds availability needs two vehicles: " + a + ", " + b).c_str(), 0,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/QoApErrors.h"
 #include "app/QoPyxRegPlaces.h"
 #include "core/QoDbWords.h"
 #include "core/QoUtObject.h"
@@ -81,7 +82,7 @@ QoWord LoadSensorPrefs(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   FILE* f = reinterpret_cast<FILE*>(arg);
   if (!f) {
-    err = 7000;
+    err = QO_APP_ERR_NO_PREFS_FILE;
     return 0;
   }
   int32_t values[3] = {0, 0, 0};

@@ -4,11 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/QoApErrors.h"
 #include "core/QoMMem.h"
 
 namespace {
-
-constexpr QoErr kRefused = static_cast<QoErr>(-1);
 const char kAll[] = "All";
 
 QoTList* g_popups = nullptr;
@@ -121,7 +120,7 @@ void QoUiMenuItemInit(QoTUiMenuItem* item, int kind, QoErr& err) {
       item->placement = 4;
       break;
     default:
-      err = 1;
+      err = QO_APP_ERR_STARTUP;
   }
 }
 
@@ -242,12 +241,12 @@ QoTUiMenuItem* QoUiMenuItemCopy(const QoTUiMenuItem* item, QoErr& err) {
     return nullptr;
   }
   if (item->subItems) {
-    err = kRefused;
+    err = QO_APP_ERR_MENU_REFUSED;
     return nullptr;
   }
   auto* copy = QoMMemNew<QoTUiMenuItem>(err);
   if (err) {
-    err = kRefused;
+    err = QO_APP_ERR_MENU_REFUSED;
     return nullptr;
   }
   *copy = *item;
@@ -258,7 +257,7 @@ QoTUiMenuItem* QoUiMenuItemCopy(const QoTUiMenuItem* item, QoErr& err) {
   if (err) {
     QoErr e;
     QoUiMenuItemFree(copy, e);
-    err = kRefused;
+    err = QO_APP_ERR_MENU_REFUSED;
     return nullptr;
   }
   return copy;

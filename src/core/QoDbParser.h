@@ -5,14 +5,8 @@
 #include <string>
 
 #include "core/QoTypes.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtList.h"
-
-// Error codes of the data-file readers.
-enum : QoErr {
-  QO_ERR_DB_ARG = 9000,      // null stream, table or keyword
-  QO_ERR_DB_VERSION = 9002,  // unknown version word
-  QO_ERR_DB_PARSE = 9003,    // stream ended before the enclosing END; a handler's abort
-};
 
 // Reads one section; called with the stream just after the section name that follows
 // BEGIN. Conventionally consumes everything up to and including the section's END line.

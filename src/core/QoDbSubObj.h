@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/QoTypes.h"
+#include "core/QoUtErrors.h"
 
 namespace pyx::platform {
 class SaveBatch;
@@ -12,7 +13,6 @@ class SaveBatch;
 
 enum : QoErr {
   // LOAD found the object under a generic class; it must take its concrete class.
-  QO_ERR_DB_GENERIC_CLASS = 58,
 };
 
 // The argument of every class's LOAD.

@@ -11,16 +11,9 @@ using QoErr = uint32_t;
 using QoWord = intptr_t;
 using QoUWord = uintptr_t;
 
+#include "core/QoUtErrors.h"
+
 // Error codes of the core.
 enum : QoErr {
   QO_ERR_NONE = 0,
-  QO_ERR_NULL_ARG = 3,
-  QO_ERR_NULL_OUT = 4,
-  QO_ERR_STACK_MEM = 9,
-  QO_ERR_STACK_NULL = 11,
-  QO_ERR_STACK_EMPTY = 12,
-  QO_ERR_NO_MEMORY = 13,
-  QO_ERR_OPEN_FILE = 16,
-  QO_ERR_BAD_COUNT = 20,
-  QO_ERR_NOT_LIST = 10001,
 };

@@ -4,6 +4,9 @@
 // in the core, a value outside its range in the typed numbers and a date the calendar cannot
 // hold in the dates. Every code is therefore known as (module, code); within a module a
 // code has one meaning. Codes stored in files or sent to peers keep their values.
+//
+// Each module declares its codes once, in its list header (core/QoUtErrorList.h says how),
+// which makes both the module's constants and its rows here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,12 +60,9 @@ enum class QoErrModule : uint8_t {
 struct QoTErrorEntry {
   QoErrModule module;
   QoErr code;
-  // The constants that carry the code in the sources, separated by blanks; a constant local
-  // to one source file is written "file.cpp:name". Empty for a code the sources of the module
-  // write out as a number.
+  // The constant that carries the code in the sources.
   const char* names;
-  // The reason that posts and replies show for the code; null when they show only the code
-  // and the place that raised it.
+  // The reason that posts and replies show for the code.
   const char* text;
 };
 
@@ -72,8 +72,8 @@ const QoTErrorEntry* QoUtErrorCatalog(size_t& count);
 const char* QoUtErrorModuleName(QoErrModule module);
 // The entry of a code in a module, or null.
 const QoTErrorEntry* QoUtErrorFind(QoErrModule module, QoErr code);
-// The reason of a code raised in a module: the module's own entry when it has one (even
-// without a text), else the core's, since the core's codes pass up through every module.
+// The reason of a code raised in a module: the module's own entry when it has one, else the
+// core's, since the core's codes pass up through every module; null for a code neither has.
 const char* QoUtErrorText(QoErrModule module, QoErr code);
 // The module that raises the codes posted from a source: a source file with its folders
 // ("src/time/QoUtDateOps.cpp") or the bare name an error post quotes ("QoRdrSurv");

@@ -7,14 +7,8 @@
 #include <string>
 
 #include "core/QoTypes.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtList.h"
-
-// A file operation failed (the -1 of the file functions).
-constexpr QoErr QO_ERR_FILE_OP = static_cast<QoErr>(-1);
-enum : QoErr {
-  QO_ERR_FILE_READ = 71,
-  QO_ERR_FILE_MISSING = 9004,
-};
 
 // Kinds reported by the readable and writable tests.
 enum : int32_t {

@@ -5,24 +5,8 @@
 #include <string>
 
 #include "core/QoTypes.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtList.h"
-
-// Error codes of the object system.
-enum : QoErr {
-  QO_ERR_NO_GROUP = 33,        // no current group
-  QO_ERR_GROUP_STACK = 34,     // group stack cannot be made
-  QO_ERR_NOT_GROUP = 35,       // handle is not a group
-  QO_ERR_CLASS_REGISTER = 37,  // class definition cannot be registered
-  QO_ERR_CLASS_MEMORY = 38,    // out of memory while defining a class
-  QO_ERR_NO_CLASS = 39,        // class not defined
-  QO_ERR_NO_PATH = 40,         // path does not resolve or ends with the wrong kind
-  QO_ERR_NO_NEW = 41,          // class has no NEW handler
-  QO_ERR_NO_HANDLER = 42,      // no handler for the message
-  QO_ERR_NO_TREE = 43,         // class tree not built / root is not a group
-  QO_ERR_NAME_TAKEN = 44,      // object name taken
-  QO_ERR_NO_NAME = 45,         // missing or empty object name
-  QO_ERR_NO_EXTS = 46,         // class has no extension tables (internal)
-};
 
 constexpr uint32_t QO_CLASSDEF_TAG = 0x434C4446;   // "CLDF"
 constexpr uint32_t QO_CLASSEXT_TAG = 0x434C4558;   // "CLEX"

@@ -8,18 +8,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-enum : QoErr {
-  QO_ONLINE_NO_PATH = 3,
-  QO_ONLINE_CANCELLED = 1001,
-  QO_ONLINE_CONNECT = 90000,
-  QO_ONLINE_SEND = 90001,
-  QO_ONLINE_READ = 90002,
-  QO_ONLINE_BUILD = 90003,
-  QO_ONLINE_NO_HOST = 90004,
-  QO_ONLINE_NO_DATA = 90006,
-  QO_ONLINE_CLOSED = 90007,
-};
+#include "core/QoUtOnlineErrors.h"
 
 struct QoTUtOnline {
   int32_t AllowOnline;

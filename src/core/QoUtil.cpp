@@ -194,7 +194,7 @@ double QoUtElevWeightedRange(const double* u, const double* p1, const double* p2
   // the angle between u and d as the vector library measures it (6 for a null vector)
   double a = 0.0;
   if (md < 1e-12 || mu < 1e-12) {
-    err = 6;
+    err = QO_ERR_NULL_VECTOR;
   } else {
     double c = (u[0] * d[0] + u[1] * d[1] + u[2] * d[2]) / (md * mu);
     a = std::acos(c > 1.0 ? 1.0 : c < -1.0 ? -1.0 : c);

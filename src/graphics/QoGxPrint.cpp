@@ -7,6 +7,7 @@
 
 #include "core/QoUtError.h"
 #include "graphics/QoGfxMarker.h"
+#include "graphics/QoGxErrors.h"
 #include "graphics/QoGxImage.h"
 #include "graphics/QoGxImageFile.h"
 #include "graphics/QoGxMapWin.h"
@@ -138,7 +139,7 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   err = 0;
   if (format < 0 || (format > 4 && format != QO_GX_SAVE_PDF) ||
       (format == QO_GX_SAVE_PNG && !g_png) || (format == QO_GX_SAVE_PDF && !g_pdf)) {
-    err = 10003;
+    err = QO_GX_ERR_IMAGE;
     QO_POST_WHY(err, path, "unsupported image format");
     return;
   }
@@ -146,7 +147,7 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   QoGxCanvas* layer = w->dynamicLayer;
   int32_t width = layer ? layer->Width() : 0, height = layer ? layer->Height() : 0;
   if (!layer || !path || !*path || width <= 0 || height <= 0) {
-    err = 10005;
+    err = QO_GX_ERR_IMAGE_WRITE;
     QO_POST_WHY(err, path ? path : "(no file name)", "the window has no painted picture to save");
     return;
   }

@@ -9,6 +9,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "graphics/QoGxErrors.h"
 
 struct QoTAsCentBody;
 struct QoTGxPickGroup;
@@ -53,8 +54,6 @@ enum : int32_t {
 
 // Largest piece of a polyline element; longer lines are split, pieces sharing an end.
 constexpr int32_t QO_GX_MAX_POLY_POINTS = 31998;
-
-enum : QoErr { QO_GX_ERR = 10000 };
 
 struct QoTGxElement {
   uint32_t tag;

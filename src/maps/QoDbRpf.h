@@ -14,8 +14,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "maps/QoMapErrors.h"
 
-enum : QoErr { QO_RPF_NULL = 9000, QO_RPF_BAD = 9001 };
 constexpr uint32_t QO_RPF_OPEN = 70000000;
 constexpr int32_t QO_RPF_SIDE = 1536;
 

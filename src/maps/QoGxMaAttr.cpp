@@ -18,6 +18,7 @@
 #include "graphics/QoGxSeg.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
+#include "maps/QoMapErrors.h"
 
 namespace {
 
@@ -585,7 +586,7 @@ const char* QoGxMaResolutionName(int32_t r, QoErr& err) {
   static const char* const k[] = {"vlow", "low", "med", "high", "vhigh", "shigh"};
   err = 0;
   if (r >= 0 && r <= 5) return k[r];
-  err = 10002;
+  err = QO_MAP_ERR_ATTR;
   return k[0];
 }
 

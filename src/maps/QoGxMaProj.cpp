@@ -5,6 +5,7 @@
 
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
+#include "maps/QoMapErrors.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ QoErr QoGxUnprojectXY(double* x, double* y, int32_t count, const QoTGxProjection
       lastLat = lat, lastLon = lon;
       continue;
     }
-    err = 10003;
+    err = QO_MAP_ERR_PROJECTION;
     switch (p->code) {
       case QO_GX_PROJ_AITOFF:
         x[i] = WrapFull(p->centerLon), y[i] = p->centerLat;

@@ -15,6 +15,7 @@
 #include "graphics/QoGxSeg.h"
 #include "maps/QoGxMaArea.h"
 #include "maps/QoGxMaProj.h"
+#include "maps/QoMapErrors.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t n, doub
                            QoErr& err) {
   err = 0;
   if (!lon || !lat) {
-    err = 10000;
+    err = QO_MAP_ERR_LAYER;
     return 0;
   }
   if (n < 4) {
@@ -307,7 +308,7 @@ void QoGxMapEdgePath(double** first, double** second, int32_t* count, double fro
   err = 0;
   if (!first || !second || !count || !(step > 0) || !std::isfinite(from) || !std::isfinite(to) ||
       std::fabs(from - to) / step > 1e7) {
-    err = 10000;
+    err = QO_MAP_ERR_LAYER;
     return;
   }
   int32_t n = int32_t(std::fabs(from - to) / step) + 2;
@@ -332,7 +333,7 @@ void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t styl
                      int32_t color, const double bounds[4], const QoTGxProjection* p, QoErr& err) {
   err = 0;
   if (!p || !bounds) {
-    err = 10000;
+    err = QO_MAP_ERR_LAYER;
     return;
   }
   double minLat = std::max(bounds[0], -89.9), minLon = std::max(bounds[1], -179.9);

@@ -1,8 +1,7 @@
 // gzip compression of a file beside itself, and acceleration conversion.
 #pragma once
 #include "core/QoTypes.h"
-
-constexpr QoErr QO_ERR_COMPRESS = 71;
+#include "math/QoUtMathErrors.h"
 
 // Writes name + ".gz" and removes name once the stream is complete.
 void QoUtCompressFile(const char* name, QoErr& err);

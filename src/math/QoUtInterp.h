@@ -4,12 +4,7 @@
 // are not re-entrant.
 #pragma once
 #include "core/QoTypes.h"
-
-enum : QoErr {
-  QO_ERR_COINCIDENT = 29,  // soft: a usable result is still produced
-  QO_ERR_WINDOW = 55,
-  QO_ERR_BAD_SHAPE = 59,
-};
+#include "math/QoUtMathErrors.h"
 
 void QoUtInterpLinear(double x, double x1, double y1, double x2, double y2, double* out,
                       QoErr& err);

@@ -3,14 +3,10 @@
 // table searches. No state, no allocation.
 #pragma once
 #include "core/QoTypes.h"
+#include "math/QoUtMathErrors.h"
 
 // Numerical callback of one variable: (abscissa, user data) -> value.
 using QoTUtScalarFn = double (*)(double x, void* userData);
-
-enum : QoErr {
-  QO_ERR_DOMAIN = 5,
-  QO_ERR_NO_CONVERGE = 20,
-};
 
 // value rounded to a multiple of 10^n, halves away from zero.
 void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err);

@@ -3,9 +3,7 @@
 // trigonometry on latitude and longitude.
 #pragma once
 #include "core/QoTypes.h"
-
-// Error of QoUtSphGeomAzimuth for two equal places.
-constexpr QoErr QO_ERR_SAME_PLACE = static_cast<QoErr>(-999);
+#include "math/QoUtMathErrors.h"
 
 // 1 when the line p + t d meets the surface ahead of p, else 0. Any of the
 // outputs may be null. The near root is the one closer to zero (it may be

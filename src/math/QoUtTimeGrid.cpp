@@ -5,6 +5,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "math/QoUtMathErrors.h"
 
 namespace {
 constexpr char kSource[] = "QoUtTimeGrid";
@@ -32,7 +33,7 @@ void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* co
   double whole;
   const double frac = std::modf(q, &whole);
   if (!std::isfinite(q) || whole + 2 > static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    err = 1;
+    err = QO_ERR_GRID_STEPS;
     Post(err, __LINE__);
     return;
   }

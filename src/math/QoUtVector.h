@@ -4,12 +4,7 @@
 #include <cstdio>
 
 #include "core/QoTypes.h"
-
-enum : QoErr {
-  QO_ERR_SHORT_VECTOR = 6,
-  QO_ERR_SINGULAR = 8,
-  QO_ERR_NEG_DISCRIMINANT = 53,
-};
+#include "math/QoUtMathErrors.h"
 
 constexpr double QO_DEG_PER_RAD = 57.29577951308232;
 

@@ -2,12 +2,11 @@
 
 #include <cstddef>
 
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 
 namespace {
-
-constexpr QoErr kNoRecord = 3000;
 
 const QoTUiLayout& Layout() {
   static const QoTUiLayout l = [] {
@@ -31,7 +30,7 @@ std::string Text(const char* path, const char* msg) {
 QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   if (!path) {
-    err = kNoRecord;
+    err = QO_UI_ERR_NO_RECORD;
     return 0;
   }
   auto* b = new QoTUiDescBlock;
@@ -56,7 +55,7 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
   auto* b = rec ? static_cast<QoTUiDescBlock*>(rec->valueBlock) : nullptr;
   if (!path || !b) {
-    err = kNoRecord;
+    err = QO_UI_ERR_NO_RECORD;
     return 0;
   }
   QoErr e = 0;

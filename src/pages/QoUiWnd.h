@@ -10,6 +10,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "pages/QoUiErrors.h"
 
 // ---- the window request
 // What a window is opened with. The request owns its title and its object list (a list of
@@ -54,9 +55,6 @@ enum : int32_t {
   QO_UI_ACT_FILE = 12,       // runs a file dialog
 };
 constexpr int32_t QO_UI_CMD_PRINT = 0xE107;
-// A layout that opens no window because it has already told the user why (a box): the
-// opener says nothing more.
-enum : QoErr { QO_UI_WND_DECLINED = 11090 };
 constexpr int32_t QO_UI_FIRST_MENU_ID = 3500;
 
 // A close or choice callback receives the record of the window that owns the descriptor.

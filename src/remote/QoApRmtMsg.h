@@ -11,16 +11,11 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "remote/QoRmtConnection.h"
+#include "remote/QoRmtErrors.h"
 #include "remote/QoRmtSettings.h"
 #include "units/QoDbUnitsBlock.h"
 
 // Codes of the connection layer.
-enum : QoErr {
-  QO_RMT_ERR_CONTROL = 14006,      // invalid control path or word
-  QO_RMT_ERR_NOT_ALLOWED = 14007,  // not allowed, not listening, table full, socket failure
-  QO_RMT_ERR_BIND = 14008,
-  QO_RMT_ERR_READ = 14009,
-};
 // ---- Application methods
 QoWord QoApRmtMsgRMHInit(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -6,14 +6,13 @@
 #include "objects/scenario/QoScen.h"
 #include "pages/scenario/QoUiApPrefs.h"
 #include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtErrors.h"
 #include "remote/QoRmtSettings.h"
 
 static_assert(QO_UI_REMOTE_TCP == QO_RMT_TYPE_TCP,
               "the Remote page's TCP type is the remote layer's");
 
 namespace {
-
-constexpr QoErr kRmtPrefsNoValues = 5000;
 
 QoTRmhInfo* RmtPrefsSettings(const char* path, QoErr& err) {
   err = 0;
@@ -27,7 +26,7 @@ QoWord QoApRmtPrefsGet(const char* path, QoWord, QoWord arg, QoErr& err) {
   const QoTRmhInfo* r = RmtPrefsSettings(path, err);
   if (err || !r) return 0;
   if (!v) {
-    err = kRmtPrefsNoValues;
+    err = QO_RMT_ERR_PREFS_VALUES;
     return 0;
   }
   v->tcp = r->connectType == QO_RMT_TYPE_TCP;
@@ -50,7 +49,7 @@ QoWord QoApRmtPrefsApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoTRmhInfo* r = RmtPrefsSettings(path, e);
   if (e || !r || !v) {
-    err = e ? e : kRmtPrefsNoValues;
+    err = e ? e : QO_RMT_ERR_PREFS_VALUES;
     return 0;
   }
   QoErr failed = 0;

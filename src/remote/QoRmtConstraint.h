@@ -3,14 +3,8 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
+#include "remote/QoRmtErrors.h"
 #include "units/QoDbUnitsBlock.h"
-
-enum : QoErr {
-  QO_RMT_ERR_CNSTR_WORD = 15001,  // unrecognised parameter
-  QO_RMT_ERR_CNSTR_MISSING = 15002,
-  QO_RMT_ERR_CNSTR_VALUE = 15003,
-  QO_RMT_ERR_CNSTR_FILE = 2013,  // an interval file that cannot be read
-};
 
 // The argument of the setter methods.
 struct QoTRmtCnstrCmd {

@@ -13,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "reports/QoRpData.h"
+#include "reports/QoRptErrors.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ QoWord AddGroup(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!Groups(data) || !arg) return data;
   const char* name = reinterpret_cast<const char*>(arg);
   if (!StorableGroupName(name)) {
-    err = 10000;
+    err = QO_RPT_ERR_GROUP_NAME;
     QO_POST_WHY(
         err, path,
         (std::string("group name \"") + name + "\" cannot be stored: it holds a blank or is END")

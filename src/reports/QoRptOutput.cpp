@@ -24,6 +24,7 @@
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
 #include "reports/QoReportOps.h"
+#include "reports/QoRptErrors.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"
@@ -392,12 +393,12 @@ int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std
     const int r = pyx::platform::childEnded(pid, end);
     if (r > 0) break;
     if (r < 0) {
-      err = 1;
+      err = QO_RPT_ERR_OUTPUT;
       return -1;
     }
     if (pyx::MonotonicMs() > deadline) {
       pyx::platform::killChild(pid, end);
-      err = 1;
+      err = QO_RPT_ERR_OUTPUT;
       PostWhy(err, __LINE__, pp->ScriptName, "the report post-processor did not end within 60 s");
       return -1;
     }
@@ -405,7 +406,7 @@ int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std
     usleep(2000);
   }
   if (end.signal || end.exitStatus != 0) {
-    err = 1;
+    err = QO_RPT_ERR_OUTPUT;
     PostWhy(err, __LINE__, pp->ScriptName,
             "the report post-processor failed (exit status " +
                 std::to_string(end.signal ? 128 + end.signal : end.exitStatus) +

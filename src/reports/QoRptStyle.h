@@ -4,16 +4,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "reports/QoRpData.h"
-
-// Error codes of the reports.
-enum : QoErr {
-  QO_RPT_ERR_MISSING = 11000,    // missing input
-  QO_RPT_ERR_OPEN = 11001,       // style file cannot be opened, or its version is not accepted
-  QO_RPT_ERR_CLASS = 11004,      // style class does not match, or no style available
-  QO_RPT_ERR_NOT_FOUND = 11006,  // style not found
-  QO_RPT_ERR_DATA_TYPE = 11007,  // an element's declared data type differs from its provider's
-  QO_RPT_ERR_CANCELLED = 1001,   // cancelled by the user
-};
+#include "reports/QoRptErrors.h"
 
 // Post-processor destinations: the output modes that write a file a script may work on.
 enum : int32_t {

@@ -6,16 +6,7 @@
 #include <ctime>
 
 #include "core/QoTypes.h"
-
-// Error codes of the date services.
-enum : QoErr {
-  QO_ERR_DATE_ZONE = 23,      // unknown zone name
-  QO_ERR_DATE_SYSTIME = 27,   // system time or broken-down time unavailable
-  QO_ERR_DATE_LEAPFILE = 28,  // bad leap-second file
-  QO_ERR_DATE_RANGE = 20,     // Julian date outside the years a record can hold
-};
-// The compact-integer forms report this code.
-constexpr QoErr QO_ERR_DATE_COMPACT = static_cast<QoErr>(-1);
+#include "time/QoUtDateErrors.h"
 
 // Calendar record. The record owns its zone name (QoMMemAlloc'ed, or the shared UTC name);
 // null counts as UTC.

@@ -4,18 +4,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "time/QoUtDate.h"
-
-// Date text errors.
-enum : QoErr {
-  QO_ERR_DATE_MONTH = 24,    // unknown month name or month out of range
-  QO_ERR_DATE_YEAR = 25,     // year out of range
-  QO_ERR_DATE_MISSING = 26,  // a missing field
-  QO_ERR_DATE_YYDDD = 28,    // bad YYDDD value
-  QO_ERR_DATE_DAY = 47,
-  QO_ERR_DATE_HOUR = 48,
-  QO_ERR_DATE_MINUTE = 49,
-  QO_ERR_DATE_SECOND = 50,
-};
+#include "time/QoUtDateTextErrors.h"
 
 // Unit ids of the DateFormat dimension.
 enum : int32_t {

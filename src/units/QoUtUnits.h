@@ -7,21 +7,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-// Error codes of the units framework.
-enum : QoErr {
-  QO_ERR_UNITS_CONV = 1,           // conversion impossible, look-up by abbreviation failed
-  QO_ERR_UNITS_DIM_TAKEN = 10000,  // dimension id already registered
-  QO_ERR_UNITS_UNIT_TAKEN = 10001,
-  QO_ERR_UNITS_BAD_DIM = 10002,  // adding a unit to an unregistered or derived dimension
-  QO_ERR_UNITS_NO_DIM = 10004,
-  QO_ERR_UNITS_NO_ENTRY = 10005,  // the unit set has no entry for the dimension
-  QO_ERR_UNITS_NO_TEXTCONV = 10006,
-  QO_ERR_UNITS_NO_UNIT = 10007,
-  QO_ERR_UNITS_NO_ABBREV = 10008,
-  QO_ERR_UNITS_NO_COMPONENTS = 10009,
-  QO_ERR_UNITS_DERIVED = 10010,
-};
+#include "units/QoUtUnitsErrors.h"
 
 // Dimension kinds.
 enum : int32_t {

@@ -2,14 +2,7 @@
 // longitudes, hemisphere letters, temperatures and the strict check of typed numbers.
 #pragma once
 #include "core/QoTypes.h"
-
-// Typed-number errors.
-enum : QoErr {
-  QO_ERR_VERIFY_DIGITS = 18,  // too many digits
-  QO_ERR_VERIFY_CHAR = 19,    // a character that does not belong to a number
-  QO_ERR_VERIFY_RANGE = 20,   // outside [minimum, maximum]
-  QO_ERR_VERIFY_BLANKS = 21,  // too many leading blanks
-};
+#include "units/QoUtNumbersErrors.h"
 
 // Registers every dimension and unit; the error of the last registration is returned.
 void QoPyxInitUnits(QoErr& err);

@@ -312,7 +312,7 @@ TEST_F(ArcRoute, StoppingShortIsAnError) {
   Route r;
   QoErr err;
   QoAsArcBuildRoute(cb_, wps_.data(), 2, 0, &r.t, &r.p, &r.v, 0.1 * kDeg, 0.0, &r.n, err);
-  EXPECT_EQ(err, QO_AS_ERR_ROUTE_STEP);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   EXPECT_EQ(r.n, 0);
   EXPECT_EQ(r.t, nullptr);
   EXPECT_EQ(wps_[0].time, 0.0);  // no waypoint changed
@@ -335,7 +335,7 @@ TEST_F(ArcRoute, SpeedsFromTimesWithTurns) {
   wps_[2].time = 300;
   Route r2;
   QoAsArcBuildRoute(cb_, wps_.data(), 3, 2, &r2.t, &r2.p, &r2.v, 0.05 * kDeg, 0.0, &r2.n, err);
-  EXPECT_EQ(err, QO_AS_ERR_ROUTE_STEP);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
 }
 
 TEST_F(ArcRoute, BadArguments) {
@@ -353,7 +353,7 @@ TEST_F(ArcRoute, BadArguments) {
   // the spline method keeps the times: a leg of 1 degree in no time cannot be run
   QoAsArcBuildRoute(cb_, wps_.data(), 2, QO_AS_ROUTE_CUBIC_SPLINE, &r.t, &r.p, &r.v, 0.1, 0, &r.n,
                     err);
-  EXPECT_EQ(err, QO_AS_ERR_ROUTE_STEP);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   EXPECT_EQ(r.n, 0);
 }
 

@@ -86,13 +86,13 @@ TEST(Dop, DegenerateSetsLeaveTheOutputs) {
   EXPECT_EQ(err, QO_AS_ERR_DOP_SINGULAR);
   const auto three = Join({Dir(0, 90), Dir(0, 10), Dir(120, 10)});
   QoAsDopCompute(three.data(), 3, &g, &p, nullptr, nullptr, nullptr, err);
-  EXPECT_EQ(err, QO_AS_ERR_DOP_GEOMETRY);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   QoAsDopBestSubset(three.data(), 3, 4, nullptr, &g, &p, nullptr, nullptr, nullptr, err);
-  EXPECT_EQ(err, QO_AS_ERR_DOP_GEOMETRY);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   // every four of these lie on one cone: no subset is regular
   const auto ring = Join({Dir(0, 40), Dir(70, 40), Dir(150, 40), Dir(220, 40), Dir(300, 40)});
   QoAsDopBestSubset(ring.data(), 5, 4, nullptr, &g, &p, nullptr, nullptr, nullptr, err);
-  EXPECT_EQ(err, QO_AS_ERR_DOP_GEOMETRY);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   EXPECT_EQ(g, 1000);
   EXPECT_EQ(p, 1000);
 }
@@ -136,7 +136,7 @@ TEST(Dop, MatrixHelpers) {
   double z[2][2] = {{0, 1}, {1, 0}};
   double* zr[2] = {z[0], z[1]};
   QoUtMatInvertGJ(zr, 2, err);  // no pivoting: a zero pivot stops it
-  EXPECT_EQ(err, QO_AS_ERR_DOP_GEOMETRY);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   QoUtMatInvertGJ(nullptr, 2, err);
   EXPECT_EQ(err, 3u);
   const double* ar[3] = {a[0], a[1], a[2]};

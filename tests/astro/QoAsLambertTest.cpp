@@ -181,7 +181,7 @@ TEST(Lambert, AnUnsettledIterationIsReported) {
   double t = 1e18, v[3] = {0, 0, 0};
   QoErr err;
   EXPECT_EQ(QoAsLambert(r1, r2, kMu, 0, 0, &t, v, err), 0);
-  EXPECT_EQ(err, QO_AS_ERR_LAMBERT_ITER);
+  EXPECT_EQ(err, QO_AS_ERR_ITER_LIMIT);
   EXPECT_GT(Norm(v), 0.0);  // the last pass's arc is still there to look at
 }
 
@@ -190,9 +190,9 @@ TEST(Lambert, MissingOutputsAndInputs) {
   double t = 1000.0, v[3];
   QoErr err;
   EXPECT_EQ(QoAsLambert(r1, r2, kMu, 0, 0, &t, nullptr, err), 0);
-  EXPECT_EQ(err, QO_AS_ERR_LAMBERT_NULL_OUT);
+  EXPECT_EQ(err, QO_AS_ERR_GEOM_NULL_OUT);
   EXPECT_EQ(QoAsLambert(r1, r2, kMu, 1, 0, nullptr, v, err), 0);
-  EXPECT_EQ(err, QO_AS_ERR_LAMBERT_NULL_OUT);
+  EXPECT_EQ(err, QO_AS_ERR_GEOM_NULL_OUT);
   t = 0.0;  // no arc takes no time
   EXPECT_EQ(QoAsLambert(r1, r2, kMu, 0, 0, &t, v, err), 0);
   EXPECT_EQ(err, 1000u);

@@ -152,7 +152,7 @@ TEST(OrbitDesign, GoalsNoOrbitHasStopWithAnError) {
   QoErr err;
   // below the body the J2 term overwhelms the mean motion and Newton's steps wander
   const double a = QoAsSmaFromMeanMotionJ2(1.0, 0.0, 0.0, kMu, 2e3, kR, err);
-  EXPECT_TRUE(err == QO_AS_ERR_DESIGN_ITER || err == QO_AS_ERR_SMA_LIMIT) << err << " " << a;
+  EXPECT_TRUE(err == QO_AS_ERR_ITER_LIMIT || err == QO_AS_ERR_SMA_LIMIT) << err << " " << a;
   QoAsSmaFromPeriodJ2(0.0, 0.0, 0.0, kMu, kJ2, kR, err);
   EXPECT_EQ(err, QO_AS_ERR_PERIOD);
   QoAsSmaFromMeanMotionJ2(0.0, 0.0, 0.0, kMu, kJ2, kR, err);

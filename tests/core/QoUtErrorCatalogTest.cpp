@@ -1,21 +1,61 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/QoDbParser.h"
 #include "core/QoUtError.h"
 #include "core/QoUtErrorCatalog.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtOnline.h"
+// every module's list: header only, so the core's tests read them without their libraries
+#include "addons/catalog/QoGdErrors.h"
+#include "addons/chains/QoChErrors.h"
+#include "addons/comm/QoCoModErrors.h"
+#include "addons/comm/QoCommErrors.h"
+#include "addons/comm/QoXmtrErrors.h"
+#include "addons/comm/rf/QoRfErrors.h"
+#include "addons/coverage/QoCvErrors.h"
+#include "addons/dis/QoDISErrors.h"
+#include "addons/od/QoODErrors.h"
+#include "addons/radar/QoRdrErrors.h"
+#include "addons/radar/QoRdrRcsErrors.h"
+#include "addons/radar/QoRdrSurvErrors.h"
+#include "app/QoApAutoSvErrors.h"
+#include "app/QoApErrors.h"
+#include "astro/bodies/QoAsCbErrors.h"
+#include "astro/bodies/QoAsJplErrors.h"
+#include "astro/geometry/QoAsGeomErrors.h"
+#include "astro/orbits/QoAsOrbitErrors.h"
+#include "astro/propagators/QoAsPropErrors.h"
+#include "astro/propagators/QoAsSgp4Errors.h"
+#include "astro/propagators/vorl/QoVorlErrors.h"
+#include "astro/terrain/QoDbDtedErrors.h"
+#include "core/QoUtErrors.h"
+#include "core/QoUtOnlineErrors.h"
+#include "graphics/QoGxErrors.h"
+#include "maps/QoMapErrors.h"
+#include "math/QoUtMathErrors.h"
+#include "objects/access/QoIvErrors.h"
+#include "objects/antenna/QoAntErrors.h"
+#include "objects/common/QoObjErrors.h"
+#include "objects/places/QoPlaceErrors.h"
+#include "objects/scenario/QoScErrors.h"
+#include "objects/sensors/QoSnErrors.h"
+#include "objects/vehicles/QoVeErrors.h"
+#include "pages/QoUiErrors.h"
+#include "remote/QoRmtErrors.h"
+#include "reports/QoRptErrors.h"
+#include "time/QoUtDateErrors.h"
+#include "time/QoUtDateTextErrors.h"
+#include "units/QoUtNumbersErrors.h"
+#include "units/QoUtUnitsErrors.h"
 
 namespace error_catalog_test {
-
-namespace fs = std::filesystem;
 
 std::vector<QoTErrorEntry> Entries() {
   size_t n = 0;
@@ -23,201 +63,112 @@ std::vector<QoTErrorEntry> Entries() {
   return std::vector<QoTErrorEntry>(all, all + n);
 }
 
-std::vector<std::string> Words(const char* text) {
-  std::vector<std::string> out;
-  std::istringstream in(text ? text : "");
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
+std::string At(const QoTErrorEntry& e) {
+  return std::string(QoUtErrorModuleName(e.module)) + " " + std::to_string(e.code) + " (" +
+         (e.names ? e.names : "no name") + ")";
 }
 
-// An error-code constant as the sources define it.
-struct Definition {
-  std::string key;  // the name; "file.cpp:name" for a constant local to a source file
-  QoErr value;
-  std::string where;
-};
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
-// The value of a constant's initialiser: decimal, hexadecimal, or a negative number cast to
-// the code type; false for anything else (an expression of other constants).
-bool ParseValue(std::string v, QoErr& out) {
-  v = Trim(v);
-  const std::string cast = "static_cast<QoErr>(";
-  if (v.compare(0, cast.size(), cast) == 0 && v.back() == ')')
-    v = Trim(v.substr(cast.size(), v.size() - cast.size() - 1));
-  while (!v.empty() && (v.back() == 'u' || v.back() == 'U')) v.pop_back();
-  if (v.empty()) return false;
-  char* end = nullptr;
-  long long x = std::strtoll(v.c_str(), &end, 0);
-  if (*end) return false;
-  out = static_cast<QoErr>(x);
-  return true;
-}
-
-std::string StripComments(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "//") == 0) {
-      while (i < text.size() && text[i] != '\n') ++i;
-      out += '\n';
-    } else if (text.compare(i, 2, "/*") == 0) {
-      size_t e = text.find("*/", i + 2);
-      i = e == std::string::npos ? text.size() : e + 1;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// Names of other enumerations that read like codes and are not: the error output's flags and
-// the error icon of the DIS pages' message boxes.
-bool NamesAnError(const std::string& name) {
-  return (name.find("_ERR") != std::string::npos || name.find("ERROR") != std::string::npos) &&
-         name.find("ERROUT") == std::string::npos && name != "QO_UI_DIS_ICON_ERROR";
-}
-
-struct SourceFile {
-  std::string where;  // from the source root, "core/QoUtFile.cpp"
-  std::string text;   // without comments
-  bool header;
-};
-
-// The headers and sources under src/, read once for the tests below.
-const std::vector<SourceFile>& Sources() {
-  static const std::vector<SourceFile> files = [] {
-    std::vector<SourceFile> out;
-    const fs::path src = fs::path(PYX_SOURCE_DATA_DIR).parent_path() / "src";
-    if (!fs::is_directory(src)) return out;
-    for (const auto& f : fs::recursive_directory_iterator(src)) {
-      const std::string ext = f.path().extension().string();
-      if (!f.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-      std::ifstream in(f.path());
-      std::stringstream all;
-      all << in.rdbuf();
-      out.push_back({fs::relative(f.path(), src).string(), StripComments(all.str()), ext == ".h"});
-    }
-    return out;
-  }();
-  return files;
-}
-
-// Every error code the sources define: the items of the enumerations of the code type (0,
-// success, aside), the error-named items of other integer enumerations, and the code-typed
-// constants.
-std::vector<Definition> SourceDefinitions() {
-  std::vector<Definition> out;
-  for (const SourceFile& f : Sources()) {
-    const std::string& text = f.text;
-    const std::string& where = f.where;
-    const std::string file = fs::path(where).filename().string();
-    auto key = [&](const std::string& name) { return f.header ? name : file + ":" + name; };
-    for (size_t at = text.find("enum"); at != std::string::npos; at = text.find("enum", at + 4)) {
-      if ((at > 0 &&
-           (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) ||
-          std::isalnum(static_cast<unsigned char>(text[at + 4])) || text[at + 4] == '_')
-        continue;
-      size_t open = text.find_first_of("{;", at);
-      if (open == std::string::npos || text[open] != '{') continue;
-      const std::string head = text.substr(at, open - at);
-      size_t colon = head.find(':');
-      if (colon == std::string::npos) continue;
-      const std::string type = Trim(head.substr(colon + 1));
-      const bool codes = type == "QoErr";
-      if (!codes && type != "uint32_t" && type != "int32_t") continue;
-      size_t close = text.find('}', open);
-      std::stringstream items(text.substr(open + 1, close - open - 1));
-      for (std::string item; std::getline(items, item, ',');) {
-        size_t eq = item.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string name = Trim(item.substr(0, eq));
-        QoErr v = 0;
-        if (!ParseValue(item.substr(eq + 1), v)) continue;
-        if ((codes && v != 0) || (!codes && NamesAnError(name)))
-          out.push_back({key(name), v, where});
-      }
-    }
-    const std::string cx = "constexpr QoErr ";
-    for (size_t at = text.find(cx); at != std::string::npos; at = text.find(cx, at + 1)) {
-      size_t semi = text.find(';', at);
-      std::stringstream items(text.substr(at + cx.size(), semi - at - cx.size()));
-      for (std::string item; std::getline(items, item, ',');) {
-        size_t eq = item.find('=');
-        QoErr v = 0;
-        if (eq != std::string::npos && ParseValue(item.substr(eq + 1), v))
-          out.push_back({key(Trim(item.substr(0, eq))), v, where});
-      }
-    }
-  }
-  return out;
-}
-
-TEST(ErrorCatalog, OneEntryPerModuleAndCodeInOrder) {
+// Every module's list made the rows: one a code, in order, each with its constant's name and
+// a reason a user can act on, and the lookup by module finds each.
+TEST(ErrorCatalog, EveryCodeOnceWithItsNameAndReason) {
   const auto all = Entries();
-  ASSERT_GT(all.size(), 300u);
+  ASSERT_GE(all.size(), 367u);
   size_t count = 0;
   const QoTErrorEntry* table = QoUtErrorCatalog(count);
   std::set<std::pair<int, QoErr>> seen;
   std::set<std::string> names;
+  std::set<int> modules;
+  const std::regex constant("[A-Z][A-Z0-9_]*");
+  // a reason that only repeats the number tells the user nothing
+  const std::regex bare(".*\\b(error|code) -?[0-9]+.*", std::regex::icase);
   for (size_t i = 0; i < all.size(); ++i) {
     const QoTErrorEntry& e = all[i];
-    const std::string at =
-        std::string(QoUtErrorModuleName(e.module)) + " " + std::to_string(e.code);
+    const std::string at = At(e);
+    modules.insert(static_cast<int>(e.module));
     EXPECT_TRUE(seen.insert({static_cast<int>(e.module), e.code}).second) << "twice: " << at;
     if (i > 0) {
       const QoTErrorEntry& p = all[i - 1];
       EXPECT_TRUE(p.module < e.module || (p.module == e.module && p.code < e.code))
           << "out of order: " << at;
     }
-    for (const std::string& n : Words(e.names))
-      EXPECT_TRUE(names.insert(n).second) << n << " in two entries";
-    if (e.text) {
-      EXPECT_NE(*e.text, '\0') << at;
-    }
+    ASSERT_NE(e.names, nullptr) << at;
+    EXPECT_TRUE(std::regex_match(e.names, constant)) << at;
+    EXPECT_TRUE(names.insert(e.names).second) << e.names << " names two codes";
+    ASSERT_NE(e.text, nullptr) << at;
+    const std::string text(e.text);
+    EXPECT_GE(text.size(), 8u) << at << ": " << text;
+    EXPECT_FALSE(std::regex_match(text, bare)) << at << ": " << text;
     EXPECT_EQ(QoUtErrorFind(e.module, e.code), table + i) << at;
+    EXPECT_STREQ(QoUtErrorText(e.module, e.code), e.text) << at;
   }
-  // the collisions the catalogue tells apart: one value, a meaning per module
-  for (QoErrModule m :
-       {QoErrModule::Core, QoErrModule::Math, QoErrModule::Numbers, QoErrModule::Dates})
-    EXPECT_NE(QoUtErrorFind(m, 20), nullptr) << QoUtErrorModuleName(m);
-  for (QoErrModule m : {QoErrModule::Dates, QoErrModule::DateText})
-    EXPECT_NE(QoUtErrorFind(m, 28), nullptr);
+  // every module has its list
+  EXPECT_EQ(modules.size(), static_cast<size_t>(QoErrModule::Od) + 1);
   EXPECT_EQ(QoUtErrorFind(QoErrModule::Core, 12345), nullptr);
+  EXPECT_EQ(QoUtErrorFind(QoErrModule::Core, 0), nullptr);
 }
 
-// A code the sources define without an entry has no meaning a reader can look up, and an
-// entry whose constant is gone or has another value tells the wrong one.
-TEST(ErrorCatalog, EveryCodeTheSourcesDefineHasItsEntry) {
-  ASSERT_FALSE(Sources().empty()) << "no sources under " << PYX_SOURCE_DATA_DIR << "/../src";
-  std::map<std::string, const QoTErrorEntry*> byName;
-  const auto all = Entries();
-  for (const QoTErrorEntry& e : all)
-    for (const std::string& n : Words(e.names)) byName[n] = QoUtErrorFind(e.module, e.code);
-  const auto defs = SourceDefinitions();
-  ASSERT_GT(defs.size(), 300u);
-  std::set<std::string> defined;
-  for (const Definition& d : defs) {
-    defined.insert(d.key);
-    auto it = byName.find(d.key);
-    if (it == byName.end()) {
-      ADD_FAILURE() << d.key << " = " << static_cast<int32_t>(d.value) << " (" << d.where
-                    << ") has no entry in the error catalogue";
-      continue;
-    }
-    EXPECT_EQ(it->second->code, d.value)
-        << d.key << " (" << d.where << ") is " << static_cast<int32_t>(d.value)
-        << ", the catalogue says " << static_cast<int32_t>(it->second->code) << " in "
-        << QoUtErrorModuleName(it->second->module);
+// One value, a meaning per module: each module's lookup finds its own reason.
+TEST(ErrorCatalog, OneValueReadsByItsModule) {
+  struct Case {
+    QoErrModule module;
+    QoErr code;
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {QoErrModule::Core, 20, "QO_ERR_BAD_COUNT", "bad count or size"},
+      {QoErrModule::Math, 20, "QO_ERR_NO_CONVERGE", "the iteration does not converge"},
+      {QoErrModule::Numbers, 20, "QO_ERR_VERIFY_RANGE", "the value is outside its range"},
+      {QoErrModule::Dates, 20, "QO_ERR_DATE_RANGE",
+       "the date is outside the years a calendar record can hold"},
+      {QoErrModule::Dates, 28, "QO_ERR_DATE_LEAPFILE", "the leap-second file is not valid"},
+      {QoErrModule::DateText, 28, "QO_ERR_DATE_YYDDD", "the YYDDD value is not valid"},
+      {QoErrModule::DateText, 26, "QO_ERR_DATE_MISSING", "date text not recognised"},
+      {QoErrModule::Units, 1, "QO_ERR_UNITS_CONV",
+       "the value cannot be converted: no such conversion or abbreviation"},
+      {QoErrModule::Modulation, 4, "QO_CO_ERR_UNKNOWN", "the modulation is not registered"},
+      {QoErrModule::Antenna, 4, "QO_ANT_ERR_UNKNOWN", "the antenna type is not registered"},
+  };
+  for (const Case& c : cases) {
+    const QoTErrorEntry* e = QoUtErrorFind(c.module, c.code);
+    ASSERT_NE(e, nullptr) << QoUtErrorModuleName(c.module) << " " << c.code;
+    EXPECT_STREQ(e->names, c.name);
+    EXPECT_STREQ(e->text, c.text);
   }
-  for (const auto& [name, e] : byName)
-    EXPECT_TRUE(defined.count(name)) << name << " (" << QoUtErrorModuleName(e->module) << " "
-                                     << e->code << ") is in the catalogue but no source defines it";
+}
+
+// Codes that files hold and peers read keep their values: the core's through its constants,
+// the others through their rows (the constants are made from the same rows).
+TEST(ErrorCatalog, StoredAndSentCodesKeepTheirValues) {
+  EXPECT_EQ(QO_ERR_NULL_ARG, 3u);
+  EXPECT_EQ(QO_ERR_OPEN_FILE, 16u);
+  EXPECT_EQ(QO_ERR_NO_PATH, 40u);
+  EXPECT_EQ(QO_ERR_NO_HANDLER, 42u);
+  EXPECT_EQ(QO_ERR_NOT_LIST, 10001u);
+  EXPECT_EQ(QO_ERR_DB_PARSE, 9003u);
+  EXPECT_EQ(QO_ERR_FILE_MISSING, 9004u);
+  EXPECT_EQ(QO_ERR_FILE_OP, static_cast<QoErr>(-1));
+  EXPECT_EQ(QO_ONLINE_CONNECT, 90000u);
+  EXPECT_EQ(QO_ONLINE_CLOSED, 90007u);
+  struct Case {
+    QoErrModule module;
+    const char* name;
+    QoErr code;
+  } cases[] = {
+      {QoErrModule::Remote, "QO_RMT_ERR_NOT_ALLOWED", 14007},
+      {QoErrModule::Remote, "QO_RMT_ERR_BIND", 14008},
+      {QoErrModule::Coverage, "QO_CV_ERR_FILE", 9001},
+      {QoErrModule::Terrain, "QO_DB_ERR_DTED_MISS", 80000001},
+      {QoErrModule::Geometry, "QO_AS_SWATH_ERR_PAST_LIMB", static_cast<QoErr>(-999999)},
+      {QoErrModule::Vehicles, "QO_VE_ERR_BEFORE", 1021},
+      {QoErrModule::Vehicles, "QO_VE_ERR_AFTER", 1022},
+      {QoErrModule::Online, "QO_ONLINE_NO_DATA", 90006},
+      {QoErrModule::Dis, "QO_DIS_ERR_FAIL", static_cast<QoErr>(-1)},
+  };
+  for (const Case& c : cases) {
+    const QoTErrorEntry* e = QoUtErrorFind(c.module, c.code);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_STREQ(e->names, c.name);
+  }
 }
 
 TEST(ErrorCatalog, SourcesPostTheirModulesCodes) {
@@ -274,30 +225,19 @@ TEST(ErrorCatalog, TextsComeFromTheModulesEntry) {
   } cases[] = {
       // the core's reasons, as posts and replies have always shown them
       {QoErrModule::Core, 3, "a required argument is missing"},
-      {QoErrModule::Core, 4, "there is no place for the answer"},
       {QoErrModule::Core, 13, "out of memory"},
       {QoErrModule::Core, 16, "the file cannot be opened"},
-      {QoErrModule::Core, 20, "bad count or size"},
       {QoErrModule::Core, 40, "no object has that path"},
-      {QoErrModule::Core, 42, "no handler answers the message"},
-      {QoErrModule::Core, 71, "the file could not be read completely"},
       {QoErrModule::Core, 9000, "nothing to read or write: no stream, table or name"},
       {QoErrModule::Core, 9002, "not a section file: the first word is no known version"},
       {QoErrModule::Core, 9003, "the file ends before the END of its section"},
       {QoErrModule::Core, 9004, "file not found"},
-      {QoErrModule::Core, 9, kNone},
       {QoErrModule::Core, 0, kNone},
-      // the same value meaning something else in another module
-      {QoErrModule::Dates, 20, "the date is outside the years a calendar record can hold"},
-      {QoErrModule::Numbers, 20, "the value is outside its range"},
+      // a module's own code shows its own reason, not the core's of the same value
       {QoErrModule::Math, 71, "the file cannot be compressed or uncompressed"},
-      {QoErrModule::Modulation, 4, "the modulation is not registered"},
-      {QoErrModule::Coverage, 9001, "the file cannot be opened"},
-      // a module's own code without a reason of its own shows none, not the core's
-      {QoErrModule::Units, 1, kNone},
-      {QoErrModule::Math, 20, kNone},
-      {QoErrModule::Vehicles, 4000, kNone},
-      {QoErrModule::Units, 10001, kNone},
+      {QoErrModule::Core, 71, "the file could not be read completely"},
+      {QoErrModule::Vehicles, 4000, "a required argument is missing"},
+      {QoErrModule::Units, 10001, "a unit of that name is already registered"},
       // a core code passing up through a module keeps the core's reason
       {QoErrModule::Vehicles, 16, "the file cannot be opened"},
       {QoErrModule::Remote, 40, "no object has that path"},
@@ -326,68 +266,85 @@ TEST(ErrorCatalog, TextsComeFromTheModulesEntry) {
   EXPECT_STREQ(QoUtErrorTextOf("src/math/QoUtScalar.cpp", 20), "bad count or size");
 }
 
-// The codes the sources write out as numbers: set in an error out-parameter or posted.
-struct Literal {
+// The build reads the modules' lists into the catalogue's table; here the compiler reads the
+// same lists, and the two readings must agree row for row.
+struct Item {
+  const char* name;
   QoErr value;
-  std::string where;
+  const char* text;
 };
 
-std::vector<Literal> SourceLiterals() {
-  std::vector<Literal> out;
-  const char* const kLeads[] = {"err = ",        "QO_POST(",       "QO_POST_WHY(",
-                                "QO_POST_MORE(", "QoUtErrorPost(", "QoUtErrorPostReason("};
-  for (const SourceFile& f : Sources()) {
-    const std::string& text = f.text;
-    const std::string& where = f.where;
-    for (const char* lead : kLeads) {
-      const std::string l(lead);
-      for (size_t at = text.find(l); at != std::string::npos; at = text.find(l, at + 1)) {
-        if (at > 0 &&
-            (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
-          continue;
-        size_t b = at + l.size(), e = b;
-        if (e < text.size() && text[e] == '-') ++e;
-        while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-        if (e == b || (text[b] == '-' && e == b + 1)) continue;
-        if (e < text.size() && std::string(";,)").find(text[e]) == std::string::npos) continue;
-        QoErr v = 0;
-        if (ParseValue(text.substr(b, e - b), v) && v != 0) out.push_back({v, where});
-      }
+#define PYX_ITEM(name, value, text) Item{#name, static_cast<QoErr>(value), text},
+
+struct List {
+  QoErrModule module;
+  std::vector<Item> items;
+};
+
+TEST(ErrorCatalog, HoldsEveryRowOfEveryModulesList) {
+  const List lists[] = {
+      {QoErrModule::Catalog, {QO_ERRORS_CATALOG(PYX_ITEM)}},
+      {QoErrModule::Chains, {QO_ERRORS_CHAINS(PYX_ITEM)}},
+      {QoErrModule::Modulation, {QO_ERRORS_MODULATION(PYX_ITEM)}},
+      {QoErrModule::Comm, {QO_ERRORS_COMM(PYX_ITEM)}},
+      {QoErrModule::Transmitters, {QO_ERRORS_TRANSMITTERS(PYX_ITEM)}},
+      {QoErrModule::Rf, {QO_ERRORS_RF(PYX_ITEM)}},
+      {QoErrModule::Coverage, {QO_ERRORS_COVERAGE(PYX_ITEM)}},
+      {QoErrModule::Dis, {QO_ERRORS_DIS(PYX_ITEM)}},
+      {QoErrModule::Od, {QO_ERRORS_OD(PYX_ITEM)}},
+      {QoErrModule::Radar, {QO_ERRORS_RADAR(PYX_ITEM)}},
+      {QoErrModule::RadarRcs, {QO_ERRORS_RADARRCS(PYX_ITEM)}},
+      {QoErrModule::RadarSurv, {QO_ERRORS_RADARSURV(PYX_ITEM)}},
+      {QoErrModule::AutoSave, {QO_ERRORS_AUTOSAVE(PYX_ITEM)}},
+      {QoErrModule::App, {QO_ERRORS_APP(PYX_ITEM)}},
+      {QoErrModule::Bodies, {QO_ERRORS_BODIES(PYX_ITEM)}},
+      {QoErrModule::Ephemeris, {QO_ERRORS_EPHEMERIS(PYX_ITEM)}},
+      {QoErrModule::Geometry, {QO_ERRORS_GEOMETRY(PYX_ITEM)}},
+      {QoErrModule::Orbits, {QO_ERRORS_ORBITS(PYX_ITEM)}},
+      {QoErrModule::Propagators, {QO_ERRORS_PROPAGATORS(PYX_ITEM)}},
+      {QoErrModule::Sgp4, {QO_ERRORS_SGP4(PYX_ITEM)}},
+      {QoErrModule::Vorl, {QO_ERRORS_VORL(PYX_ITEM)}},
+      {QoErrModule::Terrain, {QO_ERRORS_TERRAIN(PYX_ITEM)}},
+      {QoErrModule::Core, {QO_ERRORS_CORE(PYX_ITEM)}},
+      {QoErrModule::Online, {QO_ERRORS_ONLINE(PYX_ITEM)}},
+      {QoErrModule::Graphics, {QO_ERRORS_GRAPHICS(PYX_ITEM)}},
+      {QoErrModule::Maps, {QO_ERRORS_MAPS(PYX_ITEM)}},
+      {QoErrModule::Math, {QO_ERRORS_MATH(PYX_ITEM)}},
+      {QoErrModule::Access, {QO_ERRORS_ACCESS(PYX_ITEM)}},
+      {QoErrModule::Antenna, {QO_ERRORS_ANTENNA(PYX_ITEM)}},
+      {QoErrModule::ObjectsCommon, {QO_ERRORS_OBJECTSCOMMON(PYX_ITEM)}},
+      {QoErrModule::Places, {QO_ERRORS_PLACES(PYX_ITEM)}},
+      {QoErrModule::Scenario, {QO_ERRORS_SCENARIO(PYX_ITEM)}},
+      {QoErrModule::Sensors, {QO_ERRORS_SENSORS(PYX_ITEM)}},
+      {QoErrModule::Vehicles, {QO_ERRORS_VEHICLES(PYX_ITEM)}},
+      {QoErrModule::Pages, {QO_ERRORS_PAGES(PYX_ITEM)}},
+      {QoErrModule::Remote, {QO_ERRORS_REMOTE(PYX_ITEM)}},
+      {QoErrModule::Reports, {QO_ERRORS_REPORTS(PYX_ITEM)}},
+      {QoErrModule::Dates, {QO_ERRORS_DATES(PYX_ITEM)}},
+      {QoErrModule::DateText, {QO_ERRORS_DATETEXT(PYX_ITEM)}},
+      {QoErrModule::Numbers, {QO_ERRORS_NUMBERS(PYX_ITEM)}},
+      {QoErrModule::Units, {QO_ERRORS_UNITS(PYX_ITEM)}},
+  };
+  std::map<int, size_t> perModule;
+  size_t n = 0;
+  const QoTErrorEntry* all = QoUtErrorCatalog(n);
+  for (size_t i = 0; i < n; ++i) ++perModule[static_cast<int>(all[i].module)];
+  size_t rows = 0;
+  for (const List& l : lists) {
+    const std::string module = QoUtErrorModuleName(l.module);
+    EXPECT_EQ(perModule[static_cast<int>(l.module)], l.items.size()) << module;
+    for (const Item& it : l.items) {
+      ++rows;
+      const QoTErrorEntry* e = QoUtErrorFind(l.module, it.value);
+      ASSERT_NE(e, nullptr) << module << " " << it.name;
+      EXPECT_STREQ(e->names, it.name) << module;
+      EXPECT_STREQ(e->text, it.text) << module << " " << it.name;
     }
   }
-  return out;
+  EXPECT_EQ(rows, n);
+  EXPECT_EQ(std::size(lists), static_cast<size_t>(QoErrModule::Od) + 1);
 }
 
-// A code written as a number means what the catalogue says for the module of the file that
-// writes it, or for the core, whose codes every module passes on.
-TEST(ErrorCatalog, EveryCodeTheSourcesWriteOutHasAnEntry) {
-  ASSERT_FALSE(Sources().empty()) << "no sources under " << PYX_SOURCE_DATA_DIR << "/../src";
-  const auto literals = SourceLiterals();
-  ASSERT_GT(literals.size(), 100u);
-  std::set<std::string> missing;
-  std::set<const QoTErrorEntry*> written;
-  for (const Literal& l : literals) {
-    const std::string path = "src/" + l.where;
-    const QoErrModule m = QoUtErrorModuleOf(path.c_str());
-    const QoTErrorEntry* e = QoUtErrorFind(m, l.value);
-    if (!e) e = QoUtErrorFind(QoErrModule::Core, l.value);
-    if (e) {
-      written.insert(e);
-    } else {
-      missing.insert(path + " writes " + std::to_string(static_cast<int32_t>(l.value)) + ", " +
-                     QoUtErrorModuleName(m) + " has no such code");
-    }
-  }
-  for (const std::string& t : missing) ADD_FAILURE() << t;
-  // and an entry that no constant carries is there for a number some source writes
-  size_t n = 0;
-  const QoTErrorEntry* table = QoUtErrorCatalog(n);
-  for (size_t i = 0; i < n; ++i)
-    if (Words(table[i].names).empty()) {
-      EXPECT_TRUE(written.count(&table[i]))
-          << QoUtErrorModuleName(table[i].module) << " " << table[i].code
-          << " has neither a constant nor a source that writes it";
-    }
-}
+#undef PYX_ITEM
 
 }  // namespace error_catalog_test

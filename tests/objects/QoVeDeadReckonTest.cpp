@@ -245,7 +245,7 @@ TEST_F(DeadReckonRow, TimesBeforeTheFirstReportAreSoft) {
   QoUtAddReferrer(PathOf("Ship", "dr7w").c_str(), PathOf("Ship", "dr7").c_str(), 0, err);
   QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(20, 1)}), 1, err);
   Log().clear();
-  EXPECT_EQ(Propagate(v, 0, 60), static_cast<QoErr>(QO_AS_ERR_DR_OUTSIDE));
+  EXPECT_EQ(Propagate(v, 0, 60), static_cast<QoErr>(QO_AS_ERR_BEFORE_TABLE));
   ASSERT_EQ(v->path.ephem.count, 7);
   EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * 6], 40.0);
   ASSERT_NE(v->path.ephem.available, nullptr);

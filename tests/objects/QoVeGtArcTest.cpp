@@ -345,7 +345,7 @@ TEST_F(GtArcRow, CubicSplineRefusesALegWithoutTime) {
   r->numWaypoints = 3;
   QoTVehicle* veh = Route("nospline", r);
   QoVePathPropagate(&veh->path, nullptr, QO_VE_PATH_ROUTE, "GreatArc", err);
-  EXPECT_EQ(err, QO_AS_ERR_ROUTE_STEP);
+  EXPECT_EQ(err, QO_AS_ERR_GEOMETRY);
   EXPECT_EQ(veh->path.ephem.count, 0);
 }
 

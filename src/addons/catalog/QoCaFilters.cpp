@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "addons/catalog/QoGdErrors.h"
 #include "astro/geometry/QoAsOrbitDesign.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "astro/orbits/QoAsOrbitRel.h"
@@ -88,7 +89,7 @@ bool Sgp4Grid(QoTCaCandidate* c, double t0, double t1, double step, std::vector<
   c->req.third = step;
   int32_t n = QoAsMSGP4GridCount(t0, t1, step);
   if (n <= 0) {
-    err = 1000;
+    err = QO_CA_ERR_ARG;
     return false;
   }
   times.resize(n);
@@ -155,9 +156,9 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
   for (int32_t t = 0; t < k; ++t)
     threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
                          static_cast<int32_t>(int64_t{n} * (t + 1) / k));
-  for (std::unique_lock<std::mutex> g(lock);
-       finished <
-       k;) {  // NOLINT(bugprone-infinite-loop): the workers count finished under the lock
+  // the workers count finished under the lock
+  // NOLINTNEXTLINE(bugprone-infinite-loop)
+  for (std::unique_lock<std::mutex> g(lock); finished < k;) {
     g.unlock();
     if (!stop && !wait(done.load(std::memory_order_acquire))) stop = true;
     g.lock();
@@ -360,7 +361,7 @@ void QoCaEphemeris(QoTCaCandidate* c, double start, double stop, double step, in
   pos.clear();
   vel.clear();
   if (!c || !(step > 0) || stop < start) {
-    err = 1000;
+    err = QO_CA_ERR_ARG;
     return;
   }
   if (c->kind == 1) {
@@ -368,7 +369,7 @@ void QoCaEphemeris(QoTCaCandidate* c, double start, double stop, double step, in
     double p[3], v[3];
     for (double t = start; times.size() < most;) {
       if (!QoCaStateAt(c, t, p, v)) {
-        err = 4000;
+        err = QO_CA_ERR_STATE;
         return;
       }
       times.push_back(t);

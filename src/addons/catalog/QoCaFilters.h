@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "addons/catalog/QoGdErrors.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-enum : QoErr { QO_CA_ERR_CANCEL = 1001 };
 
 inline constexpr double QO_CA_MU = 3.986008e14;
 inline constexpr double QO_CA_J2 = 0.00108261579;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "addons/catalog/QoGdErrors.h"
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -189,7 +190,7 @@ QoTList* QoGdFacReadSiteFile(const char* file, int32_t, QoErr& err) {
   err = 0;
   char* all = file ? QoUtFileReadAll(file, err) : nullptr;
   if (!all) {
-    err = 1006;
+    err = QO_CA_ERR_OPEN;
     Post(err, __LINE__, std::string("Cannot read the site file ") + (file ? file : "(none)"));
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/catalog/QoGdErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -13,10 +14,6 @@
 enum : int32_t {
   QO_GD_ONLINE_UPDATE = 1,
   QO_GD_ONLINE_ARCHIVE = 3,
-};
-
-enum : QoErr {
-  QO_GD_ONLINE_BUNDLE = 73,  // bundle not written, not uncompressed or not split
 };
 
 // What the update asks for.

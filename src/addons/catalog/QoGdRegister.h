@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "addons/catalog/QoGdErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "objects/common/QoDbCommonExt.h"
-
-enum : QoErr {
-  QO_GD_ERR = 5000,       // bad argument, missing database, schema or data file
-  QO_GD_ERR_DUP = 5002,   // a database name registered twice
-  QO_GD_ERR_TEXT = 5003,  // posted with the text of a file problem or a refused query
-};
 
 // A directory override of the preferences.
 struct QoTGdDir {

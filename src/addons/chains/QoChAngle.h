@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "addons/chains/QoChErrors.h"
 #include "core/QoTypes.h"
 #include "time/QoUtInterval.h"
-
-enum : QoErr { QO_CH_ERR_ANGLE = 1000 };
 
 // The series: arrays owned by the caller (QoChAngleSeriesFree).
 struct QoTChAngleSeries {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "addons/chains/QoChErrors.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr char kSource[] = "QoChAvailType";
-constexpr QoErr kNullArg = 4000;
 
 QoTList*& Registry() {
   static QoTList* list = nullptr;
@@ -43,7 +43,7 @@ void QoChRegisterAvailType(const char* name, QoTChAvailIntervalsFn intervals,
                            QoErr& err) {
   err = 0;
   if (!name) {
-    err = kNullArg;
+    err = QO_CH_ERR_NULL_ARG;
     QoErr e;
     QoUtErrorPost(err, kSource, __LINE__, 0, e);
     return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/chains/QoChErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
@@ -19,16 +20,6 @@ enum : uint32_t {
   QO_CH_TAG = 0x01000001u,
   QO_CH_MEMBER_TAG = 0x01000002u,
   QO_CH_STRAND_TAG = 0x01000003u,
-};
-
-// Error codes of the chain modules.
-enum : QoErr {
-  QO_CH_ERR_TAG = 8001,         // record without its tag
-  QO_CH_ERR_VERSION = 8002,     // bad version line
-  QO_CH_ERR_OPEN = 8003,        // file cannot be opened
-  QO_CH_ERR_MEMBERS = 8005,     // chain with fewer than two members
-  QO_CH_ERR_NOT_MEMBER = 8006,  // object not found or not a member
-  QO_CH_ERR_NULL = 8010,        // null stream or record in a block reader or writer
 };
 
 // Set operators; none-of is exactly 0.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addons/chains/QoChain.h"
+#include "addons/comm/QoCommErrors.h"
 #include "addons/comm/QoXmtr.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsSpherical.h"
@@ -774,7 +775,7 @@ int32_t ConstellationRole(const char* path, QoErr& err) {
   QoErr e = 0;
   const QoTChain* ch = QoChRec(reinterpret_cast<QoWord>(QoUtGetInstData(path, e)));
   if (e || !ch || ch->kind != 1) {
-    err = 2;
+    err = QO_COMM_ERR_NO_CHAIN;
     QoUtErrorPostReason(err, "QoCoDataPrv", __LINE__, path, "Null constellation input");
     return -1;
   }

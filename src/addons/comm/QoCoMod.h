@@ -6,15 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "addons/comm/QoCoModErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-enum : QoErr {
-  QO_CO_ERR_NULL = 2,
-  QO_CO_ERR_UNKNOWN = 4,
-  QO_CO_ERR_EMPTY = 5,       // no model registered; also a negative ratio under a square root
-  QO_CO_ERR_BAD_TABLE = 20,  // a custom modulation file that gives no usable table
-};
 
 using QoTCoBerFn = double (*)(double x, QoErr& err);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "addons/comm/QoCoMod.h"
+#include "addons/comm/QoXmtrErrors.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -12,12 +13,6 @@
 #include "objects/access/QoIvState.h"
 #include "objects/antenna/QoAntenna.h"
 
-enum : QoErr {
-  QO_XM_ERR_ARG = 2,
-  QO_XM_ERR_FILE = 3,
-  QO_XM_ERR_KIND = 4,  // a value the transmitter's kind does not have
-  QO_XM_ERR_NO_MODULATION = 5,
-};
 enum : int32_t { QO_XM_SIMPLE = 0, QO_XM_MEDIUM = 1, QO_XM_COMPLEX = 2 };
 
 struct QoTXmReXmtrInput {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/coverage/QoCvErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
@@ -14,18 +15,6 @@
 #include "time/QoUtInterval.h"
 
 struct QoTAsCentBody;
-
-enum : QoErr {
-  QO_CV_ERR_ARG = 31001,        // a missing argument, record or registry entry
-  QO_CV_ERR_RESULT = 31002,     // a missing result pointer
-  QO_CV_ERR_ASSET = 31003,      // an asset not found or not loaded
-  QO_CV_ERR_SEED = 31004,       // a seed not loaded
-  QO_CV_ERR_PTDEFN = 31005,     // an unknown point-definition class
-  QO_CV_ERR_MOVABLE = 31006,    // no movable object for a seed
-  QO_CV_ERR_COMPUTE = 31007,    // an asset's coverage computation failed
-  QO_CV_ERR_GRID_SIZE = 31008,  // a grid with more points than this computer can hold
-  QO_CV_ERR_FILE = 9001,        // a file that cannot be opened, written or closed
-};
 
 // State flags of a definition.
 enum : uint32_t {

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "addons/coverage/QoCvErrors.h"
 #include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr { QO_CV_RMT_WORD = 15001, QO_CV_RMT_MISSING = 15002, QO_CV_RMT_VALUE = 15003 };
 
 // RemoteMessage of the CoverageDefinition class.
 QoWord QoCvRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/dis/QoDISErrors.h"
 #include "addons/dis/QoUtIO.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr const char* kSrc = "QoDISIO";
-constexpr QoErr kFail = static_cast<QoErr>(-1);
 
 QoTDISInfo* Info(QoWord data) { return reinterpret_cast<QoTDISInfo*>(data); }
 const char* OrDefault(const char* s) { return s && *s ? s : "*Default*"; }
@@ -459,7 +459,7 @@ QoWord QoDISInitInputH(const char*, QoWord data, QoWord, QoErr& err) {
   }
   if (!ok) {
     QO_DIS_ERR(kSrc, "Couldn't initiate DIS Receive Environment");
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
     return -1;
   }
   QoDISInsertTimer(0, 0, 0, 0);  // shows what is pending and starts the timer
@@ -484,7 +484,7 @@ QoWord QoDISTermInputH(const char*, QoWord data, QoWord, QoErr& err) {
   info->inChannel = nullptr;
   if (rc) {
     QO_DIS_ERR(kSrc, "Couldn't terminate DIS Receive Environment");
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
   }
   QoUiKillTimer(info->insertTimer);
   info->insertTimer = 0;
@@ -500,7 +500,7 @@ QoWord QoDISInitOutputH(const char*, QoWord data, QoWord, QoErr& err) {
                        info->sBufferSize, info->mcastTtl) != 0) {
     QO_DIS_ERR(kSrc, "Unable to open Send DIS Socket");
     QO_DIS_ERR(kSrc, "Couldn't initiate DIS send Environment");
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
     return -1;
   }
   if (info->netMode == 1)
@@ -523,7 +523,7 @@ QoWord QoDISTermOutputH(const char*, QoWord data, QoWord, QoErr& err) {
   if (rc) {
     QO_DIS_ERR(kSrc, "Couldn't close DIS Send IO channel");
     QO_DIS_ERR(kSrc, "Couldn't terminate DIS Send Environment");
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
     return -1;
   }
   return 0;
@@ -563,7 +563,7 @@ QoWord QoDISRenameEntityH(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTDISEntity* ent = FindEntity(info, req->idText.c_str());
   if (!ent) {
     QO_DIS_ERR(kSrc, "Couldn't find Entity ID: %s to rename", req->idText.c_str());
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
     return -1;
   }
   QO_DIS_INFO(info, kSrc, "Renaming Entity ID: %s from: %s/%s to %s/%s", req->idText.c_str(),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/dis/QoDISErrors.h"
 #include "addons/dis/QoDISIO.h"
 #include "addons/dis/QoDISVehOut.h"
 #include "core/QoDbParser.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* kVeh = "QoDISVehicle";
 constexpr const char* kSn = "QoDISSensor";
-constexpr QoErr kFail = static_cast<QoErr>(-1);
 
 QoTDISVehicle* Veh(QoWord d) { return reinterpret_cast<QoTDISVehicle*>(d); }
 QoTDISSensor* Sn(QoWord d) { return reinterpret_cast<QoTDISSensor*>(d); }
@@ -314,7 +314,7 @@ QoWord SetXmitterH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QO_DIS_INFO(v->settings, kVeh, "Setting transmitter: %d for Vehicle: %s", a->number, path);
   QoTList* list = XmitterList(v);
   if (!list) {
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
     return -1;
   }
   QoErr e = 0;
@@ -322,7 +322,7 @@ QoWord SetXmitterH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (QoUtListGetEntry(&key, list, e)) {
     QO_DIS_ERR(kVeh, "DIS Transmitter %d already exists for %s, new transmitter not utilized",
                a->number, path);
-    err = kFail;
+    err = QO_DIS_ERR_FAIL;
     return -1;
   }
   auto* x = QoMMemNew<QoTDISXmitter>(e);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/od/QoODErrors.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoODRmt.h"
 #include "addons/od/QoVeODProp.h"
@@ -27,7 +28,7 @@ constexpr const char* kSource = "QoVeOD";
 QoTODVehicle* Rec(QoWord d) { return reinterpret_cast<QoTODVehicle*>(d); }
 
 QoWord Null(QoErr& err, int line) {
-  err = 4000;
+  err = QO_OD_ERR_NULL;
   QoErr e = 0;
   QoUtErrorPost(4000, kSource, line, 0, e);
   return 0;

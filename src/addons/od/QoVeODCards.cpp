@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/od/QoODErrors.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoVeOD.h"
 #include "addons/od/engine/QoODCards.h"
@@ -25,7 +26,7 @@ const double kZero6[6] = {0, 0, 0, 0, 0, 0};
 QoTODVehicle* Rec(QoWord d) { return reinterpret_cast<QoTODVehicle*>(d); }
 
 QoWord Null(QoErr& err, int line) {
-  err = 4000;
+  err = QO_OD_ERR_NULL;
   QoErr e = 0;
   QoUtErrorPost(4000, "QoVeOD", line, 0, e);
   return 0;

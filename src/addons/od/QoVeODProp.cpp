@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/od/QoODErrors.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
@@ -250,7 +251,7 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
     QO_MSG(QO_MSG_ERROR,
            "%s: the KELM state has no valid start, stop and epoch; the path was not propagated",
            who.c_str());
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return;
   }
   bool trim = false;
@@ -390,7 +391,7 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   msg.clear();
   auto fail = [&](const std::string& text) {
     msg = text;
-    err = 1;
+    err = QO_OD_ERR_ENGINE;
     return reinterpret_cast<QoWord>(msg.c_str());
   };
   auto* cmd = reinterpret_cast<const QoTODStateCommand*>(arg);

@@ -9,19 +9,11 @@
 #include <cstdio>
 
 #include "addons/comm/rf/QoRf.h"
+#include "addons/radar/QoRdrErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "objects/access/QoIvState.h"
 #include "objects/antenna/QoAntenna.h"
-
-enum : QoErr {
-  QO_RDR_ERR_NULL = 4000,        // missing record, block or argument
-  QO_RDR_ERR_FILE = 4001,        // radar or gain file cannot be opened or read
-  QO_RDR_ERR_RANGE = 4004,       // the two ends of a path are closer than 0.1 m
-  QO_RDR_ERR_NO_ANTENNA = 4006,  // no antenna (or an antenna block that gives none)
-  QO_RDR_ERR_XMT_LOST = 4007,    // the transmitter lost its own transmitter
-  QO_RDR_ERR_NO_TARGET = 4008,   // the target has no entry in the radar's list
-};
 
 constexpr double QO_RDR_C = 299792458.0;
 constexpr double QO_RDR_BOLTZMANN_DB = -228.601209;

@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "addons/radar/QoRdr.h"
+#include "addons/radar/QoRdrErrors.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr { QO_RDR_ERR_XMT_ACCESS = 5001 };  // the transmitter's access has nothing to give
 
 // Nonzero when the constraint is available for the radar; null: always.
 using QoTRdrAvailFn = int32_t (*)(const QoTRadar* radar);

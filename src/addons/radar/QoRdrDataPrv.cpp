@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "addons/radar/QoRdrErrors.h"
 #include "addons/radar/QoRdrObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -27,7 +28,6 @@ using namespace qoivrpt;
 namespace {
 
 constexpr const char* kSrc = "QoRdrDataPrv";
-constexpr QoErr kErrRelation = 4003;
 enum : int32_t {
   kUAngleRate = 7,
   kUPower = 9,
@@ -843,7 +843,7 @@ double QoRdrPrfVelocityRelation(double wavelength, const double* prf, const doub
                                 QoErr& err) {
   err = 0;
   if ((prf == nullptr) == (velocity == nullptr)) {
-    err = kErrRelation;
+    err = QO_RDR_ERR_RELATION;
     return 0.0;
   }
   return prf ? *prf * wavelength / 4.0 : 4.0 * *velocity / wavelength;
@@ -852,7 +852,7 @@ double QoRdrPrfVelocityRelation(double wavelength, const double* prf, const doub
 double QoRdrPrfRangeRelation(const double* prf, const double* range, QoErr& err) {
   err = 0;
   if ((prf == nullptr) == (range == nullptr)) {
-    err = kErrRelation;
+    err = QO_RDR_ERR_RELATION;
     return 0.0;
   }
   return QO_RDR_C / (2.0 * (prf ? *prf : *range));

@@ -6,13 +6,8 @@
 #include <cstdio>
 
 #include "addons/radar/QoRdr.h"
+#include "addons/radar/QoRdrRcsErrors.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr {
-  QO_RDR_ERR_RCS_TABLE = 5001,  // no usable table (load, save, aspect angles)
-  QO_RDR_ERR_RCS_FILE = 5002,   // the file does not open, has no version line or a wrong order
-  QO_RDR_ERR_RCS_GRID = 5003,   // a grid lacks a rho and theta combination
-};
 
 // A two-dimensional table: row i belongs to rho[i] (radians, ascending, distinct), column j
 // to theta[j] (radians, ascending, distinct); matrix[i * nTheta + j] in dBsm.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrSurvErrors.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr const char* kSrc = "QoRdrSurv";
-constexpr QoErr kErrValueType = 4003;
 constexpr size_t kWord = 1024;  // words and lines of the block are read at most this long
 
 std::string Upper(std::string s) {
@@ -345,7 +345,7 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "SurvDataList", arg, e));
   if (e) list = nullptr;
   if (c && list && list->count > 0 && c->valueType != 0 && c->valueType != 1) {
-    err = kErrValueType;
+    err = QO_RDR_ERR_VALUE_TYPE;
     QoUtErrorPostReason(err, kSrc, __LINE__, c->name,
                         "the criterion's value is neither real nor integer");
     QoRdrSurvFreeList(list);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "astro/bodies/QoAsCbErrors.h"
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsShapeVec.h"
@@ -428,7 +429,7 @@ void QoAsCbDefEphemeris(QoTAsCentBody*, double, double* pos, double* vel, QoErr&
   // A body without an ephemeris of its own has no known position.
   pos[0] = pos[1] = pos[2] = 0.0;
   if (vel) vel[0] = vel[1] = vel[2] = 0.0;
-  err = 1053;
+  err = QO_AS_ERR_CB_NO_EPHEM;
   Post(err, __LINE__);
 }
 
@@ -471,7 +472,7 @@ int32_t Xform(QoTAsCentBody* cb, int32_t from, double fromTime, int32_t to, doub
     Identity(m);
     if (w) memcpy(w, zero, sizeof zero);
     result = to;
-    err = 1054;
+    err = QO_AS_ERR_CB_COORD_SYS;
     Post(err, __LINE__);
   }
   if (flag) *flag = result;

@@ -2,15 +2,9 @@
 #pragma once
 #include <cstdio>
 
+#include "astro/bodies/QoAsCbErrors.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
-
-enum : QoErr {
-  QO_AS_ERR_GRAV_SIZE = 1060,
-  QO_AS_ERR_GRAV_FILE = 1061,
-  QO_AS_ERR_GRAV_EXTRA = 1062,
-  QO_AS_ERR_EOF = 9003,
-};
 
 // The body read from folder/name.cb (new, or the registered body the file names); not
 // registered here. propagators: the Application's propagator list or null.

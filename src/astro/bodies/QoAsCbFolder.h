@@ -1,9 +1,8 @@
 // The central-body folder (PyxData/CentralBodies, one sub-folder per body), start-up and
 // shut-down of the central-body state.
 #pragma once
+#include "astro/bodies/QoAsCbErrors.h"
 #include "astro/bodies/QoAsCentBody.h"
-
-enum : QoErr { QO_AS_ERR_NO_FOLDER = 1059 };
 
 // New texts (QoMMemFree) or null with 1059.
 char* QoAsCbGetSysFolder(const char* home, QoErr& err);

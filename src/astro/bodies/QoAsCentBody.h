@@ -3,31 +3,9 @@
 #pragma once
 #include <cstdio>
 
+#include "astro/bodies/QoAsCbErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-// Error codes of the astrodynamics core.
-enum : QoErr {
-  QO_AS_ERR_NULL_ARG = 1000,
-  QO_AS_ERR_NULL_OUT = 1001,
-  QO_AS_ERR_NO_TANGENT = 1002,
-  QO_AS_ERR_BAD_FLATTENING = 1010,
-  QO_AS_ERR_NOTHING_ASKED = 1014,
-  QO_AS_ERR_NO_CONVERGE = 1015,
-  QO_AS_ERR_SHORT_POS = 1016,
-  QO_AS_ERR_SHORT_VEL = 1017,
-  QO_AS_ERR_POS_VEL_PARALLEL = 1018,
-  QO_AS_ERR_INSIDE = 1027,
-  QO_AS_ERR_OPPOSITE = 1040,
-  QO_AS_ERR_NOT_REGISTERED = 1046,
-  QO_AS_ERR_NO_REGISTRY = 1047,
-  QO_AS_ERR_ALREADY_REGISTERED = 1048,
-  QO_AS_ERR_FUNC_NOT_REGISTERED = 1050,
-  QO_AS_ERR_NO_FUNC_REGISTRY = 1051,
-  QO_AS_ERR_BAD_SEQUENCE = 1056,
-  QO_AS_ERR_NO_GRAV_COEF = 1066,
-  QO_AS_ERR_REFUSED = 0xFFFFFFFFu,  // -1: allocation failure in QoAsCbCreate, radius change refused
-};
 
 struct QoTAsCentBody;
 struct QoTAsCbFuncTable;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "astro/bodies/QoAsCbErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -39,9 +40,6 @@ double QoAsTrueObliquityUtc(double utcJd, QoErr& err);
 // Lookup codes of QoAsEopLocate.
 enum : QoErr {
   QO_EOP_BRACKETED = 0,
-  QO_EOP_BEFORE = 100,
-  QO_EOP_AFTER = 200,
-  QO_EOP_TOO_FEW = 300,
 };
 
 int QoAsEopCompare(const void* a, const void* b);

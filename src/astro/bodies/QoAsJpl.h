@@ -8,24 +8,8 @@
 #include <cstdint>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsJplErrors.h"
 #include "core/QoTypes.h"
-
-// Astrodynamics error codes of the ephemeris, the Earth orientation and the Earth
-// constants (the others are with the central bodies).
-enum : QoErr {
-  QO_AS_ERR_FORMAT = 1002,
-  QO_AS_ERR_OPEN = 1006,
-  QO_AS_ERR_CONST_TYPE = 1007,
-  QO_AS_ERR_EQ_RADIUS = 1009,
-  QO_AS_ERR_GM = 1011,
-  QO_AS_ERR_POLAR_RADIUS = 1012,
-  QO_AS_ERR_NUT_TERMS = 1013,
-  QO_AS_ERR_BEFORE_DATA = 1021,
-  QO_AS_ERR_AFTER_DATA = 1022,
-  QO_AS_ERR_NO_ITEM = 1053,
-  QO_AS_ERR_COORD_SYS = 1054,
-  QO_AS_ERR_NO_HOME = 1057,
-};
 
 enum : int32_t {
   QO_JPL_MERCURY = 0,

@@ -3,6 +3,7 @@
 // state at any time along it.
 #pragma once
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 
 // One waypoint or generated route point.
 struct QoTAsArcWaypoint {
@@ -28,11 +29,6 @@ enum : int32_t {
   QO_AS_ROUTE_VEL_FROM_TIME = 2,      // "DetVelFromTime"
   QO_AS_ROUTE_CUBIC_SPLINE = 3,       // "CubicSpline": times given, speed smooth across them
 };
-
-// A step of a route that cannot be covered (-1).
-constexpr QoErr QO_AS_ERR_ROUTE_STEP = 0xFFFFFFFFu;
-// A route method the builder does not know.
-constexpr QoErr QO_AS_ERR_ROUTE_METHOD = 1056;
 
 // The three output arrays (QoMMemAlloc'ed, freed by the caller with QoMMemFree)
 // hold *sampleCount times, positions and velocities. The waypoints receive

@@ -2,6 +2,7 @@
 // gravity from a launch point to an impact point, both fixed to the rotating body.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
 
 // Modes of QoAsBallisticSolve (what is given).
@@ -11,12 +12,6 @@ enum : int32_t {
   QO_AS_BALLISTIC_APOGEE = 2,      // the apogee altitude
   QO_AS_BALLISTIC_SPEED = 3,       // the launch speed relative to the body
   QO_AS_BALLISTIC_MIN_ENERGY = 4,  // nothing: the minimum-energy arc
-};
-
-enum : QoErr {
-  QO_AS_ERR_FLIGHT_SHORT = 1044,
-  QO_AS_ERR_SPEED_SMALL = 1045,
-  QO_AS_ERR_SPEED_SEARCH = 1065,
 };
 
 // launch, impact: body-fixed positions (m); t0 epoch seconds. flightTime, apogeeAlt and

@@ -223,7 +223,7 @@ QoTDeadReckonSeg* QoAsDeadReckonFindSeg(double time, QoTList* list, int32_t* cur
       seg = Nth(list, 1);
       if (seg->time > time) {
         *cursor = 1;
-        err = QO_AS_ERR_DR_OUTSIDE;
+        err = QO_AS_ERR_BEFORE_TABLE;
         return seg;
       }
     }
@@ -235,7 +235,7 @@ QoTDeadReckonSeg* QoAsDeadReckonFindSeg(double time, QoTList* list, int32_t* cur
     ++at;
   }
   *cursor = at;
-  if (seg->endFlag && time > seg->time) err = QO_AS_ERR_DR_OUTSIDE;
+  if (seg->endFlag && time > seg->time) err = QO_AS_ERR_BEFORE_TABLE;
   return seg;
 }
 
@@ -263,7 +263,7 @@ void QoAsDeadReckonState(QoTList* list, double window, int32_t* cursor, double t
   }
   QoTDeadReckonSeg* seg = QoAsDeadReckonFindSeg(time, list, cursor, err);
   if (!seg) return;
-  const double dt = err == QO_AS_ERR_DR_OUTSIDE ? 0.0 : time - seg->time;
+  const double dt = err == QO_AS_ERR_BEFORE_TABLE ? 0.0 : time - seg->time;
   CheckCode(list, seg);
   QoAsDeadReckonSetStep(seg, dt);
   QoAsDeadReckonExtrap(seg, dt, pos, vel);
@@ -306,7 +306,7 @@ void QoAsDeadReckonStates(QoTList* list, double window, const double* times, int
         for (int i = 0; i < 3; ++i) v[i] = 0.0;
       continue;
     }
-    if (fe == QO_AS_ERR_DR_OUTSIDE) err = fe;
+    if (fe == QO_AS_ERR_BEFORE_TABLE) err = fe;
     CheckCode(list, seg);
     // outside the track the table is extrapolated all the same
     const double dt = times[k] - seg->time;
@@ -353,7 +353,7 @@ void QoAsDeadReckonAttitude(QoTAsCentBody* cb, QoTList* list, double window, int
   QoTDeadReckonSeg* seg = QoAsDeadReckonFindSeg(time, list, cursor, err);
   if (!seg) return;
   const QoErr found = err;
-  const double dt = found == QO_AS_ERR_DR_OUTSIDE ? 0.0 : time - seg->time;
+  const double dt = found == QO_AS_ERR_BEFORE_TABLE ? 0.0 : time - seg->time;
   QoAsDeadReckonSetStep(seg, dt);
   QoErr e = 0;
   // the body's own rotation is taken at the requested time

@@ -5,6 +5,7 @@
 // make the object jump. The attitude of such an object comes from the same segments.
 #pragma once
 #include "astro/bodies/QoAsQuat.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -27,11 +28,6 @@ struct QoTDeadReckonSeg {
   double skew[9];       // rows (0, -wz, wy), (wz, 0, -wx), (-wy, wx, 0)
   double orientMtx[9];  // world-to-body rotation of the Euler angles
   int32_t codeWarned;   // on a track's first segment: its unknown code was reported
-};
-
-// Errors of the evaluation.
-enum : QoErr {
-  QO_AS_ERR_DR_OUTSIDE = 1021,  // before the track or after its ending segment (soft)
 };
 
 // Prepares the rotation terms once the report fields are set.

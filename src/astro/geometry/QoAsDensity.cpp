@@ -244,7 +244,7 @@ void QoAsPolyComplexRoots(const double* coef, int32_t count, double* roots, int3
     }
     roots[2 * k] = z.real();
     roots[2 * k + 1] = z.imag();
-    if (!done) err = QO_AS_DENSITY_ITERATION_LIMIT;
+    if (!done) err = QO_AS_ERR_ITER_LIMIT;
   }
 }
 

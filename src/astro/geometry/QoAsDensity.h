@@ -4,13 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
-
-enum : QoErr {
-  QO_AS_DENSITY_ITERATION_LIMIT = 1015,
-  QO_AS_DENSITY_TOO_HIGH = 1063,
-  QO_AS_DENSITY_TOO_LOW = 1064,
-};
 
 // refDensity exp((refAltitude - altitude) / scaleHeight), in the units of refDensity; a scale
 // height of exactly 0 counts as 1e-5.

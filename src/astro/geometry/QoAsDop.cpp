@@ -93,7 +93,7 @@ void QoUtMatInvertGJ(double** m, int32_t n, QoErr& err) {
     const double v = m[p][p];
     m[p][p] = 1.0;
     if (std::fabs(v) < 1e-8) {
-      err = QO_AS_ERR_DOP_GEOMETRY;
+      err = QO_AS_ERR_GEOMETRY;
       return;
     }
     for (int32_t j = 0; j < n; ++j) m[p][j] /= v;
@@ -110,7 +110,7 @@ void QoAsDopCompute(const double* vectors, int32_t count, double* gdop, double* 
                     double* vdop, double* tdop, QoErr& err) {
   err = 0;
   if (!vectors || count < 4) {
-    err = QO_AS_ERR_DOP_GEOMETRY;
+    err = QO_AS_ERR_GEOMETRY;
     return;
   }
   DopStore& s = Store();
@@ -152,7 +152,7 @@ void QoAsDopBestSubset(const double* vectors, int32_t count, int32_t size, int32
                        QoErr& err) {
   err = 0;
   if (!vectors || count < 4 || size < 1) {
-    err = QO_AS_ERR_DOP_GEOMETRY;
+    err = QO_AS_ERR_GEOMETRY;
     return;
   }
   DopStore& s = Store();
@@ -176,7 +176,7 @@ void QoAsDopBestSubset(const double* vectors, int32_t count, int32_t size, int32
   QoAsDopSubsetSearch(s.unit.data(), 0, 0, count, size, &best, s.best.data(), s.current.data(),
                       s.subset.data());
   if (best == HUGE_VAL) {
-    err = QO_AS_ERR_DOP_GEOMETRY;
+    err = QO_AS_ERR_GEOMETRY;
     return;
   }
   for (int32_t k = 0; k < size; ++k)

@@ -3,12 +3,8 @@
 // storage are the module's own and grow to the largest count seen, so a steady run does not
 // allocate; the routines are not re-entrant.
 #pragma once
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
-
-enum : QoErr {
-  QO_AS_ERR_DOP_SINGULAR = 8,            // the normal matrix is singular
-  QO_AS_ERR_DOP_GEOMETRY = 0xFFFFFFFFu,  // -1: fewer than 4 vectors, or no regular subset
-};
 
 // Output codes of a DOP figure and the two methods.
 enum : int32_t { QO_AS_GDOP = 0, QO_AS_PDOP, QO_AS_HDOP, QO_AS_VDOP, QO_AS_TDOP };

@@ -2,9 +2,8 @@
 // Sun's disc.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoUtList.h"
-
-enum : QoErr { QO_AS_ERR_NO_STATE = 1028 };
 
 // Lighting states.
 enum : int32_t {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
 
@@ -110,13 +111,13 @@ int32_t QoAsLambert(const double* r1, const double* r2, double mu, int32_t mode,
                     double* flightTime, double* velocity, QoErr& err) {
   err = 0;
   if (!velocity || !flightTime) {
-    err = QO_AS_ERR_LAMBERT_NULL_OUT;
+    err = QO_AS_ERR_GEOM_NULL_OUT;
     Post(err, __LINE__);
     return 0;
   }
   if (!r1 || !r2 || !(mu > 0.0) || (mode == QO_AS_LAMBERT_GIVEN_TIME && !(*flightTime > 0.0))) {
     // a zero or negative flight time has no arc; the iteration would divide by zero
-    err = 1000;
+    err = QO_AS_ERR_GEOM_NULL;
     Post(err, __LINE__);
     return 0;
   }
@@ -124,7 +125,7 @@ int32_t QoAsLambert(const double* r1, const double* r2, double mu, int32_t mode,
   const double m1 = std::sqrt(r1[0] * r1[0] + r1[1] * r1[1] + r1[2] * r1[2]);
   const double m2 = std::sqrt(r2[0] * r2[0] + r2[1] * r2[1] + r2[2] * r2[2]);
   if (m1 < 1e-8 || m2 < 1e-8) {
-    err = 1016;
+    err = QO_AS_ERR_GEOM_SHORT_POS;
     Post(err, __LINE__);
     return 0;
   }
@@ -169,7 +170,7 @@ int32_t QoAsLambert(const double* r1, const double* r2, double mu, int32_t mode,
     if (!settled) {
       // the last pass's arc is still written, so a caller can see what was reached
       passes = kMaxPasses;
-      status = QO_AS_ERR_LAMBERT_ITER;
+      status = QO_AS_ERR_ITER_LIMIT;
     }
     p = 2.0 * m1 * m2 * y * y * (1.0 + x) * (1.0 + x) * sinHalf * sinHalf / (m * s * opl * opl);
   } else {

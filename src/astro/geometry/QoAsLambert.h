@@ -3,18 +3,13 @@
 // minimum-energy arc or the minimum-eccentricity (fundamental) arc. Errors are posted under
 // the source name "QoAsLambert".
 #pragma once
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
 
 enum : int32_t {
   QO_AS_LAMBERT_GIVEN_TIME = 0,
   QO_AS_LAMBERT_MIN_ENERGY = 1,
   QO_AS_LAMBERT_MIN_ECC = 2,
-};
-
-enum : QoErr {
-  QO_AS_ERR_LAMBERT_NULL_OUT = 1001,
-  QO_AS_ERR_LAMBERT_ITER = 1015,   // the given-time iteration did not settle in 20 passes
-  QO_AS_ERR_LAMBERT_PLANE = 1040,  // r1 and r2 collinear: the plane of the arc is undefined
 };
 
 // r1, r2 in metres, mu in m^3/s^2. The velocity at r1 goes to velocity[3]; in modes 1 and 2

@@ -4,6 +4,7 @@
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoUtError.h"
 
@@ -43,7 +44,7 @@ double Invert(Forward f, double g, double a, bool period, double e, double i, do
     if (!(std::fabs(g - v) / g > kTol)) return a;
     a = period ? a + 2 * a * (g - v) / (3 * v) : a - 2 * a * (g - v) / (3 * v);
   }
-  err = QO_AS_ERR_DESIGN_ITER;
+  err = QO_AS_ERR_ITER_LIMIT;
   return a;
 }
 
@@ -206,7 +207,7 @@ double QoAsTimeAtArgLatIter(double t0, double u, double a, double e, double i, d
     t = tn;
     if (done) return t;
   }
-  err = QO_AS_ERR_DESIGN_ITER;
+  err = QO_AS_ERR_ITER_LIMIT;
   return t;
 }
 
@@ -237,7 +238,7 @@ double QoAsSunSyncIncl(double a, double e, double mu, double j2, double R, doubl
   if (!(std::fabs(c) <= 1)) return err = QO_AS_ERR_NO_SUN_SYNC, 0;
   double i = std::acos(c);
   for (int pass = 0;; ++pass) {
-    if (pass == kMaxPasses) return err = QO_AS_ERR_DESIGN_ITER, i;
+    if (pass == kMaxPasses) return err = QO_AS_ERR_ITER_LIMIT, i;
     const double nbar = QoAsMeanMotionJ2(a, e, i, mu, j2, R, err);
     if (err) return 0;
     c = rate * pr2 / (-1.5 * j2 * nbar);
@@ -261,7 +262,7 @@ double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double
   double a = std::pow(X, 2.0 / 7.0);
   const double Y = X / std::sqrt(mu);
   for (int pass = 0;; ++pass) {
-    if (pass == kMaxPasses) return err = QO_AS_ERR_DESIGN_ITER, a - R;
+    if (pass == kMaxPasses) return err = QO_AS_ERR_ITER_LIMIT, a - R;
     const double nbar = QoAsMeanMotionJ2(a, e, i, mu, j2, R, err);
     if (err) return 0;
     const double next = 0.5 * (std::sqrt(nbar * Y) + a);
@@ -276,7 +277,7 @@ double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double
 double QoAsRepeatGroundTrackSma(int32_t revs, double e, double i, double* revsPerDay, double mu,
                                 double j2, double R, double w, QoErr& err) {
   err = 0;
-  if (!revsPerDay) return err = 1000, 0;
+  if (!revsPerDay) return err = QO_AS_ERR_GEOM_NULL, 0;
   if (revs < 1) return err = QO_AS_ERR_FEW_REVS, 0;
   if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
   const double r = *revsPerDay;
@@ -287,7 +288,7 @@ double QoAsRepeatGroundTrackSma(int32_t revs, double e, double i, double* revsPe
   if (err) return 0;
   for (int pass = 0;; ++pass) {
     if (pass == kMaxPasses) {
-      err = QO_AS_ERR_DESIGN_ITER;
+      err = QO_AS_ERR_ITER_LIMIT;
       break;
     }
     const double odot = QoAsNodeRateJ2(a, e, i, mu, j2, R, err);

@@ -8,19 +8,8 @@
 // solution, 1015 an iteration that did not settle. On an error the result is 0 unless said.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
-
-enum : QoErr {
-  QO_AS_ERR_SMA_LIMIT = 1030,
-  QO_AS_ERR_ECC_RANGE = 1008,
-  QO_AS_ERR_PERIOD = 1032,
-  QO_AS_ERR_MEAN_MOTION = 1033,
-  QO_AS_ERR_INCL_RANGE = 1038,
-  QO_AS_ERR_FEW_REVS = 1041,
-  QO_AS_ERR_REVS_PER_DAY = 1042,
-  QO_AS_ERR_NO_SUN_SYNC = 1043,
-  QO_AS_ERR_DESIGN_ITER = 1015,
-};
 
 double QoAsMeanMotionJ2(double a, double e, double i, double mu, double j2, double R, QoErr& err);
 double QoAsPerigeeRateJ2(double a, double e, double i, double mu, double j2, double R, QoErr& err);

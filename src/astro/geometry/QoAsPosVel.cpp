@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtInterp.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr char kSource[] = "QoAsPosVel";
-constexpr QoErr kNoOutput = 1001;
 
 struct Settings {
   std::atomic<bool> read{false};  // worker threads interpolate too: the first read is shared
@@ -333,7 +333,7 @@ void QoAsPosVelExtract(const double* interval, const double* times, const double
   }
   const bool wantPos = posOut && pos, wantVel = velOut && vel;
   if (!wantPos && !wantVel) {
-    err = kNoOutput;
+    err = QO_AS_ERR_GEOM_NULL_OUT;
     return;
   }
   const int32_t last = count - 1;
@@ -371,7 +371,7 @@ void QoAsPosVelExtract(const double* interval, const double* times, const double
   for (double** out : {timesOut, posOut, velOut})
     if (out && *out && n > capacity) {
       *countOut = n;
-      err = kNoOutput;
+      err = QO_AS_ERR_GEOM_NULL_OUT;
       return;
     }
   auto fill = [&](double** out, size_t width, auto&& put) -> bool {

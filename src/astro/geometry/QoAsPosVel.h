@@ -9,12 +9,8 @@
 // POSVELINTERP, a positive integer, replaces every caller's order; POSVELEXTRAP, seconds,
 // lets times outside the table be extrapolated at most that far beyond the end sample.
 #pragma once
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoTypes.h"
-
-enum : QoErr {
-  QO_AS_ERR_BEFORE_TABLE = 1021,  // the time lies before the first sample
-  QO_AS_ERR_AFTER_TABLE = 1022,   // the time lies after the last sample
-};
 
 // Lagrange interpolation of order `order` over the samples around `time`, starting the
 // search at `cachedIndex`; answers the sample index found (times[i] <= time < times[i+1]).

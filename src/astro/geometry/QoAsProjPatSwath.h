@@ -2,14 +2,13 @@
 // moves through one time interval: the two edges traced by the pattern's extreme points across
 // the track, closed by the footprints at the interval's ends when asked.
 #pragma once
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "astro/geometry/QoAsProjPat.h"
 
 // The limit angle that switches the limit off, and the first coordinate of an outline point
 // for which no surface point was found.
 constexpr double QO_AS_SWATH_NO_LIMIT = -9999999999.0;
 constexpr double QO_AS_SWATH_NO_POINT = -9999999999.0;
-// A direction past the limb asked without the limb fallback.
-constexpr QoErr QO_AS_SWATH_ERR_PAST_LIMB = static_cast<QoErr>(-999999);
 
 inline bool QoAsProjPatSwathIsPoint(const double* p) { return p[0] != QO_AS_SWATH_NO_POINT; }
 

@@ -9,6 +9,7 @@
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -23,7 +24,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kHuge = 5.519370365123705e23;
 constexpr int32_t kOrder = 5;
-constexpr QoErr QO_AS_ERR_ATT_BRACKET = 1058;
 
 QoErr Fail(QoErr code, int line, QoErr& err) {
   QoErr e;

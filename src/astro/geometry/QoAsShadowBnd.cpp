@@ -7,6 +7,7 @@
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsQuat.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtSurfGeom.h"
@@ -48,7 +49,7 @@ void QoAsShadowBoundary(const double* sunPos, double sunRadius, const double* ce
                         double** penumbra, int32_t* status, QoErr& err) {
   err = 0;
   if (!sunPos || !cb || !umbra || !penumbra) {
-    err = 1000;
+    err = QO_AS_ERR_GEOM_NULL;
     QoErr e;
     QoUtErrorPost(err, "QoAsEclipse", __LINE__, 0, e);
     return;
@@ -97,7 +98,7 @@ void QoAsShadowBoundaryAt(QoTAsCentBody* cb, double time, double shellRadius, in
                           double** umbra, double** penumbra, int32_t* status, QoErr& err) {
   err = 0;
   if (!cb || !umbra || !penumbra) {
-    err = 1000;
+    err = QO_AS_ERR_GEOM_NULL;
     QoErr e;
     QoUtErrorPost(err, "QoAsEclipse", __LINE__, 0, e);
     return;

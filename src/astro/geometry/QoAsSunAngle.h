@@ -2,8 +2,7 @@
 // longitude.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
-
-enum : QoErr { QO_AS_ERR_NO_DIRECTION = 1023 };
+#include "astro/geometry/QoAsGeomErrors.h"
 
 // Beta angle of the orbit (inertial position and velocity), -pi/2 .. pi/2.
 double QoAsBetaAngle(QoTAsCentBody* cb, const double* pos, const double* vel, double time,

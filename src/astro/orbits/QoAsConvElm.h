@@ -4,6 +4,7 @@
 // Errors are posted under the source name "QoAsConvElm".
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/orbits/QoAsOrbitErrors.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoTypes.h"
 
@@ -16,9 +17,6 @@ struct QoTAsClassical {
   double w;     // argument of periapsis
   double nu;    // true anomaly
 };
-
-// Status of QoAsDelaunayToClassical when G exceeds L (-1).
-constexpr QoErr QO_ORB_ERR_G_ABOVE_L = 0xFFFFFFFFu;
 
 // Delaunay sets are {H, G, L, node, w, M}; equinoctial sets {a, h, k, p, q,
 // lambda, I} with the retrograde factor I = +1 or -1.
@@ -57,11 +55,6 @@ enum : int32_t {
   QO_AS_ELM_DELAUNAY = 5,
   QO_AS_ELM_EQUINOCTIAL = 6,
   QO_AS_ELM_MIXED_SPHERICAL = 7,
-};
-
-enum : QoErr {
-  QO_ORB_ERR_TYPE_IN_SYSTEM = 1055,  // element type not allowed in the coordinate system
-  QO_ORB_ERR_NOT_CONVERTED = 1056,   // no conversion between the two types
 };
 
 // Names shown to users ("Cartesian" ...); null for type 1 and unknown codes.

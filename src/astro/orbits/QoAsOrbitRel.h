@@ -4,26 +4,8 @@
 // Stateless apart from the prograde-only switch of the equinoctial elements.
 // Errors are status codes in the out-parameter; nothing is posted.
 #pragma once
+#include "astro/orbits/QoAsOrbitErrors.h"
 #include "core/QoTypes.h"
-
-// Status codes of the orbit relations and element converters.
-enum : QoErr {
-  QO_ORB_ERR_NULL_ARG = 1000,
-  QO_ORB_ERR_NULL_OUT = 1001,
-  QO_ORB_ERR_NO_CROSSING = 1002,
-  QO_ORB_ERR_ECC = 1008,          // eccentricity outside [0, 1)
-  QO_ORB_ERR_NO_CONVERGE = 1015,  // an iteration reached its step limit
-  QO_ORB_ERR_SMA = 1030,
-  QO_ORB_ERR_SEMI_MINOR = 1031,
-  QO_ORB_ERR_PERIOD = 1032,
-  QO_ORB_ERR_MEAN_MOTION = 1033,
-  QO_ORB_ERR_HA = 1034,
-  QO_ORB_ERR_RA = 1035,
-  QO_ORB_ERR_HP = 1036,
-  QO_ORB_ERR_RP = 1037,
-  QO_ORB_ERR_INCL = 1038,
-  QO_ORB_ERR_REVS = 1042,
-};
 
 // Newton steps allowed to the Kepler solvers before they give up with 1015.
 constexpr int QO_ORB_KEPLER_MAX_STEPS = 100;

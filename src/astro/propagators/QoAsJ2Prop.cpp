@@ -6,6 +6,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "astro/propagators/QoAsPropErrors.h"
 #include "astro/propagators/QoAsPropProgress.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr char kSource[] = "QoAsJ2Prop";
-constexpr QoErr kBadEcc = 1008;
 
 void Post(QoErr code, int line) {
   QoErr e;
@@ -131,7 +131,7 @@ bool Checked(const QoTAsClassical* el, const double* times, int32_t count, doubl
   }
   // an open or negative conic has no mean anomaly to advance: nothing is answered
   if (!(el->e >= 0.0 && el->e < 1.0)) {
-    err = kBadEcc;
+    err = QO_AS_ERR_J2_ECC;
     Post(err, __LINE__);
     return false;
   }

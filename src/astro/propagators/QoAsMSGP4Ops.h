@@ -4,15 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "astro/propagators/QoAsSgp4Errors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-enum : QoErr {
-  QO_AS_ERR_MISSING_INPUT = 1000,
-  QO_AS_ERR_MISSING_OUTPUT = 1001,
-  QO_AS_ERR_SGP4 = 1005,
-  QO_AS_ERR_TLE_FILE = 1006,
-};
 
 // One element set as text. Lines hold at most 79 characters, NUL-terminated, without
 // their line end.

@@ -9,6 +9,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "astro/propagators/QoAsPropErrors.h"
 #include "astro/propagators/QoAsPropProgress.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -193,7 +194,7 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
                          QoWord progress, QoErr& err) {
   err = 0;
   if (!cb || !run || !elements || !times || !*times || !count || *count < 1) {
-    Post(err = 1000, __LINE__);
+    Post(err = QO_AS_ERR_PROP_NULL, __LINE__);
     return;
   }
   if (!pos || !vel) {

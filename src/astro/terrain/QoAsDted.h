@@ -3,8 +3,7 @@
 // reach an altitude.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
-
-enum : QoErr { QO_AS_ERR_NO_TERRAIN = 55 };
+#include "astro/geometry/QoAsGeomErrors.h"
 
 struct QoTAzElMaskPoint {
   double azimuth;      // rad from north, clockwise

@@ -5,6 +5,7 @@
 // them with QoDbDtedSetReaders.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/terrain/QoDbDtedErrors.h"
 #include "core/QoUtList.h"
 
 // An elevation tile: 16-bit height posts by rows of latitude from the south-west post.
@@ -19,13 +20,6 @@ struct QoTDbDtedGrid {
 };
 
 // Reader and height errors.
-enum : QoErr {
-  QO_DB_ERR_DTED_FILE = 9001,      // a terrain file missing, unreadable or short
-  QO_DB_ERR_DTED_HEADER = 1000,    // a header that cannot be read
-  QO_DB_ERR_DTED_MISS = 80000001,  // the request misses the file
-  QO_DB_ERR_DTED_OUTSIDE = 80000003,
-  QO_DB_ERR_DTED_VOID = 80000004,  // the posts around the point are all void
-};
 // Posts below this are void; readers store them as kQoDtedVoid.
 constexpr int16_t kQoDtedVoidBelow = -12000;
 constexpr int16_t kQoDtedVoid = -32767;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "astro/terrain/QoDbDtedErrors.h"
 #include "astro/terrain/QoDbDtedIo.h"
 #include "astro/terrain/QoDbDtedReaders.h"
 #include "core/QoUtError.h"
@@ -16,7 +17,6 @@ constexpr char kSource[] = "QoDbDtedMras";
 constexpr double kDeg = 3.141592653589793 / 180;
 constexpr int64_t kHeader = 1024;
 constexpr uint32_t kMagic = 80000000;
-constexpr QoErr kErrMagic = 52;
 constexpr int32_t kMaxCount = 1 << 20;
 
 void Post(QoErr code, int line, const char* path) {
@@ -50,7 +50,7 @@ bool ReadMras(QoDbDtedFile& f, const char* path, Mras& m, QoErr& err) {
     return err = QO_DB_ERR_DTED_FILE, false;
   }
   if (U32(h + 2) != kMagic) {
-    Post(kErrMagic, __LINE__, path);
+    Post(QO_DB_ERR_DTED_MAGIC, __LINE__, path);
     Post(QO_DB_ERR_DTED_FILE, __LINE__, path);
     return err = QO_DB_ERR_DTED_FILE, false;
   }

@@ -6,16 +6,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvErrors.h"
 #include "objects/access/QoIvState.h"
-
-enum : QoErr {
-  QO_IV_ERR_NO_OUTPUT = 2001,
-  QO_IV_ERR_OUTSIDE_TIMES = 2002,
-  QO_IV_ERR_NOT_USABLE = 2011,
-  QO_IV_ERR_VALUE = 2013,
-  QO_IV_ERR_NOT_ALLOWED = 2014,
-  QO_IV_ERR_NO_GRAZING = 2015,
-};
 
 // Written by the Access class's NEW into its records.
 constexpr uint32_t QO_IV_ACCESS_TAG = 0x01000011u;

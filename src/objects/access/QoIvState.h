@@ -4,12 +4,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-
-enum : QoErr {
-  QO_IV_ERR_NULL_ARG = 2000,
-  QO_IV_ERR_NO_STATE_DATA = 2012,
-  QO_IV_ERR_TABLE_SHORT = 2016,
-};
+#include "objects/access/QoIvErrors.h"
 
 // Bits of the request.
 enum : int32_t { QO_IV_STATE_POS = 1, QO_IV_STATE_VEL = 2, QO_IV_STATE_ATT = 4 };

@@ -21,6 +21,7 @@
 #include "core/QoUtString.h"
 #include "math/QoUtInterp.h"
 #include "math/QoUtScalar.h"
+#include "objects/antenna/QoAntErrors.h"
 #include "objects/antenna/QoAntFile.h"
 
 namespace {
@@ -299,7 +300,7 @@ void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
   if (kind == 4) {
     std::sort(symmetric.begin(), symmetric.end());
     if (symmetric.empty()) {
-      err = 1;
+      err = QO_ANT_ERR_EXTERNAL;
       Post(kExtern, err, __LINE__, data->fileName, "the file gives no pattern points");
     } else if (Alloc(data, 1, static_cast<int32_t>(symmetric.size()), err)) {
       data->first[0] = 0.0;
@@ -323,7 +324,7 @@ void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
   std::sort(seconds.begin(), seconds.end());
   seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
   if (firsts.empty() || seconds.empty()) {
-    err = 1;
+    err = QO_ANT_ERR_EXTERNAL;
     Post(kExtern, err, __LINE__, data->fileName, "the file gives no pattern points");
   } else if (firsts.size() * seconds.size() != points.size()) {
     err = QO_ANT_ERR_GRID;

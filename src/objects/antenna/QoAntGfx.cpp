@@ -13,13 +13,12 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtContour.h"
+#include "objects/antenna/QoAntErrors.h"
 #include "objects/antenna/QoAntFile.h"
 #include "objects/antenna/QoAntenna.h"
 #include "time/QoUtAnim.h"
 
 namespace {
-
-constexpr QoErr kErrGrid = 8;
 constexpr double kJoin = 1e-6;
 
 struct Seg {
@@ -107,7 +106,7 @@ void QoAntGfxGenPattern(const QoTAntenna* a, QoTAntGfx* gfx, QoErr& err) {
   if (!a || !a->type || !a->type->gain) return void(err = QO_ANT_ERR_NULL);
   QoTAntPatGrid* g = gfx->grid;
   if (!g || g->azCount < 2 || g->elCount < 2 || int64_t(g->azCount) * g->elCount > 10000000)
-    return void(err = kErrGrid);
+    return void(err = QO_ANT_ERR_GFX_GRID);
   QoErr e = 0;
   QoAntennaPatternReset(g, e);
   const int32_t I = g->azCount, J = g->elCount;

@@ -19,18 +19,11 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "objects/antenna/QoAntErrors.h"
 
 // Families of model types: the use bits of a type.
 enum : int32_t { QO_ANT_COMM = 1, QO_ANT_RADAR = 2 };
 enum : int32_t { QO_ANT_POLAR = 0, QO_ANT_RECTANGULAR = 1, QO_ANT_SPECIAL = 2 };
-enum : QoErr {
-  QO_ANT_ERR_NULL = 2,
-  QO_ANT_ERR_NONE = 3,
-  QO_ANT_ERR_UNKNOWN = 4,
-  QO_ANT_ERR_EMPTY = 5,    // no type registered; also a frequency or half angle <= 0
-  QO_ANT_ERR_OUTSIDE = 6,  // a table lookup outside the tabulated angles
-  QO_ANT_ERR_GRID = 7,     // a pattern file whose points do not make a full grid
-};
 constexpr double QO_ANT_NO_GAIN = -1e6;
 
 struct QoTAntenna;

@@ -16,6 +16,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "objects/common/QoObjErrors.h"
 
 // ---- method tables (handlers of the usual form) ----
 const QoTMethod* QoDbDescExtMethods(int32_t* count);
@@ -128,8 +129,6 @@ struct QoTGdDatabase {
   QoTGdAddInstancesFn addInstances = nullptr;
   std::vector<std::string> createdClasses;
 };
-
-enum : QoErr { QO_ERR_GENDB = 5000 };
 
 // The registry of generic databases (a list of QoTGdDatabase, not owned here); null
 // when none is registered.

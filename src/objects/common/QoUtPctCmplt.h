@@ -9,8 +9,8 @@
 // cancel button.
 #pragma once
 #include "core/QoTypes.h"
+#include "objects/common/QoObjErrors.h"
 
-enum : QoErr { QO_PCT_CANCELLED = 1001 };
 // The shortest time between two pumps of the loop by the updates.
 constexpr int64_t QO_PCT_PUMP_MS = 40;
 

@@ -7,12 +7,7 @@
 #include "math/QoUtPolygon.h"
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoDbLoadOps.h"
-
-enum : QoErr {
-  QO_AT_ERR_NULL = 3300,
-  QO_AT_ERR_FILE = 3301,
-  QO_AT_ERR_NO_DATA = 3302,
-};
+#include "objects/places/QoPlaceErrors.h"
 
 struct QoTAtAttributes {
   int32_t markerColor;

@@ -5,13 +5,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbLoadOps.h"
-
-enum : QoErr {
-  QO_FA_ERR_NULL = 3000,
-  QO_FA_ERR_FILE = 3001,
-  QO_FA_ERR_NO_DATA = 3002,
-  QO_FA_ERR_NO_GFX = 3004,
-};
+#include "objects/places/QoPlaceErrors.h"
 
 // Mask sources.
 enum : int32_t { QO_FA_MASK_NONE = 0, QO_FA_MASK_TERRAIN = 1, QO_FA_MASK_FILE = 2 };

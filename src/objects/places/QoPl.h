@@ -6,14 +6,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvState.h"
-
-enum : QoErr {
-  QO_PL_ERR_NULL = 12400,
-  QO_PL_ERR_FILE = 12401,
-  QO_PL_ERR_NO_POS = 12405,
-  QO_ST_ERR_NULL = 12500,
-  QO_ST_ERR_FILE = 12501,
-};
+#include "objects/places/QoPlaceErrors.h"
 
 // Ephemeris sources of a planet.
 enum : int32_t { QO_PL_SRC_JPL = 0, QO_PL_SRC_ANALYTIC = 1, QO_PL_SRC_EXTERNAL = 2 };

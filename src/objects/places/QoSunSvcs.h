@@ -2,8 +2,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr { QO_SUN_ERR = 12300 };
+#include "objects/places/QoPlaceErrors.h"
 
 struct QoTSunGfx {
   int32_t segment;

@@ -10,13 +10,9 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
+#include "objects/scenario/QoScErrors.h"
 #include "time/QoUtAnim.h"
 #include "units/QoDbUnitsBlock.h"
-
-enum : QoErr {
-  QO_SC_ERR_NULL = 5000,  // null argument
-  QO_SC_ERR_FILE = 5001,  // file cannot be opened, read or closed
-};
 
 // The analysis interval, epoch seconds; a text is kept when the time was given as a date.
 struct QoTScInterval {

@@ -6,23 +6,11 @@
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoTypes.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "objects/sensors/QoSnErrors.h"
 
 struct QoTList;
 struct QoTAsCentBody;
 struct QoTSensor;
-
-// Sensor error codes.
-enum : QoErr {
-  QO_SN_ERR_NULL = 7000,
-  QO_SN_ERR_FILE = 7002,
-  QO_SN_ERR_NOT_LOADED = 7003,
-  QO_SN_ERR_NO_TYPES = 7005,
-  QO_SN_ERR_UNKNOWN_TYPE = 7006,
-  QO_SN_ERR_NO_METHODS = 7007,
-  QO_SN_ERR_UNKNOWN_METHOD = 7008,
-  QO_SN_ERR_NO_ATTITUDE = 7009,
-  QO_SN_ERR_NOT_TARGETED = 7010,
-};
 
 // What the file readers and writers of a sensor's blocks receive: the sensor first.
 struct QoTSnFileCtx {

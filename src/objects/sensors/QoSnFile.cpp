@@ -19,6 +19,7 @@
 #include "core/QoUtObject.h"
 #include "objects/places/QoPlRead.h"
 #include "objects/sensors/QoSensor.h"
+#include "objects/sensors/QoSnErrors.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
@@ -270,7 +271,7 @@ void QoSnFreeMask(QoTSnMask* mask) {
 void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir, QoErr& err) {
   err = 0;
   if (!mask || !fileName || !*fileName) {
-    err = 1000;
+    err = QO_SN_ERR_MASK;
     return;
   }
   // a relative name belongs to the sensor file's folder, whichever separator it was written with
@@ -372,7 +373,7 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
     return;
   }
   if (pts.empty()) {
-    err = 1000;
+    err = QO_SN_ERR_MASK;
     return;
   }
   // the lookup walks the rows by rising azimuth

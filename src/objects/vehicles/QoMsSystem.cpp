@@ -12,6 +12,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/vehicles/QoVeErrors.h"
 #include "platform/PxPath.h"
 #include "time/QoUtInterval.h"
 
@@ -19,21 +20,20 @@ namespace {
 
 constexpr char kClassSrc[] = "QoMSSystem";
 constexpr char kFileSrc[] = "QoMSFileOps";
-constexpr QoErr kNull = 4000, kFile = 4001;
 
 QoTMSSystem* Rec(QoWord data) { return reinterpret_cast<QoTMSSystem*>(data); }
 
 void PostNull(const char* src, int line, QoErr& err) {
-  err = kNull;
+  err = QO_VE_ERR_NULL;
   QoErr e;
-  QoUtErrorPost(kNull, src, line, 0, e);
+  QoUtErrorPost(QO_VE_ERR_NULL, src, line, 0, e);
 }
 
 void PostFile(int line, const std::string& file, QoErr& err) {
-  err = kFile;
+  err = QO_VE_ERR_FILE;
   QoErr e;
-  QoUtErrorPost(kFile, kFileSrc, line, 0, e);
-  QoUtErrorPost(kFile, file.c_str(), 0, 0, e);
+  QoUtErrorPost(QO_VE_ERR_FILE, kFileSrc, line, 0, e);
+  QoUtErrorPost(QO_VE_ERR_FILE, file.c_str(), 0, 0, e);
 }
 
 std::string FileOf(const char* path, const char* dir) {
@@ -73,11 +73,11 @@ void LoadImpactSpec(FILE* f, QoTMSSystem* ms, QoErr& err) {
       if (std::fscanf(f, "%d", &n) != 1) continue;
       if (n < 0 || n > QO_MS_MAX_RV) {
         // An absurd count would size the points from the file unchecked.
-        err = kFile;
+        err = QO_VE_ERR_FILE;
         QoErr e;
-        QoUtErrorPost(kFile, kFileSrc, __LINE__, 0, e);
+        QoUtErrorPost(QO_VE_ERR_FILE, kFileSrc, __LINE__, 0, e);
         QoUtMsgPost(
-            QO_MSG_ERROR, 1, 0, kFile, kFileSrc, __LINE__,
+            QO_MSG_ERROR, 1, 0, QO_VE_ERR_FILE, kFileSrc, __LINE__,
             "NUMRV %d of a missile system is outside 0 to %d; its impact points were not read.", n,
             QO_MS_MAX_RV);
         return;

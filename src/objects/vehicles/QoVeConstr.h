@@ -10,13 +10,9 @@
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvState.h"
+#include "objects/vehicles/QoVeErrors.h"
 
 struct QoTAsCentBody;
-
-enum : QoErr {
-  QO_VE_ERR_ZONE_ARGS = 15002,  // a word missing from the zone command
-  QO_VE_ERR_ZONE_BOX = 15003,   // an inverted box
-};
 
 // A latitude-longitude box on a body: its corners and the densified outline seen from the
 // zone's centre.

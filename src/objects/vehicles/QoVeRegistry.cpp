@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "objects/vehicles/QoVeErrors.h"
+
 namespace {
 
 struct Table {
@@ -37,7 +39,7 @@ Table& Rows() {
 void QoVeRegisterPropagator(const char* name, int32_t kind, const QoTVePropFns& fns, QoErr& err) {
   err = 0;
   if (!name) {
-    err = 4000;
+    err = QO_VE_ERR_NULL;
     return;
   }
   for (QoTPropagator& r : Rows().rows) {

@@ -9,6 +9,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeErrors.h"
 #include "time/QoUtInterval.h"
 
 struct QoTVePath;
@@ -58,11 +59,6 @@ struct QoTVePropFns {
   QoTPropFreeFn free;
   QoTPropCompareFn compare;
   QoTPropCopyFn copy;
-};
-
-// Error codes of the propagator rows.
-enum : QoErr {
-  QO_VE_ERR_ROW_KIND = 4010,  // no row of that {name, kind}, or kind or name differ
 };
 
 // Attaches the functions to the row {name, kind}: a row of the built-in table takes them

@@ -8,8 +8,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr { QO_SC_SDB_ERR_NULL = 5000 };
+#include "objects/vehicles/QoVeErrors.h"
 
 inline constexpr size_t QO_SC_SDB_RECORD = 159;
 

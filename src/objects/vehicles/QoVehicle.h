@@ -6,6 +6,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeErrors.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "time/QoUtInterval.h"
 
@@ -13,22 +14,7 @@ struct QoTAsCentBody;
 
 // Error codes of the vehicles.
 enum : QoErr {
-  QO_VE_ERR_NULL = 4000,       // null or missing input
-  QO_VE_ERR_FILE = 4001,       // a file cannot be opened or read
-  QO_VE_ERR_PATH_KIND = 4002,  // a path of another kind than the operation needs
-  QO_VE_ERR_NO_PASSES = 4003,  // no pass definition or no passes
-  QO_VE_ERR_NO_POINTS = 4008,  // a path without points
   // 4010 QO_VE_ERR_ROW_KIND: QoVeRegistry.h
-  QO_VE_ERR_WALKER = 4011,       // Walker failure
-  QO_VE_ERR_PASS_EXTRAP = 4012,  // pass number found by extrapolation (soft)
-  QO_VE_ERR_CANCELLED = 1001,    // the user cancelled
-  QO_VE_ERR_BAD_ECC = 1008,      // eccentricity outside what the operation takes
-  QO_VE_ERR_ITER_LIMIT = 1015,   // an iteration did not converge within its limit
-  QO_VE_ERR_SHORT_POS = 1016,    // a position too short to define an orbit
-  QO_VE_ERR_BEFORE = 1021,       // a time before the first point (soft)
-  QO_VE_ERR_AFTER = 1022,        // a time after the last point (soft)
-  QO_VE_ERR_NO_BODY = 1046,      // central body not found
-  QO_VE_ERR_GENERIC = 58,        // loaded as a generic vehicle; continues as a concrete one
 };
 
 // True for the codes a state lookup answers on success (1021 and 1022 are soft).

@@ -6,8 +6,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-
-enum : QoErr { QO_UI_EXT_ERR_NULL = 11002 };
+#include "pages/QoUiErrors.h"
 
 // The extension record: the icon name (owned) or null.
 struct QoTUiExt {

@@ -8,6 +8,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiWnd.h"
@@ -16,8 +17,6 @@
 #include "units/QoUtUnits.h"
 
 namespace {
-
-constexpr QoErr kBadList = 10001;
 QoTUiRpAskFn g_ask = nullptr;
 
 std::unique_ptr<QoTUiRptUnitScope>& StyleScope() {
@@ -150,7 +149,7 @@ void QoUiRpOutlinePosition(QoTList* sections, const std::vector<QoTUiListItem>& 
       count += n;
     }
   }
-  err = kBadList;
+  err = QO_ERR_NOT_LIST;
   out();
 }
 

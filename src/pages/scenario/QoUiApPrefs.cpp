@@ -16,6 +16,7 @@
 #include "core/QoUtOnline.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiPageRecord.h"
 
 namespace {
@@ -23,7 +24,6 @@ namespace {
 constexpr char kApRemoteHelp[] = "IPC_Properties_IPC_AddOn_Module_Only";
 constexpr char kApSaveHelp[] = "Setting_Save_Preferences_in_Pyx";
 constexpr char kApOnlineHelp[] = "Online_Operations";
-constexpr QoErr kApPrefsNull = 5000;
 
 void ApPrefsIntField(QoTUiEdit& f, const char* label, double value, double minimum,
                      double maximum) {
@@ -109,7 +109,7 @@ QoWord RemoteApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiRemotePage>(arg);
   if (!b) {
-    err = kApPrefsNull;
+    err = QO_UI_ERR_PAGE;
     return 0;
   }
   return static_cast<QoWord>(QoUiRemoteApply(b, err));
@@ -153,7 +153,7 @@ QoWord SaveApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiSavePrefsPage>(arg);
   if (!b || !path) {
-    err = kApPrefsNull;
+    err = QO_UI_ERR_PAGE;
     return 0;
   }
   return static_cast<QoWord>(QoUiSavePrefsApply(b, err));
@@ -212,7 +212,7 @@ QoWord OnlineApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiOnlinePage>(arg);
   if (!b) {
-    err = kApPrefsNull;
+    err = QO_UI_ERR_PAGE;
     return 0;
   }
   return static_cast<QoWord>(QoUiOnlineApply(b, err));
@@ -318,7 +318,7 @@ int32_t QoUiRemoteApply(QoTUiRemotePage* b, QoErr& err) {
   err = 0;
   QoTUiRemoteValues r;
   if (!RemoteSettings(b->path.c_str(), r)) {
-    err = kApPrefsNull;
+    err = QO_UI_ERR_PAGE;
     return 0;
   }
   r.allowConnect = b->allow.value;
@@ -370,7 +370,7 @@ int32_t QoUiSavePrefsApply(QoTUiSavePrefsPage* b, QoErr& err) {
   // never a temporary name that goes away at exit: the user's own data folder
   if (dir.empty()) dir = SaveUserFolder(path);
   if (dir.empty()) {
-    err = kApPrefsNull;
+    err = QO_UI_ERR_PAGE;
     QoUtMsgPost(
         QO_MSG_ERROR, 1, 0, err, "QoUiApPrefs.cpp", __LINE__,
         "Save Prefs: no folder for the auto-save (no Database folder and no user data folder)");

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "astro/terrain/QoDbDted.h"
+#include "astro/terrain/QoDbDtedErrors.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
@@ -18,7 +19,6 @@ constexpr char kDtedFlHelp[] = "Scenario_Terrain_Tab";
 constexpr char kDtedFlSource[] = "QoUiDtedFl.cpp";
 constexpr double kDtedFlDeg = 57.29577951308232;
 constexpr double kDtedFlArcSec = 206264.8062470964;
-constexpr QoErr kDtedFlListed = 1001;  // the registry's answer for a path it already holds
 
 // The registry's sources, in its order (a shallow copy: the registry keeps them).
 std::vector<const QoTDbDtedSource*> DtedFlSources() {
@@ -281,7 +281,7 @@ int32_t QoUiDtedFlApply(QoTUiTerrainPage* b, QoErr& err) {
     QoDbDtedAddSource(nullptr, c->code, c->path.c_str(), e);
     if (!e) continue;
     err = e;
-    if (e == kDtedFlListed)
+    if (e == QO_DB_ERR_DTED_LISTED)
       QoUtMsgPost(
           QO_MSG_ERROR, 1, 0, e, kDtedFlSource, __LINE__,
           "The terrain source %s was not added: it is already in the list of terrain sources",

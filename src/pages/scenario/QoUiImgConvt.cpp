@@ -21,6 +21,7 @@
 #include "maps/QoDbRpf.h"
 #include "maps/QoGx3dTexture.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
@@ -61,8 +62,6 @@ bool Writable(const std::string& dir) {
   struct stat st;
   return px::statPath(dir, st) == 0 && S_ISDIR(st.st_mode) && px::accessPath(dir, W_OK) == 0;
 }
-
-constexpr QoErr kAdrgErr = 9001;
 
 void FreeMalloced(uint8_t* p) { std::free(p); }
 void FreeQoMem(uint8_t* p) {
@@ -183,7 +182,7 @@ void AddAdrg(const std::string& thf, std::vector<QoTImgConvInput>& out) {
   std::unique_ptr<QoTDbAdrgSet, void (*)(QoTDbAdrgSet*)> set(QoDbAdrgReadThf(thf.c_str(), err),
                                                              QoDbAdrgFree);
   if (!set || QoDbAdrgReadGen(set.get()) != 0) {
-    QoUtErrorPostReason(kAdrgErr, __FILE__, __LINE__, thf.c_str(),
+    QoUtErrorPostReason(QO_UI_ERR_ADRG, __FILE__, __LINE__, thf.c_str(),
                         "ADRG File problem opening/reading .gen file\n");
     return;
   }

@@ -15,6 +15,7 @@
 #include "graphics/QoGxDevice.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/window/QoUiMapWin.h"
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
@@ -32,7 +33,6 @@ constexpr const char* kFile = "QoUiMapImg";
 constexpr int32_t kLatDim = 19, kLonDim = 20;
 constexpr double kR2D = 57.29577951308232;
 constexpr double kPi = 3.14159265358979323846;
-constexpr QoErr kAdrgErr = 9001;
 // Stretched over the whole world, an inlay keeps clear of the date line by this much.
 constexpr double kEdge = 179.99996, kWholeSpan = 359.99992;
 const char kHelp[] = "Map_Background";
@@ -187,7 +187,7 @@ void AddAdrg(QoTUiMapImages* b, const std::string& full) {
   QoErr err = 0;
   std::shared_ptr<QoTDbAdrgSet> set(QoDbAdrgReadThf(full.c_str(), err), QoDbAdrgFree);
   if (!set || QoDbAdrgReadGen(set.get()) != 0) {
-    QoUtErrorPostReason(kAdrgErr, kFile, __LINE__, full.c_str(), "ADRG .gen File problem\n");
+    QoUtErrorPostReason(QO_UI_ERR_ADRG, kFile, __LINE__, full.c_str(), "ADRG .gen File problem\n");
     return;
   }
   for (const QoTDbAdrgRect& r : set->rects)
@@ -222,7 +222,7 @@ void AddRpf(QoTUiMapImages* b, const std::string& dir, const std::string& full) 
         last = static_cast<int32_t>(b->items.size()) - 1;
       }
     } else if (!c) {
-      QO_POST_WHY(kAdrgErr, path, "the frame has no coverage section: it is not listed");
+      QO_POST_WHY(QO_UI_ERR_ADRG, path, "the frame has no coverage section: it is not listed");
     }
   });
   if (last >= 0) b->list.current = last + 1;

@@ -10,11 +10,9 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoGxMaAttr.h"
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiWidgets.h"
 #include "units/QoDbUnitsBlock.h"
-
-// The error of a map page called without its value block or map.
-constexpr QoErr QO_UI_MAP_ERR = 10000;
 
 // ---- Attributes
 struct QoTUiMapAttr {

@@ -87,7 +87,7 @@ QoWord AttrApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiScGfxAttr>(arg);
   if (!b) {
-    err = QO_UI_SCGFX_ERR;
+    err = QO_UI_ERR_PAGE;
     ScGfxPost(err, __LINE__);
     return 0;
   }
@@ -166,7 +166,7 @@ QoWord SunApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiScSunLight>(arg);
   if (!b) {
-    err = QO_UI_SCGFX_ERR;
+    err = QO_UI_ERR_PAGE;
     ScGfxPost(err, __LINE__);
     return 0;
   }
@@ -240,7 +240,7 @@ QoWord NightApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiScNightFill>(arg);
   if (!b) {
-    err = QO_UI_SCGFX_ERR;
+    err = QO_UI_ERR_PAGE;
     ScGfxPost(err, __LINE__);
     return 0;
   }

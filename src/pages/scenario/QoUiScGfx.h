@@ -5,10 +5,8 @@
 #include <cstdint>
 
 #include "core/QoUtObject.h"
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiWidgets.h"
-
-// The error of a Graphics page applied without its value block.
-constexpr QoErr QO_UI_SCGFX_ERR = 5000;
 
 // The eleven flags of Global Attributes, in the order of their check boxes.
 constexpr int32_t QO_UI_SCGFX_FLAGS = 11;

@@ -10,6 +10,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/scenario/QoScen.h"
+#include "pages/QoUiErrors.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "time/QoUtAnim.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr double kScTimeLimit = 9999999999.0;
 constexpr int32_t kScTimeDateDim = 2, kScTimeTimeDim = 1, kScTimePlainDim = 6;
-constexpr QoErr kScTimeCancelled = 1001;
 constexpr char kScTimeHelp[] = "Setting_a_Scenarios_Time_Period";
 constexpr char kScAnimHelp[] = "Setting_Animation_Options";
 
@@ -451,7 +451,7 @@ int32_t QoUiScTimeApply(QoTUiScTimePeriodPage* b, QoErr& err) {
     double pair[2] = {b->start.value, b->stop.value};
     e = 0;
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(pair), e);
-    if (e == kScTimeCancelled) {
+    if (e == QO_UI_ERR_CANCELLED) {
       // the objects kept the old interval: so do the scenario and the clock
       QoTScInterval back{oldStart, oldStop,
                          hadStartText ? QoScCopyText(oldStartText.c_str()) : nullptr,
@@ -462,7 +462,7 @@ int32_t QoUiScTimeApply(QoTUiScTimePeriodPage* b, QoErr& err) {
       QoMMemFree(back.stopText, be);
       QoUtAnimSetStartTime(clockStart);
       QoUtAnimSetEndTime(clockEnd);
-      err = kScTimeCancelled;
+      err = QO_UI_ERR_CANCELLED;
       return 0;
     }
     if (e) {

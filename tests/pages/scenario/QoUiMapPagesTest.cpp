@@ -611,7 +611,7 @@ TEST_F(MapPages, ScenarioGraphicsFlagsApplyToTheMapSystemAndAnswerSix) {
                            "UiApplyGraphicsNight Shading"}) {
     e = 0;
     ExecFirst(sc.c_str(), QO_LOCAL, page, 0, e);
-    EXPECT_EQ(e, QO_UI_SCGFX_ERR) << page;
+    EXPECT_EQ(e, QO_UI_ERR_PAGE) << page;
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "addons/catalog/QoGdErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
@@ -33,8 +34,6 @@ struct QoTUiGdCityPage {
   QoTUiGdQueryBlock* query = nullptr;
   QoTGdDatabase* database = nullptr;  // GenDbGet "City"
 };
-
-constexpr QoErr QO_UI_GD_ERR_FIELD = 5004;
 
 const QoTMethod* QoUiGdCityMethods(int32_t* count);
 

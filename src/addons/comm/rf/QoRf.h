@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "addons/comm/rf/QoRfErrors.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -22,16 +23,6 @@ constexpr double QO_RF_C = 299792458.0;
 constexpr double QO_RF_BOLTZMANN = 1.380658e-23;
 constexpr double QO_RF_T0 = 290.0;
 constexpr double QO_RF_NO_DB = -1e6;  // the dB of a non-positive linear value
-
-enum : QoErr {
-  QO_RF_ERR_NULL = 3,  // null argument, short data line, missing value
-  QO_RF_ERR_NO_OUT = 4,
-  QO_RF_ERR_DOMAIN = 5,      // non-positive frequency in an interpolation, zero table value
-  QO_RF_ERR_NOT_FOUND = 16,  // a data file that is not there
-  QO_RF_ERR_TABLE = 20,      // a value outside a table, bad table sizes
-  QO_RF_ERR_ARG = 9000,      // null argument of the loss-model and refraction services
-  QO_RF_ERR_RANGE = 9001,    // non-positive range or frequency of the free-space loss
-};
 
 // ---- records
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "addons/od/QoODDataPrv.h"
+#include "addons/od/QoODErrors.h"
 #include "addons/od/pages/QoUiODPage.h"
 #include "addons/od/pages/QoUiODTool.h"
 #include "astro/bodies/QoAsEarthValues.h"
@@ -67,7 +68,7 @@ QoWord PosApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiODFaPos>(arg);
   if (!b) {
-    err = 3000;
+    err = QO_OD_ERR_NO_BLOCK;
     return 0;
   }
   return static_cast<QoWord>(QoUiODFaPosApply(path, b, err));
@@ -377,7 +378,7 @@ int32_t QoUiODFaPosEstimate(void* block) {
 int32_t QoUiODFaPosApply(const char* path, QoTUiODFaPos* b, QoErr& err) {
   err = 0;
   if (!b || !b->od || !b->od->facility || !path) {
-    err = 3000;
+    err = QO_OD_ERR_NO_BLOCK;
     return 0;
   }
   QoTFacility* fa = b->od->facility;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "addons/od/QoODErrors.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScODRun.h"
 #include "addons/od/pages/QoUiODPage.h"
@@ -127,7 +128,7 @@ QoWord InitKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
   if (!Ve(data) || !v) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return 0;
   }
   if (!v->form) {
@@ -236,7 +237,7 @@ QoWord FrcInit(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* ia = reinterpret_cast<QoTUiInitArg*>(arg);
   auto* page = ia ? reinterpret_cast<QoTUiODOrbPage*>(ia->argument) : nullptr;
   if (!page || !page->form) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return 0;
   }
   if (!page->form->frc) page->form->frc = new QoTUiODFrcRec{};
@@ -303,7 +304,7 @@ const QoTUiLayout& CovLayout() {
 QoWord StaInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!Ve(data)) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return 0;
   }
   QoTUiODVeSta* b = QoUiODVeStaNew(path, Ve(data), err);
@@ -317,7 +318,7 @@ QoWord StaApply(const char*, QoWord, QoWord arg, QoErr& err) {
 QoWord EphInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!Ve(data)) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return 0;
   }
   return Record(QoUiODVeEphNew(path, Ve(data)));
@@ -330,7 +331,7 @@ QoWord EphApply(const char*, QoWord, QoWord arg, QoErr& err) {
 QoWord CovInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!Ve(data)) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return 0;
   }
   return Record(QoUiODVeCovNew(path, Ve(data)));
@@ -403,7 +404,7 @@ void QoUiODInitKelm(const char*, QoTODVehicle* od, QoTUiODOrbPage* page, QoErr& 
   if (!page->isKelm) return;
   const QoTODState* cur = Current(od);
   if (!cur) {
-    err = 4010;
+    err = QO_OD_ERR_NO_STATE;
     return;
   }
   page->start = std::clamp(Sec(cur->start, page->start), -9999999999.0, 9999999999.0);
@@ -920,7 +921,7 @@ int32_t QoUiODVeCovRecent(void* block) {
 void QoUiODVeCovApply(const QoTUiODVeCov* b, QoErr& err) {
   err = 0;
   if (!b || !b->od) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return;
   }
   for (int32_t i = 0; i < 21; ++i) b->od->cov[i] = b->entries[i].value;

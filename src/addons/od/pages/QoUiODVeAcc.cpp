@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "addons/od/QoODDataPrv.h"
+#include "addons/od/QoODErrors.h"
 #include "addons/od/engine/QoODError.h"
 #include "addons/od/pages/QoUiODPage.h"
 #include "addons/od/pages/QoUiODTool.h"
@@ -135,7 +136,7 @@ QoTODVehicle* Ve(QoWord data) { return reinterpret_cast<QoTODVehicle*>(data); }
 QoWord AccInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!Ve(data)) {
-    err = 4000;
+    err = QO_OD_ERR_NULL;
     return 0;
   }
   return Record(QoUiODVeAccNew(path, Ve(data)));

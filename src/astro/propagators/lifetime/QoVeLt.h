@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "astro/propagators/QoAsPropErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -53,7 +54,6 @@ enum : uint32_t {
   QO_LT_NO_DECAY = 2,
   QO_LT_CANCELLED = 3,
   QO_LT_EPOCH_BEFORE_FLUX = 4,
-  QO_LT_FLUX_ERROR = 5,
   QO_LT_FLUX_SHORT = 6,
 };
 

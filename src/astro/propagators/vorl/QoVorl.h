@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "astro/propagators/vorl/QoVorlErrors.h"
 #include "core/QoTypes.h"
 
 struct QoTAsGravModel;
@@ -27,15 +28,6 @@ enum : int32_t {
   QO_VORL_BAD_CENTRE = 33,
   QO_VORL_CANCELLED = 1001,
   QO_VORL_IMPACT = 1067,
-};
-
-// Posted error codes.
-enum : QoErr {
-  QO_VORL_ERR_NULL = 12100,
-  QO_VORL_ERR_PARAMS = 12200,
-  QO_VORL_ERR_BLOCK = 12201,
-  QO_VORL_ERR_GRAVITY = 12202,
-  QO_VORL_ERR_BUSY = 12203,
 };
 
 // ---- data folder

@@ -5,6 +5,7 @@
 
 #include "astro/propagators/QoAsPropProgress.h"
 #include "astro/propagators/vorl/QoVorl.h"
+#include "astro/propagators/vorl/QoVorlErrors.h"
 #include "core/QoMMem.h"
 
 namespace {
@@ -35,12 +36,12 @@ void QoVorlTimeGrid(double start, double stop, double step, double** times, int3
                     QoErr& err) {
   err = 0;
   if (!times || !count || !std::isfinite(start) || !std::isfinite(stop) || !std::isfinite(step)) {
-    err = 4000;
+    err = QO_VORL_ERR_SPAN;
     return;
   }
   const int32_t n = QoVorlPointCount(start, stop, step);
   if (n < 1) {
-    err = 4000;
+    err = QO_VORL_ERR_SPAN;
     return;
   }
   double* t = static_cast<double*>(QoMMemAllocNoZero(size_t(n), sizeof(double), err));

@@ -9,6 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
+#include "objects/vehicles/QoVeErrors.h"
 #include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
@@ -579,7 +580,7 @@ void QoVeSaveAttitude(FILE* f, const char* path, QoTVehicle* veh, const QoTDbSav
         if (ya || yb || !a || !b) {
           QoMMemFree(a, e);
           QoMMemFree(b, e);
-          err = 25;
+          err = QO_VE_ERR_DATE_YEAR;
           QoUtErrorPost(err, kSaveSrc, __LINE__, 0, e);
           char text[512];
           std::snprintf(text, sizeof text,

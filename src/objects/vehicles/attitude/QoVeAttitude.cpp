@@ -142,7 +142,7 @@ bool DeadReckonAttitude(QoTVehicle* veh, double t, QoTAsQuat* q) {
   QoTAsQuat out{0, 0, 0, 1};
   QoErr de = 0;
   QoAsDeadReckonAttitude(BodyOf(veh), rec->segments, rec->timeConstant, &cursor, t, &out, de);
-  if (de && de != QO_AS_ERR_DR_OUTSIDE) return false;
+  if (de && de != QO_AS_ERR_BEFORE_TABLE) return false;
   *q = out;
   return true;
 }

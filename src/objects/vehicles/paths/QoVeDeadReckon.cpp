@@ -100,7 +100,7 @@ void QoVeDeadReckonPropagate(QoTVePath* path, const QoTUtInterval* requested, Qo
     double* v = vel ? vel + 3 * k : nullptr;
     QoAsDeadReckonStates(set->segments, set->timeConstant, times + k, count - k, &p, &v, e);
     if (!pos) pos = p, vel = v;
-    if (e != 0 && e != QO_AS_ERR_DR_OUTSIDE) {
+    if (e != 0 && e != QO_AS_ERR_BEFORE_TABLE) {
       // nothing was evaluated: the old ephemeris stays
       FreeAll({times, pos, vel});
       err = e;

@@ -7,6 +7,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVeErrors.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 
@@ -18,8 +19,6 @@ enum : int32_t {
   QO_VE_SWITCH_OWN_START = 3,
   QO_VE_SWITCH_SKIP = 4,
 };
-
-enum : QoErr { QO_VE_ERR_SGP4 = 1005 };
 
 // The propagate function of both rows. 4000 without path, data or element sets, or for a
 // span whose stop lies before its start (the old ephemeris stays); 1001 on a cancel; 1005

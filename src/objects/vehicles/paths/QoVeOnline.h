@@ -7,14 +7,9 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeErrors.h"
 
 struct QoTUtOnlineReply;
-
-enum : QoErr {
-  QO_VE_ONLINE_NO_TEXT = 190001,
-  QO_VE_ONLINE_WRITE = 190002,
-  QO_VE_ONLINE_FOLDER = 190003,
-};
 
 struct QoTVeOnlineRequest {
   int32_t kind;         // 1 load, otherwise update

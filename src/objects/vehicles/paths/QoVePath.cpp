@@ -200,7 +200,7 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
   row->propagate(path, requested, err);
   // A dead-reckoning track answers 1021 for grid times before its first report or after it
   // ended; the states it installed stand, so the path is brought up to date and the code kept.
-  const bool soft = err == QO_AS_ERR_DR_OUTSIDE && path->kind == QO_VE_PATH_DEADRECKON;
+  const bool soft = err == QO_AS_ERR_BEFORE_TABLE && path->kind == QO_VE_PATH_DEADRECKON;
   if (err && !soft) {
     QoMMemFree(obj, e);
     return;

@@ -123,7 +123,7 @@ double g_epochAnswer = 0.0;
 QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
   err = 0;
   if (!s || !record) {
-    Post(err = QO_VE_VORL_ERR_NULL, __LINE__);
+    Post(err = QO_VORL_ERR_NULL, __LINE__);
     return err;
   }
   auto* r = static_cast<QoTVorlConfig*>(*record);
@@ -282,7 +282,7 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
 QoErr QoVeVorlSave(FILE* s, const void* record, QoErr& err) {
   err = 0;
   if (!s || !record) {
-    Post(err = QO_VE_VORL_ERR_NULL, __LINE__);
+    Post(err = QO_VORL_ERR_NULL, __LINE__);
     return err;
   }
   auto* r = static_cast<const QoTVorlConfig*>(record);
@@ -351,7 +351,7 @@ QoErr QoVeVorlSave(FILE* s, const void* record, QoErr& err) {
 void QoVeVorlFree(void* record, QoErr& err) {
   err = 0;
   if (!record) {
-    Post(err = QO_VE_VORL_ERR_NULL, __LINE__);
+    Post(err = QO_VORL_ERR_NULL, __LINE__);
     return;
   }
   delete static_cast<QoTVorlConfig*>(record);
@@ -401,7 +401,7 @@ void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** po
                QoErr& err) {
   err = 0;
   if (!r) {
-    Post(err = QO_VE_VORL_ERR_NULL, __LINE__);
+    Post(err = QO_VORL_ERR_NULL, __LINE__);
     return;
   }
   if (((flags & QO_VORL_RUN_POS) && !positions) || ((flags & QO_VORL_RUN_VEL) && !velocities) ||
@@ -497,13 +497,13 @@ void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** po
 void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err) {
   err = 0;
   if (!path || !path->propData) {
-    Post(err = QO_VE_VORL_ERR_NULL, __LINE__);
+    Post(err = QO_VORL_ERR_NULL, __LINE__);
     return;
   }
   // the progress display pumps events: a command arriving meanwhile must not start a
   // second run on the library's one working state
   if (!QoVorlAcquire()) {
-    err = QO_VE_VORL_ERR_BUSY;
+    err = QO_VORL_ERR_BUSY;
     QoUtErrorPostReason(err, kSrc, __LINE__, ObjectPathOf(path).c_str(),
                         "VORL propagation is already under way; this one is refused.");
     return;

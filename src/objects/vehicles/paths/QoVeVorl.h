@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "astro/propagators/vorl/QoVorlErrors.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -30,11 +31,6 @@ struct QoTVorlConfig {
   int32_t SizeShapeType = 0, AscenNodeType = 0, AnomalyType = 0;
   QoWord ExternalModule = 0;
   std::string ExternalModuleName;  // the AtmDensityModel word that named the module
-};
-
-enum : QoErr {
-  QO_VE_VORL_ERR_NULL = 12100,
-  QO_VE_VORL_ERR_BUSY = 12203,
 };
 
 // The block from after its BEGIN line up to and including its END line; a null *record
