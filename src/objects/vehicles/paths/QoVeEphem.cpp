@@ -122,11 +122,93 @@ bool ReadNumber(FILE* s, double& out) {
   return end != word;
 }
 
-bool ReadNumbers(FILE* s, double* out, int n) {
-  for (int i = 0; i < n; ++i)
-    if (!ReadNumber(s, out[i])) return false;
-  return true;
-}
+// The numbers of a point list, read from the stream a large piece at a time and taken where
+// they lie (from_chars on the piece: no copy of a word, no call a byte). The words and what
+// they give are ReadNumber's; the stream is put back just after the last word taken by
+// Sync, which must come before anything else reads the stream or asks its place, and at
+// the end. A stream that cannot seek is read by ReadNumber itself.
+class NumberText {
+ public:
+  explicit NumberText(FILE* s) : s_(s), base_(std::ftell(s)) {}
+  ~NumberText() { Sync(); }
+  NumberText(const NumberText&) = delete;
+  NumberText& operator=(const NumberText&) = delete;
+
+  bool Read(double* out, int n) {
+    for (int i = 0; i < n; ++i)
+      if (!Next(out[i])) return false;
+    return true;
+  }
+
+  void Sync() {
+    if (base_ < 0 || end_ == 0) return;
+    base_ += static_cast<long>(at_);
+    std::fseek(s_, base_, SEEK_SET);
+    at_ = end_ = 0;
+    ended_ = false;
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t{1} << 18;
+  static constexpr size_t kWord = 127;  // the longest word taken at once, as ReadNumber takes
+
+  bool Next(double& out) {
+    if (base_ < 0) return ReadNumber(s_, out);
+    for (;;) {
+      while (at_ < end_ && Blank(buf_[at_])) ++at_;
+      // the whole of the longest word in the piece, unless the file ends first
+      if (end_ - at_ > kWord) break;
+      if (!More()) {
+        if (at_ == end_) return false;
+        break;
+      }
+    }
+    const char* w = buf_.data() + at_;
+    const char* cut = buf_.data() + std::min(end_, at_ + kWord);
+    // a number that ends its word is taken where it lies
+    const std::from_chars_result r = std::from_chars(w, cut, out);
+    if (r.ec == std::errc() && (r.ptr == cut || Blank(*r.ptr))) {
+      at_ = static_cast<size_t>(r.ptr - buf_.data());
+      return true;
+    }
+    // any other word as ReadNumber takes it: strtod reads the number at its start
+    const char* e = w;
+    while (e < cut && !Blank(*e)) ++e;
+    const size_t n = static_cast<size_t>(e - w);
+    at_ += n;
+    char word[kWord + 1];
+    std::memcpy(word, w, n);
+    word[n] = '\0';
+    char* end = nullptr;
+    out = std::strtod(word, &end);
+    return end != word;
+  }
+
+  // Keeps what is not taken yet at the front and reads on after it; false at the end.
+  bool More() {
+    if (at_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + at_, end_ - at_);
+      base_ += static_cast<long>(at_);
+      end_ -= at_;
+      at_ = 0;
+    }
+    if (buf_.size() < kPiece) buf_.resize(kPiece);
+    if (ended_) return false;
+    const size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, s_);
+    if (got == 0) {
+      ended_ = true;
+      return false;
+    }
+    end_ += got;
+    return true;
+  }
+
+  FILE* s_;
+  long base_;  // the stream's place of buf_[0]; -1: no seeking
+  std::vector<char> buf_;
+  size_t at_ = 0, end_ = 0;
+  bool ended_ = false;
+};
 
 // The point lines of the Ephemeris block: "%.16le" seven times, as printf writes them
 // (to_chars with a precision gives printf's text, at a fraction of its cost).
@@ -470,7 +552,9 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
       pts = Points{};
       read = true;
       const Fields names = form == kSpherical ? Fields::kRadius : Fields::kCartesian;
+      NumberText text(s);
       auto refuse = [&](int64_t i, const std::string& what) {
+        text.Sync();
         const std::string where =
             binary ? binName + ": point " + std::to_string(i + 1) : QoDbStreamPlace(s);
         PostPointFault(where, w, what);
@@ -481,7 +565,7 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
         double r[7];
         if (binary) {
           if (std::fread(r, sizeof(double), 7, bin) != 7) break;
-        } else if (!ReadNumbers(s, r, 7)) {
+        } else if (!text.Read(r, 7)) {
           break;
         }
         if (const int k = NotFinite(r, 7); k >= 0) {
@@ -518,6 +602,7 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
         else
           pts.add(t, pos, vel);
       }
+      text.Sync();
       if (refused)
         pts = Points{};
       else if (pts.size() < declared)
@@ -635,7 +720,9 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
                              ? Fields::kRadius
                          : form == PlForm::Lla || form == PlForm::LlaPos ? Fields::kAltitude
                                                                          : Fields::kCartesian;
+    NumberText text(f);
     auto refuse = [&](const std::string& what) {
+      text.Sync();
       PostPointFault(QoDbStreamPlace(f), keyword, what);
       failed = true;
     };
@@ -666,7 +753,7 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
     derive = form != PlForm::Xyz && !HasVelocity(form);
     for (int64_t i = 0; i < count; ++i) {
       double r[7] = {0, 0, 0, 0, 0, 0, 0};
-      if (!ReadNumbers(f, r, nums)) break;
+      if (!text.Read(r, nums)) break;
       if (const int k = NotFinite(r, nums); k >= 0)
         return refuse(std::string(FieldName(names, k)) + " " + Number(r[k]) +
                       " is not a finite number");
@@ -809,9 +896,10 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
     }
     read = true;
     pts = Points{};
+    NumberText text(f);
     for (int32_t i = 0; i < n; ++i) {
       double r[4];
-      if (!ReadNumbers(f, r, 4)) break;
+      if (!text.Read(r, 4)) break;
       std::string why;
       if (const int k = NotFinite(r, 4); k >= 0)
         why = std::string(FieldName(Fields::kAltitude, k)) + " " + Number(r[k]) +
@@ -826,6 +914,7 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
       if (why.empty() && !FiniteState(pos, still))
         why = "the point at time " + Number(r[0]) + " gives no finite state";
       if (!why.empty()) {
+        text.Sync();
         PostPointFault(QoDbStreamPlace(f), w, why);
         failed = true;
         return;
