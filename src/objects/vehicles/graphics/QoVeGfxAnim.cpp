@@ -214,7 +214,7 @@ void AnimLabel(const char* path, const QoTVehicle* veh, double t, char* out, siz
   char text[kLabelSize + 16];
   const char* name = BaseName(path);
   size_t n = std::min(std::strlen(name), kLabelSize);
-  std::memcpy(text, name, n);
+  std::copy_n(name, n, text);
   if (g && g->ShowElsetNum && prop &&
       (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0)) {
     text[n++] = '-';
@@ -222,7 +222,7 @@ void AnimLabel(const char* path, const QoTVehicle* veh, double t, char* out, siz
         std::to_chars(text + n, text + sizeof text, QoVeElsetNumber(veh, t)).ptr - text);
   }
   n = std::min(n, size - 1);
-  std::memcpy(out, text, n);
+  std::copy_n(text, n, out);
   out[n] = '\0';
 }
 
