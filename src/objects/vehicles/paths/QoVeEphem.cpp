@@ -293,6 +293,15 @@ struct Points {
     else
       v.insert(v.end(), 3, 0.0);
   }
+  // Room for the declared count, so that the points are not copied as the arrays grow; at
+  // most a bound (a stream that cannot seek has a count CountFits cannot check).
+  void reserve(int64_t n) {
+    constexpr int64_t kMost = 100000;
+    const auto k = static_cast<size_t>(std::clamp<int64_t>(n, 0, kMost));
+    t.reserve(k);
+    p.reserve(3 * k);
+    v.reserve(3 * k);
+  }
   void replaceLast(const double* pos, const double* vel) {
     std::memcpy(&p[p.size() - 3], pos, 3 * sizeof(double));
     if (vel) std::memcpy(&v[v.size() - 3], vel, 3 * sizeof(double));
@@ -550,6 +559,7 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
         return;
       }
       pts = Points{};
+      pts.reserve(declared);
       read = true;
       const Fields names = form == kSpherical ? Fields::kRadius : Fields::kCartesian;
       NumberText text(s);
@@ -749,6 +759,7 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
       }
     }
     pts = Points{};
+    pts.reserve(count);
     read = true;
     derive = form != PlForm::Xyz && !HasVelocity(form);
     for (int64_t i = 0; i < count; ++i) {
@@ -896,6 +907,7 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
     }
     read = true;
     pts = Points{};
+    pts.reserve(n);
     NumberText text(f);
     for (int32_t i = 0; i < n; ++i) {
       double r[4];
