@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <random>
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsEarthValues.h"
@@ -610,6 +611,60 @@ TEST_F(EphemTest, PointLinesAreTheTextOfPrintfAndReadBackExactly) {
     EXPECT_EQ(w->path.ephem.positions[i], ep.positions[i]) << i;
     EXPECT_EQ(w->path.ephem.velocities[i], ep.velocities[i]) << i;
   }
+}
+
+// The same for values of every magnitude and sign, the neighbours of powers of ten, and
+// halfway values (a quarter or an eighth of an odd mantissa near 2^53, whose exact decimal
+// ends in 5 one digit beyond the seventeenth): printf rounds them half to even.
+TEST_F(EphemTest, PointTextIsPrintfsForEveryMagnitudeAndHalfwayValue) {
+  std::vector<double> values = {0.0, -0.0, 5e-324, 1e-300, 1.7976931348623157e308, 9.5e-7, 1e16};
+  std::mt19937_64 rng(20071231);
+  std::uniform_real_distribution<double> unit(1.0, 10.0);
+  std::uniform_int_distribution<int> power(-9, 17);
+  for (int i = 0; i < 100000; ++i)
+    values.push_back((i % 2 ? -1 : 1) * unit(rng) * std::pow(10.0, power(rng)));
+  for (int k = -8; k <= 17; ++k) {
+    const double p = std::pow(10.0, k);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), -p});
+  }
+  for (uint64_t n = (uint64_t{1} << 53) - 41; n < (uint64_t{1} << 53); n += 2)
+    values.insert(values.end(), {static_cast<double>(n) / 4, static_cast<double>(n) / 8,
+                                 -static_cast<double>(n) / 16});
+  while (values.size() % 7) values.push_back(0.5);
+  const auto n = static_cast<int32_t>(values.size() / 7);
+  QoTVehicle* v = Make("Satellite", "m");
+  QoErr err = 0;
+  auto* t = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  auto* p = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err));
+  auto* w = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err));
+  ASSERT_TRUE(t && p && w);
+  for (int32_t i = 0; i < n; ++i) {
+    t[i] = values[7 * i];
+    for (int k = 0; k < 3; ++k)
+      p[3 * i + k] = values[7 * i + 1 + k], w[3 * i + k] = values[7 * i + 4 + k];
+  }
+  QoVePathInstallEphem(&v->path, n, t, p, w, err);
+  ASSERT_EQ(err, 0u);
+  QoVeWriteEphemFile(PathOf("Satellite", "m").c_str(), v, "mag.e", err);
+  ASSERT_EQ(err, 0u);
+  const std::string text = Slurp(File("mag.e"));
+  std::string want;
+  for (size_t i = 0; i < values.size(); ++i) {
+    char word[40];
+    std::snprintf(word, sizeof word, "%.16le", values[i]);
+    want += word;
+    want += i % 7 == 6 ? '\n' : ' ';
+  }
+  const size_t at = text.find(want.substr(0, want.find('\n') + 1));
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream got(text.substr(at)), expected(want);
+  std::string a, b, first;
+  int wrong = 0;
+  while (std::getline(expected, b)) {
+    std::getline(got, a);
+    if (a != b && wrong++ == 0) first = b + " written as " + a;
+  }
+  EXPECT_EQ(wrong, 0) << first;
 }
 
 TEST_F(EphemTest, AvailableTimesFollowThePathKind) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -210,16 +211,75 @@ class NumberText {
   bool ended_ = false;
 };
 
-// The point lines of the Ephemeris block: "%.16le" seven times, as printf writes them
-// (to_chars with a precision gives printf's text, at a fraction of its cost).
+// printf's "%.16le" text of v into out (32 bytes at least); answers its length. The values a
+// path holds (magnitudes from about 1e-6 to 4e15) are worked out exactly in 128-bit integers:
+// the binary mantissa times a power of ten, shifted by the binary exponent and rounded half
+// to even as printf rounds; the others (and zero) by to_chars with a precision, which gives
+// the same text at several times the cost.
+size_t PrintfE16(double v, char* out) {
+  using U128 = unsigned __int128;
+  static constexpr auto kPow10 = [] {
+    std::array<U128, 23> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  constexpr U128 kLow = static_cast<U128>(10000000000000000ULL);  // 10^16
+  const double a = std::fabs(v);
+  if (std::isfinite(v) && a != 0.0) {
+    int e2 = 0;
+    const double f = std::frexp(a, &e2);  // a = f 2^e2, f in [0.5, 1)
+    const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+    const int shift = 53 - e2;  // a = m / 2^shift
+    int k = static_cast<int>(std::floor(std::log10(a)));
+    for (int tries = 0; tries < 3 && shift > 0 && shift < 128; ++tries) {
+      const int s = 16 - k;  // 17 digits: a 10^s in [10^16, 10^17)
+      if (s < 0 || s >= static_cast<int>(kPow10.size())) break;
+      const U128 n = static_cast<U128>(m) * kPow10[static_cast<size_t>(s)];
+      U128 q = n >> shift;
+      // seventeen digits before rounding: the power of ten was guessed from a logarithm
+      if (q >= kLow * 10) {
+        ++k;
+        continue;
+      }
+      if (q < kLow) {
+        --k;
+        continue;
+      }
+      const U128 rest = n - (q << shift), half = static_cast<U128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+      if (q == kLow * 10) {  // 9.99...95 up to the next power of ten
+        q = kLow;
+        ++k;
+      }
+      char digits[17];
+      auto d = static_cast<uint64_t>(q);
+      for (int i = 16; i >= 0; --i, d /= 10) digits[i] = static_cast<char>('0' + d % 10);
+      char* o = out;
+      if (std::signbit(v)) *o++ = '-';
+      *o++ = digits[0];
+      *o++ = '.';
+      std::memcpy(o, digits + 1, 16);
+      o += 16;
+      *o++ = 'e';
+      *o++ = k < 0 ? '-' : '+';
+      const int x = k < 0 ? -k : k;
+      if (x < 10) *o++ = '0';
+      o = std::to_chars(o, out + 32, x).ptr;
+      return static_cast<size_t>(o - out);
+    }
+  }
+  return static_cast<size_t>(
+      std::to_chars(out, out + 32, v, std::chars_format::scientific, 16).ptr - out);
+}
+
+// The point lines of the Ephemeris block: "%.16le" seven times, as printf writes them.
 void WritePointLines(FILE* s, const QoTVeEphem& ep) {
   std::string out;
   out.reserve(static_cast<size_t>(std::min<int32_t>(ep.count, 4096)) * 7 * 25);
   char buf[40];
   auto put = [&](double v, char after) {
-    const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 16);
-    out.append(buf, r.ptr);
+    out.append(buf, PrintfE16(v, buf));
     out += after;
   };
   for (int32_t i = 0; i < ep.count; ++i) {
