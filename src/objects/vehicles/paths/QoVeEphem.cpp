@@ -225,13 +225,16 @@ size_t PrintfE16(double v, char* out) {
     return p;
   }();
   constexpr U128 kLow = static_cast<U128>(10000000000000000ULL);  // 10^16
-  const double a = std::fabs(v);
-  if (std::isfinite(v) && a != 0.0) {
-    int e2 = 0;
-    const double f = std::frexp(a, &e2);  // a = f 2^e2, f in [0.5, 1)
-    const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
-    const int shift = 53 - e2;  // a = m / 2^shift
-    int k = static_cast<int>(std::floor(std::log10(a)));
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  // normal numbers only: a = m / 2^shift with the 53 bits of m
+  if (biased != 0 && biased != 0x7ff) {
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e2 = biased - 1022;  // a in [2^(e2-1), 2^e2)
+    const int shift = 53 - e2;
+    // floor(log10 2^(e2-1)), the power of ten below a or the one under it
+    int k = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
     for (int tries = 0; tries < 3 && shift > 0 && shift < 128; ++tries) {
       const int s = 16 - k;  // 17 digits: a 10^s in [10^16, 10^17)
       if (s < 0 || s >= static_cast<int>(kPow10.size())) break;
@@ -253,8 +256,13 @@ size_t PrintfE16(double v, char* out) {
         ++k;
       }
       char digits[17];
-      auto d = static_cast<uint64_t>(q);
-      for (int i = 16; i >= 0; --i, d /= 10) digits[i] = static_cast<char>('0' + d % 10);
+      const auto d = static_cast<uint64_t>(q);
+      auto lo = static_cast<uint32_t>(d % 100000000), mid = static_cast<uint32_t>(d / 100000000);
+      const auto first = static_cast<uint32_t>(mid / 100000000);
+      mid %= 100000000;
+      for (int i = 16; i >= 9; --i, lo /= 10) digits[i] = static_cast<char>('0' + lo % 10);
+      for (int i = 8; i >= 1; --i, mid /= 10) digits[i] = static_cast<char>('0' + mid % 10);
+      digits[0] = static_cast<char>('0' + first);
       char* o = out;
       if (std::signbit(v)) *o++ = '-';
       *o++ = digits[0];
