@@ -72,6 +72,7 @@ def installation(tmp):
 
 
 HOME_DATA = None
+LAST_CPU = [0.0]  # the CPU seconds of the last run
 
 
 def run(cmds, home, tmp):
@@ -84,6 +85,7 @@ def run(cmds, home, tmp):
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, use = os.wait4(p.pid, 0)
     wall = time.monotonic() - t0
+    LAST_CPU[0] = use.ru_utime + use.ru_stime
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError("pyx ended with %d on %s" % (os.waitstatus_to_exitcode(status), cmds))
     out = open(cmd + ".out", errors="replace").read()
@@ -137,7 +139,9 @@ def main():
         print("ephemeris points saved as: %s" % ephemeris)
         home = os.path.join(tmp, "home")
         base = run([], home, tmp)  # makes the user folders; untimed
-        startup = statistics.median(run([], home, tmp)[0] for _ in range(reps))
+        starts = [(run([], home, tmp)[0], LAST_CPU[0]) for _ in range(reps)]
+        startup = statistics.median(w for w, _ in starts)
+        startup_cpu = statistics.median(c for _, c in starts)
         for n in SIZES:
             tle = os.path.join(tmp, "sets%d.tce" % n)
             element_sets(n, tle)
@@ -146,16 +150,17 @@ def main():
             probe = ["POSITION */Satellite/tle-%05d %s" % (10000 + k, t)
                      for k in range(0, n, max(1, n // 50)) for t in (START, '"1 Jul 2007 18:00:00.00"', STOP)]
             t_load, m_load, t_save, m_save, t_rel, m_rel, t_floor = [], [], [], [], [], [], []
+            c_load, c_save, c_rel = [], [], []
             same = True
             for r in range(reps):
                 w, m, before = run(load + probe, home, tmp)
-                t_load.append(w), m_load.append(m)
+                t_load.append(w), m_load.append(m), c_load.append(LAST_CPU[0])
                 out = os.path.join(tmp, "saved%d_%d" % (n, r))
                 os.makedirs(out)
                 w, m, _ = run(load + ["SAVE / * " + out], home, tmp)
-                t_save.append(w), m_save.append(m)
+                t_save.append(w), m_save.append(m), c_save.append(LAST_CPU[0])
                 w, m, after = run(["LOAD / Scenario " + os.path.join(out, "Cat.sc")] + probe, home, tmp)
-                t_rel.append(w), m_rel.append(m)
+                t_rel.append(w), m_rel.append(m), c_rel.append(LAST_CPU[0])
                 same = same and positions(before) == positions(after) and len(positions(before)) == len(probe)
                 size = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
                 t_floor.append(floor_copy(out, out + "_floor"))
@@ -165,12 +170,17 @@ def main():
             S = statistics.median(t_save) - statistics.median(t_load)
             R = statistics.median(t_rel) - startup
             F = statistics.median(t_floor)
+            CL = statistics.median(c_load) - startup_cpu
+            CS = statistics.median(c_save) - statistics.median(c_load)
+            CR = statistics.median(c_rel) - startup_cpu
             rows.append((n, L, S, R, statistics.median(m_load), statistics.median(m_save), statistics.median(m_rel),
-                         size, same))
+                         size, same, CL, CS, CR))
             print("n=%5d  load+prop %7.2f s %6.0f MB | save %7.2f s (%.2fx the load, %.2fx the floor's %.2f s) "
                   "%6.0f MB %6.1f MB on disk | reload %7.2f s (%.2fx) %6.0f MB | positions %s" %
                   (n, L, statistics.median(m_load), S, S / L, S / F, F, statistics.median(m_save), size / 1e6, R,
                    R / L, statistics.median(m_rel), "identical" if same else "DIFFER"), flush=True)
+            print("        CPU: load+prop %7.2f s | save %7.2f s (%.2fx the load) | reload %7.2f s (%.2fx)" %
+                  (CL, CS, CS / CL, CR, CR / CL), flush=True)
         if len(rows) > 1:
             xs = [r[0] for r in rows]
             print("exponents: load %.2f, save %.2f, reload %.2f; peak memory of the save %.2f "
@@ -178,6 +188,9 @@ def main():
                   (exponent(xs, [r[1] for r in rows]), exponent(xs, [r[2] for r in rows]),
                    exponent(xs, [r[3] for r in rows]), exponent(xs, [r[5] for r in rows]), reps, startup,
                    os.getloadavg()[0]))
+            print("CPU exponents: load %.2f, save %.2f, reload %.2f" %
+                  (exponent(xs, [r[9] for r in rows]), exponent(xs, [r[10] for r in rows]),
+                   exponent(xs, [r[11] for r in rows])))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

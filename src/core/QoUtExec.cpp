@@ -215,6 +215,8 @@ QoErr DownWalk(const Send& s, QoTInst* parent, QoWord& result) {
   QoErr err = 0;
   for (int32_t i = 0; parent->slots && i < parent->slots->count && !err; ++i) {
     auto* slot = static_cast<QoTClass*>(parent->slots->entries[i]);
+    // most slots of a broadcast's objects hold nothing: no look-up of their handlers
+    if (!slot->insts || slot->insts->count == 0) continue;
     const QoTHandlerFn h = HandlerOf(&slot->def->table, s);
     size_t base = PinSlot(ctx, slot);
     size_t end = ctx->pins.size();

@@ -959,6 +959,20 @@ int32_t QoUtIsDescendant(QoWord data, QoWord ancestorData, QoErr& err) {
   return 0;
 }
 
+int32_t QoUtHasChildInsts(QoWord data, QoErr& err) {
+  err = 0;
+  const QoTInst* inst = QoObjInstOfData(data);
+  if (!inst) {
+    err = QO_ERR_NO_PATH;
+    return 0;
+  }
+  for (int32_t i = 0; inst->slots && i < inst->slots->count; ++i) {
+    const auto* slot = static_cast<const QoTClass*>(inst->slots->entries[i]);
+    if (slot->insts && slot->insts->count > 0) return 1;
+  }
+  return 0;
+}
+
 int32_t QoUtHasAncestorOfClass(const char* path, const char* className, QoErr& err) {
   QoTInst* p = ParentOfPath(path, err);
   if (err || !className) return 0;

@@ -194,6 +194,9 @@ const char* QoUtGetParentName(const char* path, QoErr& err);
 const char* QoUtGetParentClassName(const char* path, QoErr& err);
 QoWord QoUtGetParentData(QoWord data, QoErr& err);
 int32_t QoUtIsDescendant(QoWord data, QoWord ancestorData, QoErr& err);
+// 1 when some object lies below the object holding the data; 0 and QO_ERR_NO_PATH for data no
+// object holds.
+int32_t QoUtHasChildInsts(QoWord data, QoErr& err);
 int32_t QoUtHasAncestorOfClass(const char* path, const char* className, QoErr& err);
 void QoUtRenameInst(const char* path, const char* newName, QoErr& err);
 void QoUtStripObjectName(char* path);

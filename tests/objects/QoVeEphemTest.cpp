@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <random>
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsEarthValues.h"
@@ -351,6 +352,81 @@ TEST_F(EphemTest, EphemerisBlockRefusesPointsThatAreNoneOrOutOfOrder) {
   EXPECT_EQ(v->path.ephem.positions[0], 7000001.0);
 }
 
+// A point list longer than the reader takes in one piece: numbers of every form a word may
+// take (plain, scientific, a leading '+' or hexadecimal for strtod, blanks of every kind,
+// CR LF) give what strtod gives each word, wherever a piece ends in them; the block's
+// keywords after the points are still read, and a refusal far down names its own line.
+TEST_F(EphemTest, LongPointListsReadWordByWordAcrossTheirPieces) {
+  constexpr int kPoints = 2600;  // some 400 KB of text
+  std::vector<std::string> words;
+  std::string points;
+  for (int i = 0; i < kPoints; ++i) {
+    for (int k = 0; k < 7; ++k) {
+      char w[64];
+      const double x = 7.0e6 * std::sin(0.37 * i + k) + (k == 0 ? 0.0 : 1.0 / (i + k));
+      if (k == 0)
+        std::snprintf(w, sizeof w, "%d.5", 10 * i);
+      else if ((i + k) % 5 == 0)
+        std::snprintf(w, sizeof w, "%.16le", x);
+      else if ((i + k) % 5 == 1)
+        std::snprintf(w, sizeof w, "+%.9e", std::fabs(x));
+      else if ((i + k) % 5 == 2)
+        std::snprintf(w, sizeof w, "%a", x);
+      else if ((i + k) % 5 == 3)
+        std::snprintf(w, sizeof w, "%.3f", x);
+      else
+        std::snprintf(w, sizeof w, "%.17g", x);
+      words.emplace_back(w);
+      points += w;
+      points += k == 6 ? (i % 2 ? "\r\n" : "\n") : (k % 3 ? " " : " \t ");
+    }
+  }
+  auto head = [&](const std::string& name) {
+    return "pyx.v.4.0\nBEGIN Satellite\nName " + name +
+           "\nBEGIN Ephemeris\nNumberOfEphemerisPoints " + std::to_string(kPoints) +
+           "\nEphemerisEcfTimePosVel\n";
+  };
+  const std::string tail = "BlockingFactor 7\nEND Ephemeris\nEND Satellite\n";
+  // blanks before the first point move every piece's end through the numbers' characters
+  for (int pad = 0; pad < 24; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string name = "n" + std::to_string(pad);
+    QoTVehicle* v = Make("Satellite", name);
+    Write(File(name + ".sa"), head(name) + std::string(pad, ' ') + points + tail);
+    ASSERT_EQ(Load("Satellite", name), 0u);
+    const QoTVeEphem& ep = v->path.ephem;
+    ASSERT_EQ(ep.count, kPoints);
+    EXPECT_EQ(ep.blocking, 7);
+    EXPECT_EQ(ep.capacity, QoVeEphemCapacity(kPoints, 7));
+    int wrong = 0;
+    for (int i = 0; i < kPoints; ++i) {
+      const double* want[7] = {&ep.times[i],
+                               &ep.positions[3 * i],
+                               &ep.positions[3 * i + 1],
+                               &ep.positions[3 * i + 2],
+                               &ep.velocities[3 * i],
+                               &ep.velocities[3 * i + 1],
+                               &ep.velocities[3 * i + 2]};
+      for (int k = 0; k < 7; ++k)
+        if (*want[k] != std::strtod(words[7 * i + k].c_str(), nullptr)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // the 2501st point's vy is none: the post names the point's line
+  std::string bad = points;
+  size_t at = 0;
+  for (int line = 0; line < 2500; ++line) at = bad.find('\n', at) + 1;
+  for (int k = 0; k < 5; ++k) at = bad.find_first_of(" \t", bad.find_first_not_of(" \t", at));
+  at = bad.find_first_not_of(" \t", at);
+  bad.replace(at, bad.find_first_of(" \t", at) - at, "nan");
+  QoTVehicle* v = Make("Satellite", "r");
+  Write(File("r.sa"), head("r") + "   " + bad + tail);
+  pyxtest::Posts().clear();
+  Load("Satellite", "r");
+  EXPECT_EQ(v->path.ephem.count, 0);
+  EXPECT_TRUE(PostedCode(QO_VE_ERR_FILE, "r.sa: line 2507: EPHEMERISECFTIMEPOSVEL: vy nan"));
+}
+
 // ---- the Ephemeris block
 
 TEST_F(EphemTest, EphemerisBlockRoundTripsInTextAndBinary) {
@@ -535,6 +611,60 @@ TEST_F(EphemTest, PointLinesAreTheTextOfPrintfAndReadBackExactly) {
     EXPECT_EQ(w->path.ephem.positions[i], ep.positions[i]) << i;
     EXPECT_EQ(w->path.ephem.velocities[i], ep.velocities[i]) << i;
   }
+}
+
+// The same for values of every magnitude and sign, the neighbours of powers of ten, and
+// halfway values (a quarter or an eighth of an odd mantissa near 2^53, whose exact decimal
+// ends in 5 one digit beyond the seventeenth): printf rounds them half to even.
+TEST_F(EphemTest, PointTextIsPrintfsForEveryMagnitudeAndHalfwayValue) {
+  std::vector<double> values = {0.0, -0.0, 5e-324, 1e-300, 1.7976931348623157e308, 9.5e-7, 1e16};
+  std::mt19937_64 rng(20071231);
+  std::uniform_real_distribution<double> unit(1.0, 10.0);
+  std::uniform_int_distribution<int> power(-9, 17);
+  for (int i = 0; i < 100000; ++i)
+    values.push_back((i % 2 ? -1 : 1) * unit(rng) * std::pow(10.0, power(rng)));
+  for (int k = -8; k <= 17; ++k) {
+    const double p = std::pow(10.0, k);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), -p});
+  }
+  for (uint64_t n = (uint64_t{1} << 53) - 41; n < (uint64_t{1} << 53); n += 2)
+    values.insert(values.end(), {static_cast<double>(n) / 4, static_cast<double>(n) / 8,
+                                 -static_cast<double>(n) / 16});
+  while (values.size() % 7) values.push_back(0.5);
+  const auto n = static_cast<int32_t>(values.size() / 7);
+  QoTVehicle* v = Make("Satellite", "m");
+  QoErr err = 0;
+  auto* t = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  auto* p = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err));
+  auto* w = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err));
+  ASSERT_TRUE(t && p && w);
+  for (int32_t i = 0; i < n; ++i) {
+    t[i] = values[7 * i];
+    for (int k = 0; k < 3; ++k)
+      p[3 * i + k] = values[7 * i + 1 + k], w[3 * i + k] = values[7 * i + 4 + k];
+  }
+  QoVePathInstallEphem(&v->path, n, t, p, w, err);
+  ASSERT_EQ(err, 0u);
+  QoVeWriteEphemFile(PathOf("Satellite", "m").c_str(), v, "mag.e", err);
+  ASSERT_EQ(err, 0u);
+  const std::string text = Slurp(File("mag.e"));
+  std::string want;
+  for (size_t i = 0; i < values.size(); ++i) {
+    char word[40];
+    std::snprintf(word, sizeof word, "%.16le", values[i]);
+    want += word;
+    want += i % 7 == 6 ? '\n' : ' ';
+  }
+  const size_t at = text.find(want.substr(0, want.find('\n') + 1));
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream got(text.substr(at)), expected(want);
+  std::string a, b, first;
+  int wrong = 0;
+  while (std::getline(expected, b)) {
+    std::getline(got, a);
+    if (a != b && wrong++ == 0) first = b + " written as " + a;
+  }
+  EXPECT_EQ(wrong, 0) << first;
 }
 
 TEST_F(EphemTest, AvailableTimesFollowThePathKind) {

@@ -14,6 +14,7 @@
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "astro/geometry/QoAsPass.h"
+#include "core/QoDbWords.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRecord.h"
 #include "graphics/QoGxRender.h"
@@ -21,6 +22,7 @@
 #include "maps/QoGxMaRender.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeAccessStates.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
@@ -1093,12 +1095,17 @@ TEST_F(AnimTest, TheMarkerAndLabelFollowTheTimeAndTheLastDataIsKept) {
   State(1234.5, pos, vel);
   EXPECT_EQ(g_->last.time, 1234.5);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(g_->last.pos[k], pos[k], 1.0);
-  const double* a = g_->last.att;
-  EXPECT_NEAR(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3], 1.0, 1e-9);
+  // with nothing below the vehicle the attitude is worked out when the last data is asked for:
+  // the attitude at the cycle's time and state
   QoTVeAnimData out{};
   QoErr err;
   Send(p_, "LastAnimData", reinterpret_cast<QoWord>(&out), err);
   EXPECT_EQ(out.time, 1234.5);
+  QoTAsQuat q{0, 0, 0, 1};
+  QoVeAttitudeAt(veh_, 1234.5, g_->last.pos, g_->last.vel, &q, err);
+  const double* a = out.att;
+  EXPECT_NEAR(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3], 1.0, 1e-9);
+  EXPECT_EQ(std::vector<double>(a, a + 4), (std::vector<double>{q.q1, q.q2, q.q3, q.q4}));
   // Globe views: a globe marker and label; the label takes the element-set number only
   // when the environment asks for it.
   veh_->path.propName = QoDbNewText("MSGP4", err);
@@ -1113,6 +1120,23 @@ TEST_F(AnimTest, TheMarkerAndLabelFollowTheTimeAndTheLastDataIsKept) {
   EXPECT_EQ(Labels(marker)[1], "sat");
   QoMMemFree(veh_->path.propName, err);
   veh_->path.propName = nullptr;
+}
+
+// Label notes come as a new text at every step: a second label, its text not kept.
+namespace {
+QoWord NotesNow(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(QoDbNewText(" \n note", err));
+}
+}  // namespace
+
+TEST_F(AnimTest, LabelNotesAreASecondLabelAndEachStepsTextIsFreed) {
+  static const QoTMethod kNotes[] = {{"RetrieveLblNotes", NotesNow, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Satellite", kNotes, 1, err);
+  ASSERT_EQ(err, 0u);
+  for (double t : {100.0, 160.0, 220.0}) EXPECT_EQ(Cycle(t), 0u);  // the leak check counts them
+  EXPECT_EQ(Labels(Seg(veh_, QO_VE_SEG_MARKER)->id), (std::vector<std::string>{"sat", " \n note"}));
 }
 
 TEST_F(AnimTest, WithNoMapWindowTheDataIsStillKeptAndContoursDrawn) {

@@ -56,6 +56,8 @@ void Draw(const char* path, QoTFacility* fa) {
         if (e || !suppress)
           QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, name, fa->fontStyle);
         QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, notes, fa->fontStyle);
+        QoMMemFree(const_cast<char*>(notes), e);  // the notes' text is new each time
+        e = 0;
       } else if (name) {
         QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, name, fa->fontStyle);
       }

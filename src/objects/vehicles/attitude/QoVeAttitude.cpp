@@ -491,6 +491,10 @@ bool Targeting(QoTVehicle* veh, QoTVeTargeting* tg, double t, const double* rf, 
 
 void QoVeAttResetSwitches() { MaxAttSwitch() = -1; }
 
+bool QoVeAttitudeHasHistory(const QoTVehicle* veh) {
+  return veh && TargetingInEffect(static_cast<const QoTVeTargeting*>(veh->attitude.targeting));
+}
+
 void QoVeEuler123ToQuat(double a, double b, double c, QoTAsQuat* q, double* matrix, double* zRow,
                         QoErr& err) {
   err = 0;

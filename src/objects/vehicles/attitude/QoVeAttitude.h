@@ -127,6 +127,9 @@ void QoVeEuler123ToQuat(double a, double b, double c, QoTAsQuat* q, double* matr
 // axes (scalar last), from the fixed-frame position and velocity at the time. err is 0.
 void QoVeAttitudeAt(QoTVehicle* veh, double time, const double pos[3], const double vel[3],
                     QoTAsQuat* q, QoErr& err);
+// Whether the attitude at a time depends on the times asked before it (targeting plans its
+// slews from the intervals it meets), so that a caller may not leave a time out.
+bool QoVeAttitudeHasHistory(const QoTVehicle* veh);
 // Forgets the process-wide switches read from the environment (QRV_MAX_ATT,
 // ATTITUDEEXTRAP) so that the next evaluation reads them again.
 void QoVeAttResetSwitches();

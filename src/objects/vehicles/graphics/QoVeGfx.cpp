@@ -829,6 +829,7 @@ QoWord QoVeLastAnimData(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* out = reinterpret_cast<QoTVeAnimData*>(arg);
   QoTVeGfx* g = QoVeGfxOf(veh);
   if (!g || !out) return PostNull(__LINE__, err);
+  QoVeLastAttitude(veh);
   *out = g->last;
   return data;
 }

@@ -99,6 +99,9 @@ struct QoTVeGfx {
   int32_t further[2];
   QoTVeGfxSeg seg[QO_VE_SEG_COUNT];
   QoTVeAnimData last;
+  // last.att not yet worked out for last.time: the cycle leaves it to the first asker when
+  // no object below the vehicle takes it
+  int32_t lastAttDue;
   QoTVeLeadTrail leadTrail;
   int32_t ShowContours;
   QoTList* contours;     // QoTVeContourLevel, file order
@@ -201,6 +204,8 @@ QoWord QoVeDrawSwathMsg(const char* path, QoWord data, QoWord arg, QoErr& err);
 int32_t QoVeElsetNumber(const QoTVehicle* veh, double t);
 // The marker label at t: the name, or "name-n" with the element-set number when asked.
 std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t);
+// Works out the attitude of the last animation data when the cycle left it to be asked for.
+void QoVeLastAttitude(QoTVehicle* veh);
 // The ring of 61 ground points at the elevation around the vehicle: the left points of 30
 // clock angles 6 degrees apart, the right points in the same order, the first again.
 void QoVeHorizonRing(QoTAsCentBody* cb, const double* pos, const double* vel, double elevation,

@@ -1,6 +1,8 @@
 // The vehicle's animation step: the marker and label at the time, the moving lead and
 // trail, the animated contours, the last animation data, the display commands, and the
 // cycle passed on to the children; with the satellite's horizon and boresight.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -202,18 +204,39 @@ int32_t QoVeElsetNumber(const QoTVehicle* veh, double t) {
 
 namespace {
 
-// The label into the caller's buffer, so that the animation step needs no heap.
+// The label into the caller's buffer, so that the animation step needs no heap: the name,
+// or "%s-%d" with the element set's number, cut to the buffer as snprintf cuts it (a call
+// to the formatter for each object and frame cost more than the rest of the label).
 void AnimLabel(const char* path, const QoTVehicle* veh, double t, char* out, size_t size) {
+  if (size == 0) return;
   const QoTVeGfx* g = QoVeGfxOf(veh);
   const char* prop = veh->path.propName;
+  char text[kLabelSize + 16];
+  const char* name = BaseName(path);
+  size_t n = std::min(std::strlen(name), kLabelSize);
+  std::copy_n(name, n, text);
   if (g && g->ShowElsetNum && prop &&
-      (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0))
-    std::snprintf(out, size, "%s-%d", BaseName(path), QoVeElsetNumber(veh, t));
-  else
-    std::snprintf(out, size, "%s", BaseName(path));
+      (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0)) {
+    text[n++] = '-';
+    n = static_cast<size_t>(
+        std::to_chars(text + n, text + sizeof text, QoVeElsetNumber(veh, t)).ptr - text);
+  }
+  n = std::min(n, size - 1);
+  std::copy_n(text, n, out);
+  out[n] = '\0';
 }
 
 }  // namespace
+
+void QoVeLastAttitude(QoTVehicle* veh) {
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  if (!g || !g->lastAttDue) return;
+  QoTAsQuat q{0, 0, 0, 1};
+  QoErr e = 0;
+  QoVeAttitudeAt(veh, g->last.time, g->last.pos, g->last.vel, &q, e);
+  g->last.att[0] = q.q1, g->last.att[1] = q.q2, g->last.att[2] = q.q3, g->last.att[3] = q.q4;
+  g->lastAttDue = 0;
+}
 
 std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t) {
   char label[kLabelSize];
@@ -358,7 +381,8 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoGxSetLineStyle(0);
         QoGxAddMapMarker(cb, &ll, pos, 0, kind == 1 ? 1 : 0, veh->attr.MarkerStyle);
         char label[kLabelSize];
-        AnimLabel(path, veh, t, label, sizeof label);
+        const bool onGlobe = (kind == 1 || kind == 2) && g->ShowOrbit;
+        if (g->ShowLabel) AnimLabel(path, veh, t, label, sizeof label);
         if (g->ShowLabel) {
           QoGxSetTextColor(veh->attr.LabelColor);
           e = 0;
@@ -373,10 +397,13 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
           }
           if (withName)
             QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label, veh->attr.FontStyle);
-          if (notes)
+          if (notes) {
             QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, notes, veh->attr.FontStyle);
+            QoErr fe = 0;
+            QoMMemFree(const_cast<char*>(notes), fe);  // the notes' text is new each time
+          }
         }
-        if ((kind == 1 || kind == 2) && g->ShowOrbit) {
+        if (onGlobe) {
           QoGxAddMapMarkerGlobe(cb, nullptr, pos, 0, veh->attr.MarkerStyle);
           if (g->ShowLabel) {
             const char* globe = std::getenv("PYX_DISPLAY_TLE_SET") ? label : BaseName(path);
@@ -388,15 +415,23 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoGxSetSegSharedMode(0);
       }
     }
-    QoTAsQuat q{0, 0, 0, 1};
-    QoVeAttitudeAt(veh, t, pos, vel, &q, e);
     g->last.time = t;
     std::memcpy(g->last.pos, pos, sizeof pos);
     std::memcpy(g->last.vel, vel, sizeof vel);
-    g->last.att[0] = q.q1, g->last.att[1] = q.q2, g->last.att[2] = q.q3, g->last.att[3] = q.q4;
     g->last.viewKind = kind;
+    // The attitude is for the objects below (sensors point by it) and whoever asks for the
+    // last data later; a vehicle with nothing below it, whose attitude needs no step left
+    // out, leaves it to the asker.
+    QoErr ce = 0;
+    const bool below = QoUtHasChildInsts(data, ce) || ce;
+    g->lastAttDue = 1;
+    if (below || QoVeAttitudeHasHistory(veh)) QoVeLastAttitude(veh);
     if (g->ShowContours && g->contours && QoUtListNumEntries(g->contours, e) > 0)
       QoVeContoursDraw(veh, pos, vel, e);
+    if (!below) {
+      err = se == QO_VE_ERR_BEFORE || se == QO_VE_ERR_AFTER ? 0 : se;
+      return 0;
+    }
     QoTAnimCycleData down = *rec;
     AnimWords w{};
     std::memcpy(w.position, pos, sizeof pos);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -122,22 +123,171 @@ bool ReadNumber(FILE* s, double& out) {
   return end != word;
 }
 
-bool ReadNumbers(FILE* s, double* out, int n) {
-  for (int i = 0; i < n; ++i)
-    if (!ReadNumber(s, out[i])) return false;
-  return true;
+// The numbers of a point list, read from the stream a large piece at a time and taken where
+// they lie (from_chars on the piece: no copy of a word, no call a byte). The words and what
+// they give are ReadNumber's; the stream is put back just after the last word taken by
+// Sync, which must come before anything else reads the stream or asks its place, and at
+// the end. A stream that cannot seek is read by ReadNumber itself.
+class NumberText {
+ public:
+  explicit NumberText(FILE* s) : s_(s), base_(std::ftell(s)) {}
+  ~NumberText() { Sync(); }
+  NumberText(const NumberText&) = delete;
+  NumberText& operator=(const NumberText&) = delete;
+
+  bool Read(double* out, int n) {
+    for (int i = 0; i < n; ++i)
+      if (!Next(out[i])) return false;
+    return true;
+  }
+
+  void Sync() {
+    if (base_ < 0 || end_ == 0) return;
+    base_ += static_cast<long>(at_);
+    std::fseek(s_, base_, SEEK_SET);
+    at_ = end_ = 0;
+    ended_ = false;
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t{1} << 18;
+  static constexpr size_t kWord = 127;  // the longest word taken at once, as ReadNumber takes
+
+  bool Next(double& out) {
+    if (base_ < 0) return ReadNumber(s_, out);
+    for (;;) {
+      while (at_ < end_ && Blank(buf_[at_])) ++at_;
+      // the whole of the longest word in the piece, unless the file ends first
+      if (end_ - at_ > kWord) break;
+      if (!More()) {
+        if (at_ == end_) return false;
+        break;
+      }
+    }
+    const char* w = buf_.data() + at_;
+    const char* cut = buf_.data() + std::min(end_, at_ + kWord);
+    // a number that ends its word is taken where it lies
+    const std::from_chars_result r = std::from_chars(w, cut, out);
+    if (r.ec == std::errc() && (r.ptr == cut || Blank(*r.ptr))) {
+      at_ = static_cast<size_t>(r.ptr - buf_.data());
+      return true;
+    }
+    // any other word as ReadNumber takes it: strtod reads the number at its start
+    const char* e = w;
+    while (e < cut && !Blank(*e)) ++e;
+    const size_t n = static_cast<size_t>(e - w);
+    at_ += n;
+    char word[kWord + 1];
+    std::memcpy(word, w, n);
+    word[n] = '\0';
+    char* end = nullptr;
+    out = std::strtod(word, &end);
+    return end != word;
+  }
+
+  // Keeps what is not taken yet at the front and reads on after it; false at the end.
+  bool More() {
+    if (at_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + at_, end_ - at_);
+      base_ += static_cast<long>(at_);
+      end_ -= at_;
+      at_ = 0;
+    }
+    if (buf_.size() < kPiece) buf_.resize(kPiece);
+    if (ended_) return false;
+    const size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, s_);
+    if (got == 0) {
+      ended_ = true;
+      return false;
+    }
+    end_ += got;
+    return true;
+  }
+
+  FILE* s_;
+  long base_;  // the stream's place of buf_[0]; -1: no seeking
+  std::vector<char> buf_;
+  size_t at_ = 0, end_ = 0;
+  bool ended_ = false;
+};
+
+// printf's "%.16le" text of v into out (32 bytes at least); answers its length. The values a
+// path holds (magnitudes from about 1e-6 to 4e15) are worked out exactly in 128-bit integers:
+// the binary mantissa times a power of ten, shifted by the binary exponent and rounded half
+// to even as printf rounds; the others (and zero) by to_chars with a precision, which gives
+// the same text at several times the cost.
+size_t PrintfE16(double v, char* out) {
+  using U128 = unsigned __int128;
+  static constexpr auto kPow10 = [] {
+    std::array<U128, 23> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  constexpr U128 kLow = static_cast<U128>(10000000000000000ULL);  // 10^16
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  // normal numbers only: a = m / 2^shift with the 53 bits of m
+  if (biased != 0 && biased != 0x7ff) {
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e2 = biased - 1022;  // a in [2^(e2-1), 2^e2)
+    const int shift = 53 - e2;
+    // floor(log10 2^(e2-1)), the power of ten below a or the one under it
+    int k = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    for (int tries = 0; tries < 3 && shift > 0 && shift < 128; ++tries) {
+      const int s = 16 - k;  // 17 digits: a 10^s in [10^16, 10^17)
+      if (s < 0 || s >= static_cast<int>(kPow10.size())) break;
+      const U128 n = static_cast<U128>(m) * kPow10[static_cast<size_t>(s)];
+      U128 q = n >> shift;
+      // seventeen digits before rounding: the power of ten was guessed from a logarithm
+      if (q >= kLow * 10) {
+        ++k;
+        continue;
+      }
+      if (q < kLow) {
+        --k;
+        continue;
+      }
+      const U128 rest = n - (q << shift), half = static_cast<U128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+      if (q == kLow * 10) {  // 9.99...95 up to the next power of ten
+        q = kLow;
+        ++k;
+      }
+      char digits[17];
+      const auto d = static_cast<uint64_t>(q);
+      auto lo = static_cast<uint32_t>(d % 100000000), mid = static_cast<uint32_t>(d / 100000000);
+      const auto first = static_cast<uint32_t>(mid / 100000000);
+      mid %= 100000000;
+      for (int i = 16; i >= 9; --i, lo /= 10) digits[i] = static_cast<char>('0' + lo % 10);
+      for (int i = 8; i >= 1; --i, mid /= 10) digits[i] = static_cast<char>('0' + mid % 10);
+      digits[0] = static_cast<char>('0' + first);
+      char* o = out;
+      if (std::signbit(v)) *o++ = '-';
+      *o++ = digits[0];
+      *o++ = '.';
+      std::memcpy(o, digits + 1, 16);
+      o += 16;
+      *o++ = 'e';
+      *o++ = k < 0 ? '-' : '+';
+      const int x = k < 0 ? -k : k;
+      if (x < 10) *o++ = '0';
+      o = std::to_chars(o, out + 32, x).ptr;
+      return static_cast<size_t>(o - out);
+    }
+  }
+  return static_cast<size_t>(
+      std::to_chars(out, out + 32, v, std::chars_format::scientific, 16).ptr - out);
 }
 
-// The point lines of the Ephemeris block: "%.16le" seven times, as printf writes them
-// (to_chars with a precision gives printf's text, at a fraction of its cost).
+// The point lines of the Ephemeris block: "%.16le" seven times, as printf writes them.
 void WritePointLines(FILE* s, const QoTVeEphem& ep) {
   std::string out;
   out.reserve(static_cast<size_t>(std::min<int32_t>(ep.count, 4096)) * 7 * 25);
   char buf[40];
   auto put = [&](double v, char after) {
-    const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 16);
-    out.append(buf, r.ptr);
+    out.append(buf, PrintfE16(v, buf));
     out += after;
   };
   for (int32_t i = 0; i < ep.count; ++i) {
@@ -210,6 +360,15 @@ struct Points {
       v.insert(v.end(), vel, vel + 3);
     else
       v.insert(v.end(), 3, 0.0);
+  }
+  // Room for the declared count, so that the points are not copied as the arrays grow; at
+  // most a bound (a stream that cannot seek has a count CountFits cannot check).
+  void reserve(int64_t n) {
+    constexpr int64_t kMost = 100000;
+    const auto k = static_cast<size_t>(std::clamp<int64_t>(n, 0, kMost));
+    t.reserve(k);
+    p.reserve(3 * k);
+    v.reserve(3 * k);
   }
   void replaceLast(const double* pos, const double* vel) {
     std::memcpy(&p[p.size() - 3], pos, 3 * sizeof(double));
@@ -468,9 +627,12 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
         return;
       }
       pts = Points{};
+      pts.reserve(declared);
       read = true;
       const Fields names = form == kSpherical ? Fields::kRadius : Fields::kCartesian;
+      NumberText text(s);
       auto refuse = [&](int64_t i, const std::string& what) {
+        text.Sync();
         const std::string where =
             binary ? binName + ": point " + std::to_string(i + 1) : QoDbStreamPlace(s);
         PostPointFault(where, w, what);
@@ -481,7 +643,7 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
         double r[7];
         if (binary) {
           if (std::fread(r, sizeof(double), 7, bin) != 7) break;
-        } else if (!ReadNumbers(s, r, 7)) {
+        } else if (!text.Read(r, 7)) {
           break;
         }
         if (const int k = NotFinite(r, 7); k >= 0) {
@@ -518,6 +680,7 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
         else
           pts.add(t, pos, vel);
       }
+      text.Sync();
       if (refused)
         pts = Points{};
       else if (pts.size() < declared)
@@ -635,7 +798,9 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
                              ? Fields::kRadius
                          : form == PlForm::Lla || form == PlForm::LlaPos ? Fields::kAltitude
                                                                          : Fields::kCartesian;
+    NumberText text(f);
     auto refuse = [&](const std::string& what) {
+      text.Sync();
       PostPointFault(QoDbStreamPlace(f), keyword, what);
       failed = true;
     };
@@ -662,11 +827,12 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
       }
     }
     pts = Points{};
+    pts.reserve(count);
     read = true;
     derive = form != PlForm::Xyz && !HasVelocity(form);
     for (int64_t i = 0; i < count; ++i) {
       double r[7] = {0, 0, 0, 0, 0, 0, 0};
-      if (!ReadNumbers(f, r, nums)) break;
+      if (!text.Read(r, nums)) break;
       if (const int k = NotFinite(r, nums); k >= 0)
         return refuse(std::string(FieldName(names, k)) + " " + Number(r[k]) +
                       " is not a finite number");
@@ -809,9 +975,11 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
     }
     read = true;
     pts = Points{};
+    pts.reserve(n);
+    NumberText text(f);
     for (int32_t i = 0; i < n; ++i) {
       double r[4];
-      if (!ReadNumbers(f, r, 4)) break;
+      if (!text.Read(r, 4)) break;
       std::string why;
       if (const int k = NotFinite(r, 4); k >= 0)
         why = std::string(FieldName(Fields::kAltitude, k)) + " " + Number(r[k]) +
@@ -826,6 +994,7 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
       if (why.empty() && !FiniteState(pos, still))
         why = "the point at time " + Number(r[0]) + " gives no finite state";
       if (!why.empty()) {
+        text.Sync();
         PostPointFault(QoDbStreamPlace(f), w, why);
         failed = true;
         return;
