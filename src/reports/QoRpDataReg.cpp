@@ -93,8 +93,8 @@ QoWord AddGroup(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const char* name = reinterpret_cast<const char*>(arg);
   if (!StorableGroupName(name)) {
     err = 10000;
-    QO_POST_WHY(
-        err, path,
+    QoUtErrorPost(
+        err, __FILE__, __LINE__, path,
         (std::string("group name \"") + name + "\" cannot be stored: it holds a blank or is END")
             .c_str());
     return 0;
