@@ -85,13 +85,13 @@ QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap) {
 }
 
 namespace {
-void ForgetNote();
+void Forget();
 }  // namespace
 
 QoUtErrorRecorder::QoUtErrorRecorder()
     : previous_(QoUtErrorSetTap({Take, reinterpret_cast<QoWord>(this)})) {
-  // what is recorded begins here: a code noted before, never posted, is not about it
-  ForgetNote();
+  // what is recorded begins here: an error before it is none of its errors' origin
+  Forget();
 }
 
 QoUtErrorRecorder::~QoUtErrorRecorder() { QoUtErrorSetTap(previous_); }
@@ -122,9 +122,7 @@ struct Origin {
 };
 thread_local Origin t_origin;
 
-void ForgetNote() {
-  if (t_origin.noted) t_origin = Origin{};
-}
+void Forget() { t_origin = Origin{}; }
 // The origin of the post being handed out.
 thread_local QoTErrorOrigin t_current{QoErrModule::Core, false};
 // The reason the stream showed after the last first post, so a continuation saying the same
@@ -164,15 +162,7 @@ int32_t Deliver(QoErr code, const char* text, int line, QoTErrorOrigin origin) {
   if (!g_out.on) return 0;
   if (g_out.callback) return g_out.callback(code, text, line, g_out.userData);
   if (!g_out.stream) return 0;
-  if (!QoUtErrorShow(code, text, line, g_shownReason)) return 0;
-  if (line >= 1) {
-    std::fprintf(g_out.stream, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)",
-                 line);
-    if (!g_shownReason.empty()) std::fprintf(g_out.stream, "    %s\n", g_shownReason.c_str());
-  } else {
-    std::fprintf(g_out.stream, "    %s\n", text ? text : "(null)");
-  }
-  std::fflush(g_out.stream);
+  QoUtErrorWrite(g_out.stream, code, text, line, g_shownReason);
   return 0;
 }
 
@@ -185,6 +175,17 @@ bool QoUtErrorShow(QoErr code, const char* text, int line, std::string& shown) {
   shown.clear();
   if (t_current.begins && code != 0) shown = QoUtErrorReason(t_current.module, code);
   return true;
+}
+
+void QoUtErrorWrite(FILE* stream, QoErr code, const char* text, int line, std::string& shown) {
+  if (!stream || !QoUtErrorShow(code, text, line, shown)) return;
+  if (line >= 1) {
+    std::fprintf(stream, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)", line);
+    if (!shown.empty()) std::fprintf(stream, "    %s\n", shown.c_str());
+  } else {
+    std::fprintf(stream, "    %s\n", text ? text : "(null)");
+  }
+  std::fflush(stream);
 }
 
 QoErr QoUtErrorRaise(QoErrModule module, QoErr code) {

@@ -1,5 +1,6 @@
 // Error posting and user messages.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ std::string QoUtErrorReason(QoErrModule module, QoErr code);
 // `shown` becomes the reason of its code, to be shown on the line under it (else it is emptied).
 // `shown` is the output's own memory of that reason.
 bool QoUtErrorShow(QoErr code, const char* text, int line, std::string& shown);
+// Writes the post being handed out to a stream as the log does ("PYX Error: %08u text: line",
+// the reason under it, a continuation indented), with QoUtErrorShow; flushes the stream.
+void QoUtErrorWrite(FILE* stream, QoErr code, const char* text, int line, std::string& shown);
 
 // A second receiver of every post, called before the output (also while the output is off),
 // so a caller can learn what a routine posted; answers the tap it replaces, to be put back.
@@ -55,8 +59,8 @@ struct QoTErrorTap {
   QoWord userData;
 };
 QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap);
-// Keeps the posts made while it lives, handing each on to the tap it replaced. A code noted
-// with QoUtErrorRaise before it began is forgotten.
+// Keeps the posts made while it lives, handing each on to the tap it replaced. What it records
+// begins anew: no post of it passes up an error posted or noted before it.
 class QoUtErrorRecorder {
  public:
   struct Post {

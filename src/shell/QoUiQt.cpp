@@ -220,14 +220,7 @@ QImage QoUiClassBitmapImage(int bitmap) {
 // Posts go to the message window and, as without windows, to standard error.
 static int32_t BothError(QoErr code, const char* text, int line, QoWord user) {
   static std::string shown;  // the reason written under the last first post
-  if (QoUtErrorShow(code, text, line, shown)) {
-    if (line >= 1)
-      std::fprintf(stderr, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)", line);
-    else
-      std::fprintf(stderr, "    %s\n", text ? text : "(null)");
-    if (line >= 1 && !shown.empty()) std::fprintf(stderr, "    %s\n", shown.c_str());
-    std::fflush(stderr);
-  }
+  QoUtErrorWrite(stderr, code, text, line, shown);
   return QoWnMsgWndError(code, text, line, user);
 }
 static int32_t BothPost(int severity, int flush, int id, QoErr code, const char* file, int line,

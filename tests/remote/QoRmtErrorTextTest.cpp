@@ -83,6 +83,8 @@ void Expect(const Row& r, const Said& s) {
   const std::string reason = QoUtErrorReason(r.module, r.code);
   EXPECT_NE(s.cause.find(reason), std::string::npos) << reason << "\n" << Shown(s);
   EXPECT_NE(s.cause.find(r.value), std::string::npos) << r.value << "\n" << Shown(s);
+  // never read in the layer it passed up through
+  EXPECT_EQ(s.cause.find(" in Units"), std::string::npos) << Shown(s);
 }
 
 }  // namespace
@@ -90,6 +92,7 @@ void Expect(const Row& r, const Said& s) {
 TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
   Write("notsection.f", "this is no section file\n");
   Write("short.f", "stk.v.4.0\nBEGIN Facility\nName g\n");
+  ASSERT_EQ(Say("NEW / */Satellite/s/Sensor sn\nNEW / */Facility/f/Radar rd\n"), "");
   const std::vector<Row> rows = {
       // a date text the date reader refuses, passed up through the units layer
       {"POSITION */Facility/f \"junk\"", QoErrModule::DateText, 26, "'junk'"},
@@ -110,6 +113,13 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
       {"CONVERTDATE */ GREGUTC EPOCHSEC \"1 Jul 99999 00:00:00.00\"", QoErrModule::DateText, 25,
        "99999"},
       {"SETEPOCH */ \"junk\"", QoErrModule::DateText, 26, "junk"},
+      {"SETEPOCH */ \"1 Jul 1066 12:00:00.00\"", QoErrModule::DateText, 25, "1066"},
+      {"SETTIMEPERIOD */ \"1 Jul 2007 12:00:00.00\" \"1e30\"", QoErrModule::DateText, 26, "'1e30'"},
+      {"PROPAGATE */Satellite/s \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 26,
+       "'junk'"},
+      {"SETATTITUDEDATA */Satellite/s \"junk\" 0 0 0 1", QoErrModule::DateText, 26, "'junk'"},
+      {"LOADDSPINTERVALS */Satellite/s 1 \"junk\" \"2 Jul 2007 12:00:00.00\"",
+       QoErrModule::DateText, 26, "'junk'"},
       {"SETTIMEPERIOD */ \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 26, "junk"},
       {"GETREPORT */Satellite/s \"Fixed Position\" \"junk\" \"2 Jul 2007 12:00:00.00\" 60",
        QoErrModule::DateText, 26, "junk"},
@@ -136,6 +146,14 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
       {"LOAD / */Facility/f/Radar " + dir + "/short.f", QoErrModule::Radar, 4001, dir + "/short.f"},
       {"LOAD / */CoverageDefinition " + dir + "/short.f", QoErrModule::Coverage, 9001,
        dir + "/short.f"},
+      {"SETSTATEFILE */Satellite/s " + dir + "/short.f", QoErrModule::Vehicles, 4001,
+       dir + "/short.f"},
+      {"DEFINE */Satellite/s/Sensor/sn CUSTOM " + dir + "/none.pattern", QoErrModule::Sensors, 7002,
+       dir + "/none.pattern"},
+      {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/none.ant", QoErrModule::Antenna, 16,
+       dir + "/none.ant"},
+      {"SAVE / */Facility/f " + dir + "/nodir/f.f", QoErrModule::Core, 16, dir + "/nodir/f.f"},
+      {"SAVEMAP * " + dir + "/nodir/x.png", QoErrModule::Graphics, 10003, dir + "/nodir/x.png"},
       // the object tree
       {"NEW / */Satellite s", QoErrModule::Core, 44, "/Satellite/s"},
   };
