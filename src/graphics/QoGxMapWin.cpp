@@ -580,9 +580,10 @@ void QoGxMapAppend(QoTGxMapEntry* m, QoErr& err) {
     err = QO_GX_ERR;
     return;
   }
+  // a table of entry pointers
   auto** maps = static_cast<QoTGxMapEntry**>(
-      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*),
-                  err));  // NOLINT(bugprone-sizeof-expression): a table of entry pointers
+      // NOLINTNEXTLINE(bugprone-sizeof-expression)
+      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), err));
   if (!maps) return;
   for (int32_t i = 0; i < sys->count; ++i) maps[i] = sys->maps[i];
   maps[sys->count] = m;
