@@ -118,6 +118,8 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
       {"PROPAGATE */Satellite/s \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 26,
        "'junk'"},
       {"SETATTITUDEDATA */Satellite/s \"junk\" 0 0 0 1", QoErrModule::DateText, 26, "'junk'"},
+      {"SWATH */Satellite/s/Sensor/sn \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText,
+       26, "'junk'"},
       {"LOADDSPINTERVALS */Satellite/s 1 \"junk\" \"2 Jul 2007 12:00:00.00\"",
        QoErrModule::DateText, 26, "'junk'"},
       {"SETTIMEPERIOD */ \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 26, "junk"},
