@@ -49,7 +49,7 @@ inline QoWord Pos(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<const QoTRpDataRequest*>(arg);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   if (!r->wantData) {
     a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, e);
     for (const char* n : {"Time", "x", "y", "z"})

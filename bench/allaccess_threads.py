@@ -7,10 +7,12 @@ For each size N (default 25 50 100 200) it makes N SGP4 element sets (one public
 in node and mean anomaly) and a facility, then runs pyx --run (under taskset -c LIST when
 given) with PYX_JOBS=1 and PYX_JOBS=T (default 4): the load and propagation alone, and the
 same followed by ALLACCESS *, REPS times each (default 3). It prints the medians of the
-ALLACCESS share (the run less the load's), the peak memory, the ratio of one thread's share
-to T threads', whether the two replies are byte-identical, and the growth exponents.
+ALLACCESS share (the run less the load's), the CPU seconds of that share, ALLACCESS alone as
+the program's own stopwatch times it (STOPWATCH / START before it, STOPWATCHGET / STOP after),
+the peak memory, the ratios of one thread to T threads, whether the replies are
+byte-identical, and the growth exponents.
 """
-import os, shutil, statistics, subprocess, sys, tempfile, time
+import os, re, shutil, statistics, subprocess, sys, tempfile, time
 
 from growth import exponents
 
@@ -68,7 +70,16 @@ def run(cmds, home, tmp, jobs):
     out = open(cmd + ".out", errors="replace").read()
     if "NACK" in out:
         raise RuntimeError("a command was refused: %s" % out[-2000:])
-    return wall, use.ru_maxrss / 1024.0, out
+    return wall, use.ru_maxrss / 1024.0, out, use.ru_utime + use.ru_stime
+
+
+def stopwatch(out):
+    """The reply of the run's STOPWATCHGET, and the replies before it."""
+    at = out.rfind("STOPWATCHGET")
+    m = re.search(r"([0-9]+\.[0-9]+)", out[at + len("STOPWATCHGET"):]) if at >= 0 else None
+    if not m:
+        raise RuntimeError("no stopwatch reading in the replies")
+    return float(m.group(1)), out[:at]
 
 
 def main():
@@ -85,21 +96,27 @@ def main():
                     "SETPOSITION */Facility/f GEODETIC 40.0 -105.0 1600"]
             got = {}
             for jobs in ("1", threads):
-                base, walls, mems, outs = [], [], [], []
+                base, walls, mems, outs, cpus, baseCpu, own = [], [], [], [], [], [], []
                 for _ in range(reps):
-                    base.append(run(load, home, tmp, jobs)[0])
-                    w, m, out = run(load + ["ALLACCESS *"], home, tmp, jobs)
-                    walls.append(w), mems.append(m), outs.append(out)
+                    b = run(load, home, tmp, jobs)
+                    base.append(b[0]), baseCpu.append(b[3])
+                    w, m, out, c = run(load + ["STOPWATCH / START", "ALLACCESS *", "STOPWATCHGET / STOP"],
+                                       home, tmp, jobs)
+                    seconds, out = stopwatch(out)
+                    walls.append(w), mems.append(m), outs.append(out), cpus.append(c), own.append(seconds)
                 got[jobs] = (statistics.median(walls) - statistics.median(base), statistics.median(mems),
-                             statistics.median(base), outs)
+                             statistics.median(base), outs,
+                             statistics.median(cpus) - statistics.median(baseCpu), statistics.median(own))
             one, many = got["1"], got[threads]
             same = all(o == one[3][0] for o in one[3] + many[3])
             pairs = (n + 1) * n // 2
             rows.append((n, one[0], one[0], one[1], 0.0, 0.0, many[0], many[1], same))
             print("n=%4d (%6d pairs)  1 thread %7.2f s %6.0f MB | %s threads %7.2f s %6.0f MB | %.2fx | "
-                  "load %.2f s | replies %s" % (n, pairs, one[0], one[1], threads, many[0], many[1],
-                                                one[0] / max(many[0], 1e-3), one[2],
-                                                "identical" if same else "DIFFER"), flush=True)
+                  "stopwatch %.2f / %.2f s %.2fx | CPU s %.2f / %.2f | load %.2f s | replies %s | uptime load %.1f"
+                  % (n, pairs, one[0], one[1], threads, many[0], many[1], one[0] / max(many[0], 1e-3),
+                     one[5], many[5], one[5] / max(many[5], 1e-6), one[4], many[4], one[2],
+                     "identical" if same else "DIFFER", os.getloadavg()[0]),
+                  flush=True)
         if len(rows) > 1:
             e1 = exponents([(r[0] * r[0], r[1], r[2], r[3], 0.0, 0.0) for r in rows])
             e4 = exponents([(r[0] * r[0], r[6], r[6], r[7], 0.0, 0.0) for r in rows])

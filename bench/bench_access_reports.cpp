@@ -49,7 +49,7 @@ int64_t Report(const char* service, std::initializer_list<const char*> names, do
   QoTList* el = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), el, e);
   QoTRpDataRequest rq{1, iv, step, nullptr, el, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(g_access.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   int64_t values = 0;
   for (int32_t i = 0; a && a->head == 0 && i < a->list->count; ++i) {

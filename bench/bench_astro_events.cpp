@@ -43,7 +43,7 @@ QoTAsCentBody* Earth() {
     QoErr e = 0;
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
     QoAsSunCreate(nullptr, e);
-    QoAsCbLinkTree(e);
+    QoAsCbLinkBodies(e);
     return QoAsCbGetDefault(e);
   }();
   (void)err;

@@ -120,7 +120,7 @@ World& TheWorld() {
 }
 
 // The rows of every piece of an answer (one list, or sets of lists).
-int64_t Samples(const QoTRpDataAnswer* a, int64_t* pieceCount = nullptr) {
+int64_t Samples(const QoTRpDataResult* a, int64_t* pieceCount = nullptr) {
   if (pieceCount) *pieceCount = 0;
   if (!a || a->head == 2) return 0;
   int64_t n = 0;
@@ -140,14 +140,14 @@ int64_t Samples(const QoTRpDataAnswer* a, int64_t* pieceCount = nullptr) {
   return n;
 }
 
-void Free(QoTRpDataAnswer* a) {
+void Free(QoTRpDataResult* a) {
   QoErr e = 0;
   if (a) QoRpDataAnswerFree(a, 0, e);
 }
 
-QoTRpDataAnswer* Ask(const char* rel, const char* service, const Request& r) {
+QoTRpDataResult* Ask(const char* rel, const char* service, const Request& r) {
   QoErr e = 0;
-  return reinterpret_cast<QoTRpDataAnswer*>(
+  return reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
 }
 
@@ -167,7 +167,7 @@ int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* servic
   long allocs = 0, faults = 0;
   for (auto _ : state) {
     const long before = g_allocs, faulted = MinorFaults();
-    QoTRpDataAnswer* a = Ask(rel, service, r);
+    QoTRpDataResult* a = Ask(rel, service, r);
     allocs += g_allocs - before;
     faults += MinorFaults() - faulted;
     state.PauseTiming();

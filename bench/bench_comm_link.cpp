@@ -61,6 +61,7 @@ struct Link {
   std::string ranges;
   Link() {
     if (benchrmt::TheWorld().peer < 0) return;
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma): one command over two literals
     const char* setup[] = {
         "NEW / Scenario sc1\n",
         "NEW / */Facility f\n",
@@ -76,6 +77,7 @@ struct Link {
         "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n",
         "SETRCPROPS */Facility/f/Receiver/r SIMPLE 5 AUTO NONE\n",
         "SETRCGAINLOSS */Facility/f/Receiver/r PRERECEIVE Pre -0.5\n"};
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     for (const char* c : setup)
       if (!Say(c)) return;
     QoErr e = 0;
@@ -85,7 +87,7 @@ struct Link {
     day = *static_cast<const QoTUtInterval*>(avail->entries[0]);
     QoUtListDelete(avail, e);
     names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    QoTRpDataAnswer* d = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(1, e));
+    QoTRpDataResult* d = reinterpret_cast<QoTRpDataResult*>(QoCoLinkElements(1, e));
     for (int32_t i = 0; d && i < d->list->count; ++i)
       QoUtListAddEntry(QoUtFileNewText(static_cast<QoTRpDataElem*>(d->list->entries[i])->name),
                        names, e);

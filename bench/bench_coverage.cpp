@@ -62,7 +62,7 @@ std::string TwoDaySeed(const std::string& tmp, const std::string& name, int step
   QoUtCreateInst(classPath.c_str(), name.c_str(), e);
   if (e) return "";
   std::string path = classPath + "/" + name;
-  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest load{path.c_str(), dir.c_str(), 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), e);
   if (e) return "";
   Exec(path.c_str(), QO_DOWN, "LoadPP", 0, nullptr, e);

@@ -153,7 +153,7 @@ struct Request {
 };
 
 // The first value of the named row of the first piece, and the rows' length.
-double First(const QoTRpDataAnswer* a, const char* name, int32_t* count) {
+double First(const QoTRpDataResult* a, const char* name, int32_t* count) {
   auto* piece = a && a->list && a->list->count
                     ? static_cast<const QoTUtInterval*>(a->list->entries[0])
                     : nullptr;
@@ -176,7 +176,7 @@ void Provider(benchmark::State& state, const char* path, const char* service,
   int32_t count = 0;
   for (auto _ : state) {
     QoErr e = 0;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
     if (!a) {
       state.SkipWithError("no answer");

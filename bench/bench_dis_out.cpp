@@ -115,7 +115,7 @@ struct World {
     QoUtCreateInst((std::string(kScen) + "/Ship").c_str(), name, e);
     auto* v = reinterpret_cast<QoTVehicle*>(
         QoUtGetInstData((std::string(kScen) + "/Ship/" + name).c_str(), e));
-    QoVeSetDeadReckonPath(v, cap, e);
+    QoVeSetDeadReckon(v, cap, e);
     for (int k = 0; k < cap; ++k) Insert(v, k);
     return v;
   }

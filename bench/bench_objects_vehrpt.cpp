@@ -89,7 +89,7 @@ void Run(benchmark::State& state, const char* service, const char* group, int pi
   int64_t rows = 0;
   for (auto _ : state) {
     QoErr e = 0;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         fn("/bench", reinterpret_cast<QoWord>(v), reinterpret_cast<QoWord>(&r.rq), e));
     rows = 0;
     if (a) {

@@ -60,12 +60,12 @@ struct World {
     sc->residualSumms = QoUtListCreate(QoScODResidualSummFree, QoUtListCmpPtr, 1, le);
     for (int g = 1; g <= kIters; ++g)
       for (int b = 0; b < kBlocks; ++b) {
-        auto* r = new QoTODResidual;
+        auto* r = new QoTODResidBlock;
         r->measCode = b % 2 ? 51 : 52, r->arcIter = 1, r->globalIter = g;
         r->sats[0] = 1 + b % 10, r->stas[0] = 101 + b % 10;
         r->points.resize(kObs);
         for (int k = 0; k < kObs; ++k) {
-          QoTODResidualPoint& p = r->points[size_t(k)];
+          QoTODResidObs& p = r->points[size_t(k)];
           p.time = 60.0 * k, p.observed = 1e6 + k, p.residual = 0.1 * k, p.ratio = 0.5,
           p.elevation = 0.3;
           p.edited = k % 17 == 0;
@@ -76,7 +76,7 @@ struct World {
         x->arcIter = 1, x->globalIter = g;
         x->finalValue = b;
         QoUtListAddEntry(x, sc->estimates, le);
-        auto* s = new QoTODResidualSumm;
+        auto* s = new QoTODResidSumm;
         s->kind = 1, s->arcIter = 1, s->globalIter = g, s->v2 = kObs, s->v3 = 0.1, s->measCode = 51;
         QoUtListAddEntry(s, sc->residualSumms, le);
       }
@@ -101,9 +101,9 @@ struct World {
     QoErr e = 0;
     sc->trkSumm = static_cast<QoTODTrkSumm*>(QoMMemAlloc(1, sizeof(QoTODTrkSumm), e));
     std::strcpy(sc->trkSumm->earliest, " 1 Jul 2007 12:00:00.00");
-    QoTODTrkElement** tail = &sc->trkSumm->elements;
+    QoTODTrkBlock** tail = &sc->trkSumm->elements;
     for (int b = 0; b < 1000; ++b) {
-      auto* el = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));
+      auto* el = static_cast<QoTODTrkBlock*>(QoMMemAlloc(1, sizeof(QoTODTrkBlock), e));
       el->number = b + 1, el->ninth = 51, el->values[0] = 10;
       std::strcpy(el->start, " 1 Jul 2007 12:00:00.00");
       std::strcpy(el->stop, " 1 Jul 2007 13:00:00.00");
@@ -144,7 +144,7 @@ void Provider(benchmark::State& state, const char* service, const std::vector<co
   Request r(names);
   for (auto _ : state) {
     QoErr e = 0;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
     if (!a) return state.SkipWithError("no answer");
     QoRpDataAnswerFree(a, 0, e);
@@ -177,7 +177,7 @@ void BM_ResidualsFloor(benchmark::State& state) {
     QoErr e = 0;
     QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, 1, e);
     for (int32_t i = 1, n = QoUtListNumEntries(w.sc->residuals, e); i <= n; ++i) {
-      auto* b = static_cast<const QoTODResidual*>(QoUtListGetNthEntry(i, w.sc->residuals, e));
+      auto* b = static_cast<const QoTODResidBlock*>(QoUtListGetNthEntry(i, w.sc->residuals, e));
       if (b->globalIter != w.sc->lastGlobalIter) continue;
       const int32_t m = int32_t(b->points.size());
       for (int k = 0; k < 5; ++k) {
@@ -238,9 +238,9 @@ void BM_EstimatesFloor(benchmark::State& state) {
 }
 void BM_ResidSummFloor(benchmark::State& state) {
   World& w = W();
-  Floor<QoTODResidualSumm>(
-      state, w.sc->residualSumms, 1, 5, [](const QoTODResidualSumm&) { return true; },
-      [](const QoTODResidualSumm& x, int k, QoTRpDataRow* r, int32_t j) {
+  Floor<QoTODResidSumm>(
+      state, w.sc->residualSumms, 1, 5, [](const QoTODResidSumm&) { return true; },
+      [](const QoTODResidSumm& x, int k, QoTRpDataRow* r, int32_t j) {
         QoErr e = 0;
         if (k == 0) {
           QoRpDataRowSetText(r, j, "Two-Way Range", e);

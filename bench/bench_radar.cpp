@@ -373,7 +373,7 @@ __attribute__((noinline)) int64_t SixProvidersOnce(const std::string& acc, const
   int64_t pieces = 0, rows = 0;
   Forget();
   for (const char* s : kServices) {
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
     if (a && a->head == 0) {
       pieces += a->list->count;
@@ -428,13 +428,13 @@ void DumpAnswers(const std::string& acc) {
       DayRequest d({});
       d.step = step;
       d.rq.wantData = 0;
-      auto* desc = reinterpret_cast<QoTRpDataAnswer*>(
+      auto* desc = reinterpret_cast<QoTRpDataResult*>(
           ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
       for (int32_t i = 0; desc && desc->list && i < desc->list->count; ++i)
         QoUtListAddEntry(static_cast<QoTRpDataElem*>(desc->list->entries[i])->name, d.elements, e);
       d.rq.wantData = 1;
       Forget();
-      auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+      auto* a = reinterpret_cast<QoTRpDataResult*>(
           ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
       std::fprintf(out, "%s step %g elements %d: %s\n", s, step, d.elements->count,
                    !a        ? "no answer"

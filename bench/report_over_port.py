@@ -22,10 +22,10 @@ given for each side, and for the port sides split into those sent while the repo
 (before its acknowledgement came) and while it was being sent.
 Prints medians and the ratios port / (export + socket).
 """
-import os, re, shutil, socket, statistics, subprocess, sys, tempfile, time
+import os, shutil, socket, statistics, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pyx_port import free_port  # noqa: E402
+from pyx_port import serve  # noqa: E402
 
 PYX, DATA = sys.argv[1], sys.argv[2]
 REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
@@ -76,27 +76,7 @@ def cpu(pid):
 class Pyx:
     def __init__(self, tmp):
         self.tmp = tmp
-        prefs = open(os.path.join(DATA, "PyxData/Defaults/_Default.ap")).read()
-        for k, v in (("AllowConnect", "On"), ("MaxConnections", "4"), ("PollPeriod", "5"),
-                     ("Acknowledge", "On")):
-            prefs = re.sub(r"(\n\s*%s\s+)\S+" % k, r"\g<1>" + v, prefs, count=1)
-        prefs = re.sub(r"(DefaultScenario\s+)\S+", r"\1None", prefs)
-        os.makedirs(os.path.join(tmp, "data/pyx/Defaults"))
-        open(os.path.join(tmp, "data/pyx/Defaults/_Default.ap"), "w").write(prefs)
-        env = dict(os.environ, PYX_HOME=DATA, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
-                   XDG_CONFIG_HOME=tmp + "/config")
-        self.port = free_port()
-        self.proc = subprocess.Popen([PYX, "-p", str(self.port)], env=env, cwd=tmp,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 60
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.2).close()
-                break
-            except OSError:
-                if time.time() > deadline or self.proc.poll() is not None:
-                    raise RuntimeError("pyx does not listen")
-                time.sleep(0.05)
+        self.proc, self.port = serve(PYX, DATA, tmp)
         time.sleep(0.2)
 
     def connect(self):

@@ -2,7 +2,7 @@
 """REPORT SAVEAS of "Fixed Position" through the program's own path, over row counts: time and
 peak memory.
 
-Usage: report_saveas_rows.py [--stats] PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+Usage: report_saveas_rows.py [--stats | --refined] PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
 
 A command file loads the default scenario and saves the day of Sat1's "Fixed Position" rows
 with a step that gives ROWS rows (default 125000 250000 500000 1000000). Each count is run
@@ -13,7 +13,8 @@ file without the REPORT), the file's size, and the growth exponents of the repor
 
 With --stats the style is "Fixed Position" with every statistic on its six columns (Min and
 Max of the samples, Mean, Total, Std Dev, the percentages), written into a data folder of
-links to DATA_DIR's.
+links to DATA_DIR's. With --refined it is "Fixed Position" with Min and Max on its six columns
+refined between the samples by the provider.
 """
 import growth
 import os
@@ -25,12 +26,13 @@ import sys
 import tempfile
 import time
 
-ARGS = [a for a in sys.argv[1:] if a != "--stats"]
-STATS = "--stats" in sys.argv[1:]
+ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined")]
+REFINED = "--refined" in sys.argv[1:]
+STATS = "--stats" in sys.argv[1:] or REFINED
 PYX, DATA = ARGS[0], ARGS[1]
 REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
 ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
-STYLE = "Fixed Position Stats" if STATS else "Fixed Position"
+STYLE = "Fixed Position Refined" if REFINED else "Fixed Position Stats" if STATS else "Fixed Position"
 DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
 
 
@@ -71,10 +73,11 @@ def with_stats(data, tmp):
         indep = indep or "IsIndepVar" in line
         if line.startswith("\tUseScenUnits"):
             if not indep:
-                out += ["\tSumAllowedMask\t\t32", "\tSumRequestMask\t\t223"]
+                out += (["\tSumAllowedMask\t\t0", "\tSumRequestMask\t\t3"] if REFINED else
+                        ["\tSumAllowedMask\t\t32", "\tSumRequestMask\t\t223"])
             indep = False
         out.append(line)
-    with open(os.path.join(sat, "Fixed_Position_Stats.rst"), "w") as f:
+    with open(os.path.join(sat, STYLE.replace(" ", "_") + ".rst"), "w") as f:
         f.write("\n".join(out))
     return root
 

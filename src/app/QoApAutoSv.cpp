@@ -353,7 +353,7 @@ QoWord QoApAutoRecover(const char* path, QoWord, QoWord arg, QoErr& err) {
         const char* o = obj.c_str();
         ExecFirst(o, QO_LOCAL, "InitGfx", arg, e);
         ExecFirst(path, QO_LOCAL, "SetBusy", 0, e);
-        QoTDbLoadRequest req{o, objDir.c_str(), 0, 0};
+        QoTLoadRequest req{o, objDir.c_str(), 0, 0};
         ExecFirst(o, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), e);
         Exec(o, QO_DOWN, "DrawGfx", 0, nullptr, e);
         Exec(o, QO_DOWN, "LoadPP", 0, nullptr, e);

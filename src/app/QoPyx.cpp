@@ -30,6 +30,7 @@
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
+#include "remote/QoApRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -359,8 +360,10 @@ void QoPyxSetCommandPort(int32_t port, QoErr& err) {
   if (!g_ipcFileValues)
     g_ipcFileValues = QoTPyxIpcFileValues{r.allowConnect, r.maxConnections, r.connectType,
                                           r.socketName ? r.socketName : ""};
-  r.connectType = 1;
-  SetText(r.socketName, std::to_string(port).c_str());
+  if (QoApRmtMsgSetPort(&r, std::to_string(port).c_str()) != 0) {
+    err = QO_ERR_NO_MEMORY;
+    return;
+  }
   r.allowConnect = 1;
   if (r.maxConnections < 1) r.maxConnections = 1;
 }
@@ -471,7 +474,7 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
     if (IsReadableFile(Join(d, "_Default.ap"))) prefsDir = d;
   }
   if (!prefsDir.empty()) {
-    QoTDbLoadRequest req{path, prefsDir.c_str(), 0, 0};
+    QoTLoadRequest req{path, prefsDir.c_str(), 0, 0};
     // a bad file is reported by LOAD; the object must come up with the defaults anyway,
     // since a failing NEW would unload it again
     QoPyxLoad(path, W(a), W(&req), e);
@@ -966,7 +969,7 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
     err = QO_ERR_OPEN_FILE;
     return 0;
   }
-  QoTDbLoadRequest req{objPath, stage.c_str(), 0, 0};
+  QoTLoadRequest req{objPath, stage.c_str(), 0, 0};
   ExecFirst(objPath, QO_LOCAL, "LOAD", W(&req), e);
   QoUtDirRemoveTree(stage.c_str(), e);
   ExecFirst(objPath, QO_LOCAL, "LoadPP", 0, e);
@@ -1018,7 +1021,7 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(p, QO_LOCAL, "InitGfx", win, nullptr, e);
   ExecFirst(p, QO_UPLOCAL, "SetBusy", 0, e);
   std::string db = Str(a->database);
-  QoTDbLoadRequest req{p, db.c_str(), 0, 0};
+  QoTLoadRequest req{p, db.c_str(), 0, 0};
   Exec(p, QO_LOCAL, "Load", W(&req), nullptr, err);
   Exec(p, QO_DOWN, "LoadPP", 0, nullptr, e);
   Exec(p, QO_LOCAL, "LoadPP", 0, nullptr, e);

@@ -115,8 +115,6 @@ QoTPyxApp* QoPyxGetApp();
 const std::vector<std::string>& QoPyxNewProblems();
 // The command line's port: remote commands come over a TCP listener on that port, whatever
 // the preferences file says. 13000 without the record, 13001 for a port outside the range.
-constexpr int32_t QO_APP_PORT_MIN = 5000;
-constexpr int32_t QO_APP_PORT_MAX = 32000;
 // The command line's "-p": a TCP listener on that port with connections allowed for this run
 // (at least one); the preferences' own values are what a save of the preferences writes.
 void QoPyxSetCommandPort(int32_t port, QoErr& err);

@@ -229,7 +229,7 @@ void InstallMapServices() {
       QoGxMapFlagsFromAppRecord(flags, &f);
     else
       std::memcpy(f.flag, flags, sizeof f.flag);
-    QoGxMapSetDefaultDspFlags(&f);
+    QoGxMapSetDefaultDisplay(&f);
   };
   s.mapSetDefaultAttributes = [](void* a) {
     QoGxMapSetDefaultAttributes(static_cast<QoTGxMapAttributes*>(a));
@@ -505,7 +505,7 @@ Outcome StepAvailTypes() {
 
 Outcome StepAntennas() {
   QoErr err = 0;
-  QoAntennaRegisterBuiltinTypes(err);
+  QoPyxRegisterAntennas(err);
   if (err) return Failed(err, "the built-in antenna types did not all register");
   QoTList* types = QoAntennaGetTypeList(QO_ANT_COMM | QO_ANT_RADAR);
   QoErr e = 0;
@@ -540,7 +540,7 @@ Outcome StepModulations() {
 void FreeAntennaTypes(QoErr& err) { QoAntennaFreeTypes(err); }
 Outcome StepCoverage() {
   QoErr err = 0;
-  const std::string note = QoCvRegisterAll(err);
+  const std::string note = QoPyxRegisterCoverage(err);
   if (err) return Failed(err, note);
   return Done(note);
 }
@@ -671,6 +671,9 @@ QoErr QoPyxInit(const QoTPyxInitWatch* watch) {
   }
   return stop;
 }
+
+void QoPyxRegisterAntennas(QoErr& err) { QoAntennaRegisterBuiltinTypes(err); }
+std::string QoPyxRegisterCoverage(QoErr& err) { return QoCvRegisterAll(err); }
 
 void QoPyxShutdown(QoErr& err) {
   err = 0;

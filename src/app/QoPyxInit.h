@@ -56,6 +56,11 @@ const std::string& QoPyxInitStoppedAt();
 // Frees the start-up registries in their order; every step runs whatever the earlier ones
 // reported. err receives the first failure (each is posted).
 void QoPyxShutdown(QoErr& err);
+// Start-up's registries of the antenna types and of coverage (asset, grid and point-definition
+// classes, figure-of-merit types, method tables); the coverage answers a note of what it
+// registered.
+void QoPyxRegisterAntennas(QoErr& err);
+std::string QoPyxRegisterCoverage(QoErr& err);
 // The end of the run: unloads the Application object when there is one (its UNLOAD frees
 // the registries), frees whatever is still registered and stops the object services.
 void QoPyxStop(QoErr& err);

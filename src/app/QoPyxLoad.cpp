@@ -566,7 +566,7 @@ void QoPyxPrefsResetForTest() {
 QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   QoErr e;
   g_problem.clear();
   std::string file = QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, "_Default.ap", err);

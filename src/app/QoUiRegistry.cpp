@@ -81,6 +81,14 @@ QoTList* QoUiGetSheetTabs(const char* className, QoErr& err) {
   return list;
 }
 
+const QoTUiSheetTab* QoUiGetSheetTab(const char* className, const char* tabName, QoErr& err) {
+  err = 0;
+  if (!tabName) return nullptr;
+  for (const QoTUiSheetTab* t = QoUiGetPropSheet(className); t && t->name; ++t)
+    if (std::strcmp(t->name, tabName) == 0) return t;
+  return nullptr;
+}
+
 void QoUiRegBrowserFlags(const char* className, int32_t flags, QoErr& err) {
   err = 0;
   if (!className) {

@@ -34,6 +34,8 @@ const QoTUiSheetTab* QoUiGetPropSheet(const char* className);
 // A new list (in registration order, owning nothing) of the class's tabs, or none for a
 // class without a sheet; the caller deletes the list.
 QoTList* QoUiGetSheetTabs(const char* className, QoErr& err);
+// The class's tab of that name (bytes compared exactly), or none.
+const QoTUiSheetTab* QoUiGetSheetTab(const char* className, const char* tabName, QoErr& err);
 
 void QoUiRegBrowserFlags(const char* className, int32_t flags, QoErr& err);
 // 0 for a class without an entry.

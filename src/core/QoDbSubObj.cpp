@@ -155,7 +155,7 @@ struct Loader {
   QoErr last = 0;
 
   QoErr Load(const std::string& child, const std::string& dir) {
-    QoTDbLoadRequest req{child.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest req{child.c_str(), dir.c_str(), 0, 0};
     return last = Send(child, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req));
   }
   void MakeLink(const std::string& child, const std::string& dir, const std::string& rel) {
@@ -363,7 +363,7 @@ void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& 
 
 }  // namespace
 
-void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req, QoErr& err) {
+void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTLoadRequest* req, QoErr& err) {
   err = 0;
   if (!stream || !parentPath || !req) {
     err = QO_ERR_DB_ARG;
@@ -408,7 +408,7 @@ void QoDbSubObjSave(FILE* stream, const char* path, QoWord, QoErr& err) {
 
 QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
   err = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(loadRequest);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(loadRequest);
   if (!stream || !req || !req->path || !req->dir) {
     err = QO_ERR_DB_ARG;
     return 0;

@@ -16,7 +16,7 @@ enum : QoErr {
 };
 
 // The argument of every class's LOAD.
-struct QoTDbLoadRequest {
+struct QoTLoadRequest {
   const char* path;  // object path
   const char* dir;   // folder of the object's file
   QoWord skip;       // 1: the SubObjects block is passed over
@@ -75,12 +75,12 @@ struct QoTDbInvalidLink {
 // SubObjects section handler: creates and loads every child listed. 9000 (posted) for a
 // null argument. A plain child whose file fails to load is unloaded again and reported; its
 // entry is kept, so the parent's next save still lists it and its file stays as it was.
-void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req, QoErr& err);
+void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTLoadRequest* req, QoErr& err);
 // Writes the SubObjects block and saves the children (unless the request says otherwise).
 void QoDbSubObjSaveTree(FILE* stream, const char* path, const QoTDbSaveRequest* req, QoErr& err);
 // Writes the SubObjects block without saving any child.
 void QoDbSubObjSave(FILE* stream, const char* path, QoWord unused, QoErr& err);
-// Extensions section handler; the handler data is the object's QoTDbLoadRequest.
+// Extensions section handler; the handler data is the object's QoTLoadRequest.
 // 9000 (not posted) for a null request, path, folder or stream.
 QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err);
 // Writes the Extensions block. 9000 (not posted) for a null request, path, folder or stream.

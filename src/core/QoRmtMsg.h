@@ -2,6 +2,9 @@
 // RemoteMessage methods. It sits with the object system so that every library with handlers
 // can reach it.
 #pragma once
+#include <cstddef>
+#include <string>
+
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -31,15 +34,29 @@ class QoTRmtStatus {
   bool set_ = false;
 };
 
+// Reply lines a handler gives one at a time (a long report spooled to a temporary file)
+// rather than as a list held whole; the count and the longest line are known before the first.
+class QoTRmtReplyLines {
+ public:
+  virtual ~QoTRmtReplyLines() = default;
+  virtual int32_t Count() const = 0;
+  virtual size_t Longest() const = 0;
+  // The next line into `line`; false after the last, or when the lines can no longer be read.
+  virtual bool Next(std::string& line) = 0;
+  // Whether every line was read back whole.
+  virtual bool Intact() const = 0;
+};
+
 // The fields of a remote command that object handlers use.
 struct QoTRmtMsg {
-  char* command;                     // upper-cased in place by the handler
-  char* args;                        // the argument text
-  QoTRmtStatus status;               // preset to 14010 by the connection layer
-  char* reply;                       // new text (QoMMemAlloc) the connection layer sends and frees
-  int32_t redraw;                    // the connection asks for graphics updates after commands
-  const QoTUnitsRec* units;          // the connection's units; its date format converts dates
-  QoTList* replies = nullptr;        // texts a handler answers as the reply list, owned; or null
-  const char* identifier = nullptr;  // six-digit command number or the braced name
+  char* command;               // upper-cased in place by the handler
+  char* args;                  // the argument text
+  QoTRmtStatus status;         // preset to 14010 by the connection layer
+  char* reply;                 // new text (QoMMemAlloc) the connection layer sends and frees
+  int32_t redraw;              // the connection asks for graphics updates after commands
+  const QoTUnitsRec* units;    // the connection's units; its date format converts dates
+  QoTList* replies = nullptr;  // texts a handler answers as the reply list, owned; or null
+  QoTRmtReplyLines* replyLines = nullptr;  // or the reply list read a line at a time, owned
+  const char* identifier = nullptr;        // six-digit command number or the braced name
   QoTRmtConnection* connection = nullptr;  // the connection the command came on
 };

@@ -249,7 +249,7 @@ void QoGxDrawMarker(double x, double y, int32_t id) {
   if (left + bw < std::min(a.x, b.x) || left > std::max(a.x, b.x) ||
       top + bh < std::min(a.y, b.y) || top > std::max(a.y, b.y))
     return;
-  c->Blit(*s->bitmap, left, top, bw, bh, 0, 0, bw, bh, s->bitmap->Index(0, 0));
+  QoGxBlitTransparent(*c, *s->bitmap, left, top, bw, bh);
   QoGxAddPickRecord(left, top, left + bw, top + bh, nullptr, 0);
   if (high) QoGxHighlightFrame(bw, bh, o.x, o.y, value);
 }
@@ -276,6 +276,6 @@ void QoGxPrintMarker(double x, double y, int32_t id, int32_t bandWidth) {
   if (f < 3 || f >= 8) f = 5;
   QoTGxPt o = QoGxToPixel(x, y, 0);
   int32_t dw = bm->width * f, dh = bm->height * f;
-  c->Blit(*bm, o.x - dw / 2, o.y - dh / 2, dw, dh, 0, 0, bm->width, bm->height, bm->Index(0, 0));
+  QoGxBlitTransparent(*c, *bm, o.x - dw / 2, o.y - dh / 2, dw, dh);
   QoGxDibFree(bm);
 }

@@ -72,6 +72,11 @@ void QoGxDibFree(QoTGxBitmap* bm) {
   delete bm;
 }
 
+void QoGxBlitTransparent(QoGxCanvas& dest, const QoTGxBitmap& src, int32_t x, int32_t y,
+                         int32_t width, int32_t height) {
+  dest.Blit(src, x, y, width, height, 0, 0, src.width, src.height, src.Index(0, 0));
+}
+
 // Every count, size and offset of the headers is checked against the file before a byte
 // of pixels is taken; compressed bitmaps are refused.
 QoTGxBitmap* QoGxBitmapParse(const uint8_t* d, size_t size, const char* name) {

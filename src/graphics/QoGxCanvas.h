@@ -123,3 +123,7 @@ QoTGxCanvasFactory QoGxGetCanvasFactory();
 // Bitmap records.
 QoTGxBitmap* QoGxBitmapNew(int32_t width, int32_t height, int32_t depth);
 void QoGxDibFree(QoTGxBitmap* bm);
+// Draws the whole bitmap into the box, leaving the pixels of its top-left pixel's value out
+// (the bitmap markers' transparent colour).
+void QoGxBlitTransparent(QoGxCanvas& dest, const QoTGxBitmap& src, int32_t x, int32_t y,
+                         int32_t width, int32_t height);

@@ -62,7 +62,7 @@ void FreeCallback(void* entry, QoErr& err) {
   QoMMemFree(cb, err);
 }
 
-void FreeGfx(QoTGxMapGfx* g) {
+void QoGxMapFreeGfx(QoTGxMapGfx* g) {
   QoErr e;
   if (!g) return;
   QoGxSegDelete(g->rootSeg);
@@ -85,7 +85,7 @@ void FreeEntry(QoTGxMapEntry* m) {
   }
   if (m->timeDisplay && m->timeDisplay->segMade) QoGxSegDelete(m->timeDisplay->segId);
   if (g_gfxFree && m->gfx) g_gfxFree(m);
-  FreeGfx(m->gfx);
+  QoGxMapFreeGfx(m->gfx);
   if (m->softVtr) {
     QoMMemFree(m->softVtr->directory, e);
     QoMMemFree(m->softVtr->baseName, e);
@@ -243,7 +243,7 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
   });
 }
 
-QoErr ReadTimeDisplay(FILE* f, QoTGxMapTimeDisplay* t) {
+QoErr QoGxMapTimeDisplayLoad(FILE* f, QoTGxMapTimeDisplay* t) {
   return ReadBlock(f, "TIMEDISPLAY", [&](const std::string& u) {
     if (Starts(u, "SHOW"))
       ReadInt(f, t->show);
@@ -339,7 +339,7 @@ void Place(QoTGxMapEntry* m) {
   QoMMemFree(owner, e);
 }
 
-QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
+QoErr QoGxMapLoadMap(FILE* f, QoTGxMapEntry* m) {
   std::string w;
   bool layout = false;
   auto done = [&]() {
@@ -366,11 +366,11 @@ QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
       std::string b = Upper(w);
       QoErr e = 0;
       if (b == "DISPLAYFLAGS")
-        QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
+        QoGxDisplayFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
       else if (b == "SOFTVTR")
         ReadSoftVtr(f, m->softVtr);
       else if (b == "TIMEDISPLAY")
-        ReadTimeDisplay(f, m->timeDisplay);
+        QoGxMapTimeDisplayLoad(f, m->timeDisplay);
       else if (b == "WINDOWLAYOUT") {
         if (ReadWindowLayout(f, m) == 0) {
           layout = true;
@@ -550,14 +550,13 @@ QoTGxMapEntry* QoGxMapNewEntry(QoWord owner, QoWord windowHandle, QoErr& err) {
   m->window = QoGxWinNew(windowHandle);
   m->window->mapWindow = 1;
   m->gfx = QoMMemNew<QoTGxMapGfx>(err);
-  m->softVtr = QoMMemNew<QoTGxMapSoftVtr>(err);
+  m->softVtr = QoGxMapSoftVtrNew(err);
   m->timeDisplay = QoMMemNew<QoTGxMapTimeDisplay>(err);
   if (!m->gfx || !m->softVtr || !m->timeDisplay) {
     FreeEntry(m);
     err = QO_ERR_NO_MEMORY;
     return nullptr;
   }
-  m->softVtr->digits = kSoftVtrDigits;
   *m->timeDisplay = {0, 1, 0, 0, 20, -20, 0, -1};
   m->gfx->attr = QoGxMapAttrCopy(sys->defaultAttr, err);
   m->gfx->flags = QoGxMapNewDisplayFlags(err);
@@ -580,9 +579,8 @@ void QoGxMapAppend(QoTGxMapEntry* m, QoErr& err) {
     err = QO_GX_ERR;
     return;
   }
-  // a table of entry pointers
   auto** maps = static_cast<QoTGxMapEntry**>(
-      // NOLINTNEXTLINE(bugprone-sizeof-expression)
+      // NOLINTNEXTLINE(bugprone-sizeof-expression): a table of entry pointers
       QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), err));
   if (!maps) return;
   for (int32_t i = 0; i < sys->count; ++i) maps[i] = sys->maps[i];
@@ -707,7 +705,7 @@ void QoGxMapSetDefaultAttributes(const QoTGxMapAttributes* attr) {
 
 QoTGxMapAttributes* QoGxMapGetDefaultAttributes() { return g_sys ? g_sys->defaultAttr : nullptr; }
 
-void QoGxMapSetDefaultDspFlags(const QoTGxMapDisplayFlags* flags) {
+void QoGxMapSetDefaultDisplay(const QoTGxMapDisplayFlags* flags) {
   QoTGxMapSystem* sys = QoGxMapSystemGet();
   if (!sys || !flags) return;
   QoErr e;
@@ -997,6 +995,12 @@ void QoGxMapWindowLayoutSave(FILE* f, const QoTGxMapEntry* m) {
   std::fprintf(f, "        END WindowLayout\n");
 }
 
+QoTGxMapSoftVtr* QoGxMapSoftVtrNew(QoErr& err) {
+  auto* v = QoMMemNew<QoTGxMapSoftVtr>(err);
+  if (v) v->digits = kSoftVtrDigits;
+  return v;
+}
+
 QoErr QoGxMapSoftVtrLoad(FILE* f, QoTGxMapEntry* m) {
   if (!f || !m || !m->softVtr) return QO_GX_ERR;
   return ReadSoftVtr(f, m->softVtr);
@@ -1025,7 +1029,7 @@ void QoGxDisplayFlagsSave(FILE* f, const QoTGxMapDisplayFlags* flags, QoErr& err
   std::fprintf(f, "        END DisplayFlags\n");
 }
 
-QoWord QoGxDspFlagsLoad(FILE* f, QoWord data, QoErr& err) {
+QoWord QoGxDisplayFlagsLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* flags = reinterpret_cast<QoTGxMapDisplayFlags*>(data);
   if (!f || !flags) {
@@ -1115,10 +1119,10 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
         QoMMemFree(owner, e);
       }
       ++mapsRead;
-      if (m) ReadMap(f, m);
+      if (m) QoGxMapLoadMap(f, m);
     } else if (b == "DISPLAYFLAGS") {
       QoErr e;
-      QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(g_sys->defaultFlags), e);
+      QoGxDisplayFlagsLoad(f, reinterpret_cast<QoWord>(g_sys->defaultFlags), e);
     } else if (b == "IMAGECONVERSION") {
       QoErr e;
       if (!g_imageConv) g_imageConv = QoGxImageConvNew();

@@ -193,7 +193,7 @@ void QoGxMapUpdateProjectionKind();
 void QoGxMapSetDefaultAttributes(const QoTGxMapAttributes* attr);
 QoTGxMapAttributes* QoGxMapGetDefaultAttributes();
 // Copies every flag except ShowElsetNum into the defaults.
-void QoGxMapSetDefaultDspFlags(const QoTGxMapDisplayFlags* flags);
+void QoGxMapSetDefaultDisplay(const QoTGxMapDisplayFlags* flags);
 void QoGxMapSetDefaultWindowFlags(const QoTGxMapDisplayFlags* flags);
 QoTGxMapDisplayFlags* QoGxMapNewDisplayFlags(QoErr& err);
 // The Application's 28-word display-switch record, as the map's flags, flag by flag (the two
@@ -259,5 +259,5 @@ void QoGxMapDataSave(FILE* stream, const char* ownerPath, int32_t noMapNum, QoEr
 // Section handler of MapData (data: unused; the maps are the system's).
 QoWord QoGxMapDataLoad(FILE* stream, QoWord data, QoErr& err);
 // Section handler of DisplayFlags and of the old Gfx section (data: the flags).
-QoWord QoGxDspFlagsLoad(FILE* stream, QoWord flags, QoErr& err);
+QoWord QoGxDisplayFlagsLoad(FILE* stream, QoWord flags, QoErr& err);
 void QoGxDisplayFlagsSave(FILE* stream, const QoTGxMapDisplayFlags* flags, QoErr& err);

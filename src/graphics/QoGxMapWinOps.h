@@ -44,6 +44,8 @@ QoWord QoGxMapSectionLoad(FILE* stream, QoWord name, QoErr& err);
 void QoGxMapSetScreenSize(int32_t width, int32_t height);
 QoErr QoGxMapWindowLayoutLoad(FILE* stream, QoTGxMapEntry* entry);
 void QoGxMapWindowLayoutSave(FILE* stream, const QoTGxMapEntry* entry);
+// A frame-capture record with its defaults (off, frame 0, four digits).
+QoTGxMapSoftVtr* QoGxMapSoftVtrNew(QoErr& err);
 QoErr QoGxMapSoftVtrLoad(FILE* stream, QoTGxMapEntry* entry);
 // The path of the next captured frame: Directory/BaseName<Frame, 4 digits at least><ext>.
 std::string QoGxMapSoftVtrPath(const QoTGxMapSoftVtr* vtr);

@@ -161,14 +161,19 @@ QoTList* QoGxMapsListResFiles(const char* folder, const char* res, QoErr& err) {
   return l;
 }
 
-QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const char* res,
-                                std::string& folder) {
-  QoErr e;
+std::string QoGxMapsLayerDir(const char* mapDir, const char* root, const char* layer,
+                             const char* res) {
   std::string lay = layer ? layer : "";
   for (char& c : lay)
     if (c == '\\') c = '/';  // children were joined with a backslash in older files
+  return std::string(mapDir) + "/" + root + "/" + lay + "/" + res;
+}
+
+QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const char* res,
+                                std::string& folder) {
+  QoErr e;
   for (const char* root : {"binary/lendian", "ascii"}) {
-    folder = std::string(mapDir) + "/" + root + "/" + lay + "/" + res;
+    folder = QoGxMapsLayerDir(mapDir, root, layer, res);
     QoTList* l = QoGxMapsListResFiles(folder.c_str(), res, e);
     if (l) return l;
   }

@@ -32,6 +32,10 @@ void QoGxMapsDrawRecord(const QoTGxMapRecord* rec, const QoTGxProjection* proj);
 // The file names of a resolution folder; null when none (for "shigh" the list of needed
 // numbered files present, possibly empty).
 QoTList* QoGxMapsListResFiles(const char* folder, const char* res, QoErr& err);
+// The folder of a layer's files at a resolution below one root of the map directory
+// ("binary/lendian" or "ascii").
+std::string QoGxMapsLayerDir(const char* mapDir, const char* root, const char* layer,
+                             const char* res);
 // The folder used and its files: binary first, then text.
 QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const char* res,
                                 std::string& folder);

@@ -296,6 +296,8 @@ void CQoWnd::Close() {
   pageRec_ = 0;
 }
 
-void QoUiUpdateWin(void* window) {
-  if (auto* w = static_cast<CQoWnd*>(window)) w->Refresh();
+void QoUiUpdateWin(void* window) { QoUiRefreshWnd(static_cast<CQoWnd*>(window)); }
+
+void QoUiRefreshWnd(CQoWnd* window) {
+  if (window) window->Refresh();
 }

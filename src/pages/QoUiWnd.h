@@ -239,3 +239,5 @@ class CQoWnd {
 };
 // Refreshes the window of a record (its first word); nothing for null.
 void QoUiUpdateWin(void* window);
+// Refreshes a window as its kind does (its Refresh); nothing for null.
+void QoUiRefreshWnd(CQoWnd* window);

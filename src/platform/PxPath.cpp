@@ -277,11 +277,15 @@ bool readLine(FILE* f, std::string& line) {
   line.clear();
   int c;
   bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
+  // the stream locked once for the line, not once a character: large catalogues and tables
+  // are read a line at a time
+  flockfile(f);
+  while ((c = getc_unlocked(f)) != EOF) {
     any = true;
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
+  funlockfile(f);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }

@@ -99,6 +99,8 @@ void FreeRecordTexts(QoTRmtConnection& c) {
   Free(c.outFileName);
   delete c.outQueue;
   c.outQueue = nullptr;
+  delete c.outMore;
+  c.outMore = nullptr;
   c.outHead = 0;
   c.outLimit = 0;
 }
@@ -260,6 +262,20 @@ QoWord QoApRmtMsgRMHInit(const char* path, QoWord data, QoWord, QoErr& err) {
   if (err) return data;
   if (r->pollPeriod >= 1) QoApRmtMsgPollTimer(0);
   return data;
+}
+
+int32_t QoApRmtMsgSetPort(QoTRmhInfo* settings, const char* port) {
+  if (!settings || !port || !*port) return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(port, &end, 10);
+  if (errno || *end || v < QO_APP_PORT_MIN || v > QO_APP_PORT_MAX) return -1;
+  char* copy = Copy(port);
+  if (!copy) return -1;
+  Free(settings->socketName);
+  settings->socketName = copy;
+  settings->connectType = 1;
+  return 0;
 }
 
 void QoApRmtMsgOpenServer(QoTRmhInfo* r, QoErr& err) {

@@ -29,6 +29,9 @@ QoWord QoApRmtMsgInProgress(const char* path, QoWord data, QoWord arg, QoErr& er
 QoWord QoApRmtMsgAsyncWrite(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // ---- connections
+// The command line's port: a TCP listener on that port (the text kept as the socket name);
+// -1 and nothing changed for a port outside the range. Connections are allowed elsewhere.
+int32_t QoApRmtMsgSetPort(QoTRmhInfo* settings, const char* port);
 void QoApRmtMsgOpenServer(QoTRmhInfo* settings, QoErr& err);
 void QoApRmtMsgPollTimer(uint32_t timerId);
 void QoApRmtMsgAccept(const char* path, QoWord data, QoTRmhInfo* settings, QoErr& err);

@@ -243,7 +243,7 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
   }
   Send(objPath.c_str(), QO_LOCAL, "DelState");
   Send(objPath.c_str(), QO_LOCAL, "DelAttitude");
-  QoTDbLoadRequest req{objPath.c_str(), dir.empty() ? "." : dir.c_str(), 0, 0};
+  QoTLoadRequest req{objPath.c_str(), dir.empty() ? "." : dir.c_str(), 0, 0};
   QoErr le = 0;
   ExecFirst(objPath.c_str(), QO_LOCAL, "LoadState", W(&req), le);
   // A state of an analytic propagator holds its settings, not its points: the vehicle is
@@ -840,7 +840,7 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     }
     std::string obj = classPath + "/" + name;
     Send(obj.c_str(), QO_LOCAL, "InitGfx", win);
-    QoTDbLoadRequest req{obj.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest req{obj.c_str(), dir.c_str(), 0, 0};
     QoErr le = 0;
     ExecFirst(obj.c_str(), QO_LOCAL, "LOAD", W(&req), le);
     bool ppFailed = false;
@@ -852,7 +852,7 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
       if (!pe && repl) {
         obj = repl;
         Send(obj.c_str(), QO_LOCAL, "InitGfx", win);
-        QoTDbLoadRequest r2{obj.c_str(), dir.c_str(), 0, 0};
+        QoTLoadRequest r2{obj.c_str(), dir.c_str(), 0, 0};
         le = 0;
         ExecFirst(obj.c_str(), QO_LOCAL, "LOAD", W(&r2), le);
       } else {

@@ -423,7 +423,19 @@ int32_t TakeMessage(int severity, int flush, int id, QoErr code, const char* fil
 // An asynchronous connection carries each reply-list entry in one packet of at most 9999
 // bytes: a list with a longer entry is refused before anything of it is sent.
 void RefuseOversizedList(QoTRmtConnection* c, QoTRmtMsg& m) {
-  if (!c->async || m.reply || !m.replies || m.status != QO_RMT_OK) return;
+  if (!c->async || m.reply || m.status != QO_RMT_OK) return;
+  if (m.replyLines && !m.replies) {
+    if (m.replyLines->Longest() <= static_cast<size_t>(QO_RMT_ASYNC_MAX)) return;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "Connection %d: %s reply line: Async data length %zu exceeds maximum %d",
+                   c->number, m.command ? m.command : "", m.replyLines->Longest(),
+                   QO_RMT_ASYNC_MAX);
+    delete m.replyLines;
+    m.replyLines = nullptr;
+    m.status = QO_RMT_FAIL;
+    return;
+  }
+  if (!m.replies) return;
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(m.replies, e);
   for (int32_t i = 1; i <= n; ++i) {

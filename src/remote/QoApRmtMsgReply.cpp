@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -45,6 +47,56 @@ void Packet(QoTRmtConnection* c, const char* name, const char* id, const char* d
   QoApRmtMsgSendAsync(&a, 1, 1);
 }
 
+// A reply's lines read one at a time, framed as a list's: each its header and its text (or
+// its packet, on an asynchronous connection), a piece of about 256 KiB at a time. The count
+// went before them.
+class FramedLines {
+ public:
+  FramedLines(QoTRmtConnection* c, const QoTRmtMsg* m, QoTRmtReplyLines* lines)
+      : conn_(c->number),
+        async_(c->async != 0),
+        cmd_(m->command ? m->command : ""),
+        id_(m->identifier ? m->identifier : ""),
+        lines_(lines),
+        count_(lines->Count()) {}
+  // 1 while lines follow, 0 after the last, -1 when one could not be read back
+  int operator()(std::string& out) {
+    constexpr size_t kPiece = 256u << 10;
+    const size_t until = out.size() + kPiece;
+    while (out.size() < until && index_ < count_) {
+      if (!lines_->Next(line_)) {
+        // the count is sent: lines missing after it would be taken for other replies
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                       "Connection %d: %s: reply line %d of %d could not be read back from its "
+                       "spool file; the connection is closed",
+                       conn_, cmd_.c_str(), index_ + 1, count_);
+        return -1;
+      }
+      ++index_;
+      if (async_) {
+        char h[QO_RMT_ASYNC_HEADER + 1];
+        const auto len = static_cast<int32_t>(std::min<size_t>(line_.size(), QO_RMT_ASYNC_MAX));
+        QoApRmtMsgFormatAsyncHeader(h, cmd_.c_str(), id_.c_str(), count_, index_, len);
+        out.append(h, QO_RMT_ASYNC_HEADER);
+        out.append(line_.data(), static_cast<size_t>(len));
+      } else {
+        char h[QO_RMT_REPLY_HEADER + 1];
+        Header40(h, cmd_.c_str(), line_.size(), false);
+        out.append(h, QO_RMT_REPLY_HEADER);
+        out += line_;
+      }
+    }
+    return index_ < count_ ? 1 : 0;
+  }
+
+ private:
+  int32_t conn_;
+  bool async_;
+  std::string cmd_, id_, line_;
+  std::unique_ptr<QoTRmtReplyLines> lines_;
+  int32_t count_, index_ = 0;
+};
+
 }  // namespace
 
 void QoApRmtMsgFormatAsyncHeader(char* h, const char* name, const char* id, int32_t count,
@@ -60,8 +112,8 @@ void QoApRmtMsgFormatAsyncHeader(char* h, const char* name, const char* id, int3
 
 int32_t QoApRmtMsgSendAsync(const QoTRmtAsyncMsg* req, int32_t count, int32_t number) {
   char header[QO_RMT_ASYNC_HEADER + 1];
-  std::memcpy(header, "QRV4210",
-              7);  // NOLINT(bugprone-not-null-terminated-result): the header's first field
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the header's first field
+  std::memcpy(header, "QRV4210", 7);
   QoTRmtConnection* c = req->conn;
   if (!c || !c->active) return 0;
   if (!c->async) {
@@ -147,10 +199,48 @@ void QoApRmtMsgSendReply(QoTRmtConnection* c, QoTRmtMsg* m) {
         QoApRmtMsgSendAsync(&a, n, i);
       }
     }
+  } else if (m->replyLines && c->active) {
+    QoTRmtReplyLines& lines = *m->replyLines;
+    int32_t n = lines.Count();
+    if (!c->async) {
+      char count[32];
+      const int cl = std::snprintf(count, sizeof count, "%d\n", n);
+      char h[QO_RMT_REPLY_HEADER + 1];
+      Header40(h, cmd, static_cast<size_t>(cl), true);
+      if (!(Put(c, h, QO_RMT_REPLY_HEADER) && Put(c, count, static_cast<size_t>(cl)))) n = 0;
+    }
+    const bool socket = c->type == QO_RMT_TYPE_TCP || c->type == QO_RMT_TYPE_UNIX;
+    if (n > 0 && socket && !c->verbose) {
+      // made as the peer takes them: a long report is never held whole here
+      auto framed = std::make_shared<FramedLines>(c, m, m->replyLines);
+      m->replyLines = nullptr;  // the framer's now
+      QoApRmtMsgWriteFrom(c, [framed](std::string& out) { return (*framed)(out); });
+    } else {
+      // a command file's output, or a logged connection: each header and line written as
+      // it comes, as a list's
+      std::string t;
+      for (int32_t i = 1; i <= n && c->active && lines.Next(t); ++i) {
+        if (c->async) {
+          QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)),
+                           cmd,
+                           m->identifier,
+                           static_cast<int32_t>(std::min<size_t>(t.size(), QO_RMT_ASYNC_MAX)),
+                           t.c_str(),
+                           c};
+          QoApRmtMsgSendAsync(&a, n, i);
+        } else {
+          char h[QO_RMT_REPLY_HEADER + 1];
+          Header40(h, cmd, t.size(), false);
+          if (!(Put(c, h, QO_RMT_REPLY_HEADER) && (t.empty() || Put(c, t.data(), t.size())))) break;
+        }
+      }
+    }
   }
   // both are freed, whichever was sent
   if (m->replies) QoUtListDestroy(m->replies, e);
   m->replies = nullptr;
+  delete m->replyLines;
+  m->replyLines = nullptr;
 }
 
 QoWord QoApRmtMsgAsyncWrite(const char*, QoWord data, QoWord arg, QoErr& err) {

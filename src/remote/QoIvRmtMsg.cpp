@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -392,7 +393,9 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) 
   QoErr ce = 0;
   const bool accessClass = cls && QoIvIsAccessClass(cls, ce);
   QoTList* result = QoRmtSortedTextList(e);
-  std::vector<std::string> seen;
+  // an access listed again (a pair and its reverse) is the same text the other way round: its
+  // intervals are written once
+  std::unordered_map<std::string, std::string> seen;
   const int32_t n = QoUtListNumEntries(f->paths, e);
   for (int32_t i = 1; i <= n; ++i) {
     std::string ap = EntryPath(QoUtListGetNthEntry(i, f->paths, e));
@@ -400,18 +403,22 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) 
     QoWord d = ap.empty() ? 0 : QoUtGetInstData(ap.c_str(), de);
     if (de || !d) continue;
     auto* a = reinterpret_cast<const QoTIvAccess*>(d);
-    char* iv = QoIvRmtMsgIntervalText(d, f->units, e);
-    if (!iv) continue;
+    const auto at = seen.find(ap);
+    const bool again = at != seen.end();
+    std::string iv;
+    if (again) {
+      iv = at->second;
+    } else {
+      char* text = QoIvRmtMsgIntervalText(d, f->units, e);
+      if (!text) continue;
+      iv = text;
+      QoMMemFree(text, e);
+    }
     std::string first = PathOf(a->fromData), second = PathOf(a->toData);
     if (accessClass && second == path) std::swap(first, second);
-    bool again = false;
-    for (const std::string& s : seen) again = again || s == ap;
-    if (!again)
-      seen.push_back(ap);
-    else
-      std::swap(first, second);
-    std::string line = first + " " + second + " " + iv;
-    QoMMemFree(iv, e);
+    if (again) std::swap(first, second);
+    const std::string line = first + " " + second + " " + iv;
+    if (!again) seen.emplace(std::move(ap), std::move(iv));
     QoUtListAddEntry(QoUtFileNewText(line.c_str()), result, e);
   }
   return W(result);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,10 +30,14 @@ constexpr size_t kMaxQueued = 64u << 20;
 // the queue: a long reply is not moved up after every send.
 constexpr size_t kCompactAt = 1u << 20;
 
+// Output made a piece at a time is made again once the queue is below this.
+constexpr size_t kRefillBelow = 256u << 10;
+
 struct State {
   // Output of one command gathered so that the acknowledgement and the reply leave together.
   QoTRmtConnection* batchConn = nullptr;
   std::string batch;
+  std::function<int(std::string&)> batchMore;  // goes after the batch, when it ends
   size_t queueLimit = kMaxQueued;
   void (*fileEcho)(const char*) = nullptr;
 };
@@ -59,25 +64,58 @@ void Taken(QoTRmtConnection* c, size_t sent) {
   }
 }
 
-// Sends what waits for the peer; closes the connection when the peer is gone or has taken
-// nothing for too long.
+// The output still to be made, made into the queue until it holds `below` bytes (all of it,
+// with SIZE_MAX). When the rest cannot be made the connection is closed (with `close`): what
+// its peer waits for would never come.
+void MakeMore(QoTRmtConnection* c, size_t below, bool close = true) {
+  // made whole, it is one command's answer queued whole: the limit is for what comes on top
+  if (c->outMore && below == SIZE_MAX)
+    c->outLimit = std::max(c->outLimit, Queued(c) + S().queueLimit);
+  while (c->outMore && Queued(c) < below) {
+    if (!c->outQueue) c->outQueue = new std::string;
+    const size_t before = Queued(c);
+    const int r = (*c->outMore)(*c->outQueue);
+    if (below == SIZE_MAX) c->outLimit += Queued(c) - before;
+    if (r > 0) continue;
+    delete c->outMore;
+    c->outMore = nullptr;
+    if (r < 0 && close) {
+      QoErr e = 0;
+      QoApRmtMsgCloseConnection(c, e);
+    }
+  }
+}
+
+// Makes a batch's output to be made whole into `out`.
+void MakeAll(std::function<int(std::string&)>& more, std::string& out) {
+  while (more && more(out) > 0) {
+  }
+  more = nullptr;
+}
+
 }  // namespace
 
 void QoRmtConnFlush(QoTRmtConnection* c) {
-  if (!c->active || !Queued(c)) return;
-  const std::string& q = *c->outQueue;
-  const size_t waiting = Queued(c);
+  if (!c->active || (!Queued(c) && !c->outMore)) return;
   size_t sent = 0;
   int sysErr = 0;
-  while (sent < waiting) {
-    long n = pyx::PxSocketSend(c->socket, q.data() + c->outHead + sent, waiting - sent, sysErr);
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
+  for (bool more = true; more;) {
+    MakeMore(c, kRefillBelow);
+    if (!c->active) return;
+    const std::string& q = *c->outQueue;
+    const size_t waiting = Queued(c);
+    size_t took = 0;
+    while (took < waiting) {
+      long n = pyx::PxSocketSend(c->socket, q.data() + c->outHead + took, waiting - took, sysErr);
+      if (n <= 0) break;
+      took += static_cast<size_t>(n);
+    }
+    if (took) Taken(c, took);
+    sent += took;
+    // the socket took all that was made: make the next piece while it still takes
+    more = took == waiting && c->outMore && !sysErr;
   }
-  if (sent) {
-    Taken(c, sent);
-    c->stallSince = pyx::MonotonicMs();
-  }
+  if (sent) c->stallSince = pyx::MonotonicMs();
   QoErr e;
   if (sysErr && sysErr != EAGAIN) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d",
@@ -85,7 +123,7 @@ void QoRmtConnFlush(QoTRmtConnection* c) {
     QoApRmtMsgCloseConnection(c, e);
     return;
   }
-  if (!Queued(c)) {
+  if (!Queued(c) && !c->outMore) {
     QoApRmtMsgWatchConnection(c);
     return;
   }
@@ -96,6 +134,8 @@ void QoRmtConnFlush(QoTRmtConnection* c) {
                    "Connection %d: Remote application takes no data, connection closed", c->number);
     c->outQueue->clear();  // it took nothing for so long: no last chance at the close either
     c->outHead = 0;
+    delete c->outMore;
+    c->outMore = nullptr;
     QoApRmtMsgCloseConnection(c, e);
   }
 }
@@ -405,6 +445,12 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
     return;
   }
   const size_t total = static_cast<size_t>(length);
+  // what is still to be made was written before this
+  MakeMore(c, SIZE_MAX);
+  if (!c->active) {
+    err = -1;
+    return;
+  }
   const bool waiting = Queued(c) > 0;
   size_t sent = 0;
   if (!waiting) {
@@ -424,7 +470,36 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
   if (!waiting) QoApRmtMsgWatchConnection(c);
 }
 
-size_t QoApRmtMsgQueued(const QoTRmtConnection* c) { return c ? Queued(c) : 0; }
+size_t QoApRmtMsgQueued(const QoTRmtConnection* c) {
+  return c ? Queued(c) + (c->outMore ? 1 : 0) : 0;
+}
+
+void QoApRmtMsgWriteFrom(QoTRmtConnection* c, std::function<int(std::string&)> more) {
+  if (!c->active || !more) return;
+  State& s = S();
+  if (s.batchConn == c) {
+    MakeAll(s.batchMore, s.batch);  // one after another: the earlier whole first
+    s.batchMore = std::move(more);
+    return;
+  }
+  if (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX) {
+    std::string piece;
+    for (bool go = true; go && c->active;) {
+      piece.clear();
+      go = more(piece) > 0;
+      QoErr e = 0;
+      if (!piece.empty()) QoApRmtMsgWrite(c, piece.data(), static_cast<long>(piece.size()), e);
+      if (e) break;
+    }
+    return;
+  }
+  MakeMore(c, SIZE_MAX);  // an earlier one goes whole before it
+  if (!c->active) return;
+  c->outMore = new std::function<int(std::string&)>(std::move(more));
+  c->stallSince = pyx::MonotonicMs();
+  QoRmtConnFlush(c);
+  if (c->active) QoApRmtMsgWatchConnection(c);
+}
 
 void QoApRmtMsgBatchBegin(QoTRmtConnection* c) {
   State& s = S();
@@ -437,12 +512,21 @@ void QoApRmtMsgBatchEnd(QoTRmtConnection* c) {
   State& s = S();
   if (s.batchConn != c) return;
   s.batchConn = nullptr;
+  std::function<int(std::string&)> more = std::move(s.batchMore);
+  s.batchMore = nullptr;
+  struct After {
+    QoTRmtConnection* c;
+    std::function<int(std::string&)>& more;
+    ~After() {
+      if (more && c->active) QoApRmtMsgWriteFrom(c, std::move(more));
+    }
+  } after{c, more};
   if (s.batch.empty() || !c->active) {
     s.batch.clear();
     return;
   }
   QoErr e = 0;
-  if (!Queued(c)) {
+  if (!Queued(c) && !c->outMore) {
     // What the socket does not take now waits in the gathered block itself: a long reply is
     // not copied again.
     const long n = SendNow(c, s.batch.data(), s.batch.size());
@@ -467,11 +551,13 @@ void QoApRmtMsgBatchEnd(QoTRmtConnection* c) {
 // taken yet gets one last chance before the close.
 void QoRmtConnDrain(QoTRmtConnection* c) {
   State& s = S();
+  MakeMore(c, SIZE_MAX, false);
   if (s.batchConn == c) {
     s.batchConn = nullptr;
     if (!c->outQueue) c->outQueue = new std::string;
     c->outQueue->append(s.batch);
     s.batch.clear();
+    MakeAll(s.batchMore, *c->outQueue);
   }
   if (Queued(c)) {
     int sysErr = 0;

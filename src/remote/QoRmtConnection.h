@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/QoTypes.h"
@@ -59,6 +60,10 @@ struct QoTRmtConnection {
   // replies: a command's own answer is queued whole, however long, and the limit applies
   // to what comes on top of it.
   size_t outLimit;
+  // Output still to be made, a piece at a time as the peer takes the queue (a long reply
+  // list): it appends a piece to the queue and answers 1 while more follows, 0 after the
+  // last, -1 when the rest cannot be made (the connection is then closed). Or null.
+  std::function<int(std::string&)>* outMore;
   int64_t stallSince;    // monotonic ms of the last byte the peer took while output waits
   int32_t readDeferred;  // data came while a command ran: served when it ends
   int64_t lastHeard;     // monotonic ms of the last bytes from the peer, or of its accept
@@ -81,7 +86,13 @@ void QoApRmtMsgWrite(QoTRmtConnection* conn, const char* bytes, long length, QoE
 // Between these, what is written to a socket connection is gathered and leaves in one send.
 void QoApRmtMsgBatchBegin(QoTRmtConnection* conn);
 void QoApRmtMsgBatchEnd(QoTRmtConnection* conn);
-// A socket connection's output still waiting for the peer, in bytes.
+// Output made a piece at a time as the peer takes what went before it: it goes after all
+// written so far and before all written later; `more` appends a piece of about 256 KiB and
+// answers as outMore does. A socket holds no more than a few pieces at once; any other
+// connection takes it all at once.
+void QoApRmtMsgWriteFrom(QoTRmtConnection* conn, std::function<int(std::string&)> more);
+// A socket connection's output still waiting for the peer, in bytes (1 at least while output
+// is still to be made).
 size_t QoApRmtMsgQueued(const QoTRmtConnection* conn);
 // Sends what waits for the peer; closes the connection when the peer is gone or has taken
 // nothing for too long.

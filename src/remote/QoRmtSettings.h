@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+// The ports the command line may name for remote commands.
+constexpr int32_t QO_APP_PORT_MIN = 5000;
+constexpr int32_t QO_APP_PORT_MAX = 32000;
+
 // Settings of the remote command interface.
 struct QoTRmhInfo {
   int32_t connectType;  // 0 UNIX socket, 1 TCP socket, 5 command file

@@ -168,7 +168,7 @@ void SetCentralBody(const char* path, QoTRmtMsg* m) {
 constexpr const char* kPickName = "ScRmtAsyncPick";
 constexpr int32_t kPickKind = 1;
 
-void PickCallback(const QoTGxMapPoint* point, QoWord);
+void QoScRmtAsyncPickCallback(const QoTGxMapPoint* point, QoWord);
 
 void ForEachMap(void (*fn)(QoTGxMapEntry*)) {
   QoTGxMapSystem* sys = QoGxMapSystemFind();
@@ -177,7 +177,8 @@ void ForEachMap(void (*fn)(QoTGxMapEntry*)) {
 }
 
 QoTGxMapCallback PickRecord() {
-  return QoTGxMapCallback{const_cast<char*>(kPickName), kPickKind, kPickKind, PickCallback, 0};
+  return QoTGxMapCallback{const_cast<char*>(kPickName), kPickKind, kPickKind,
+                          QoScRmtAsyncPickCallback, 0};
 }
 
 void AddPick(QoTGxMapEntry* entry) {
@@ -192,7 +193,7 @@ void RemovePick(QoTGxMapEntry* entry) {
   QoGxMapRemoveCallback(kPickName, entry, &cb, e);
 }
 
-void PickCallback(const QoTGxMapPoint* point, QoWord) {
+void QoScRmtAsyncPickCallback(const QoTGxMapPoint* point, QoWord) {
   QoTRmtAsyncPick** head = QoRmtAsyncPickStack();
   QoTRmtAsyncPick* req = head ? *head : nullptr;
   if (!req) {

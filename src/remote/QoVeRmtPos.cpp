@@ -206,7 +206,7 @@ void QoVeRmtInitExternalPath(const char* path, QoTVePath* vp, QoErr& err) {
     if (vp->propData != data) {
       // the path did not take it
       QoErr fe = 0;
-      QoVeExtEphemFree(data, fe);
+      QoVeFreeExternalData(data, fe);
     }
   } else if (std::strcmp(vp->propName, "PyxExternal") == 0 && vp->propData) {
     static_cast<QoTVeExtEphem*>(vp->propData)->exportFlag = 1;

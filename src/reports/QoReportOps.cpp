@@ -227,7 +227,7 @@ void QoRptCallServices(QoTList* requests, QoErr& err) {
     if (!r->service || !QoRptServiceOffered(r->path, r->service)) continue;
     QoTRpDataRequest frame{1, r->intervals, r->step, r->group, r->elements, r->second};
     QoErr e = 0;
-    r->answer = reinterpret_cast<QoTRpDataAnswer*>(
+    r->answer = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(r->path, QO_LOCAL, r->service, reinterpret_cast<QoWord>(&frame), e));
   }
 }
@@ -251,7 +251,7 @@ struct DescribeCache {
     int32_t type = -1;
     QoTRpDataRequest frame{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr e = 0;
-    auto* a = service ? reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(
+    auto* a = service ? reinterpret_cast<QoTRpDataResult*>(ExecFirst(
                             path.c_str(), QO_UPLOCAL, service, reinterpret_cast<QoWord>(&frame), e))
                       : nullptr;
     if (a) {
@@ -415,7 +415,7 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
       QoRptElementDataDelete(el, fe);
       // Text values may arrive under an override; the text callback frees either kind.
       el->Data = NewDataList(QO_RP_TEXT);
-      QoTRpDataAnswer* a = r->answer;
+      QoTRpDataResult* a = r->answer;
       if (a->head == 0 && !sec->SetNames) {
         if (!FillFromPieces(el, path, a->list, cache, labelled, err)) return false;
       } else if (a->head == 1) {
@@ -909,7 +909,7 @@ double QoRptEvalAtTime(double t, void* context) {
   if (QoTRpSvcRequest* sr = ServiceRequest(c->style, c->element->Service); sr && sr->data)
     second = {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(sr->data)};
   QoTRpDataRequest frame{1, c->intervals, step, c->element->Type, names, second};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(c->path, QO_LOCAL, c->element->Service, reinterpret_cast<QoWord>(&frame), e));
   Free(step);
   QoUtListDeleteShallow(names, e);

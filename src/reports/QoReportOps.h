@@ -3,7 +3,9 @@
 // service linking, the text layout and the outputs.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -23,7 +25,7 @@ struct QoTRptRequest {
   char* secondPath;   // owned text the second object points to, when a path
   const char* group;  // borrowed from the element's Type
   QoTList* elements;  // element names, borrowed
-  QoTRpDataAnswer* answer;
+  QoTRpDataResult* answer;
 };
 void QoRptRequestFree(void* entry, QoErr& err);
 
@@ -99,6 +101,13 @@ struct QoTRptGivenStats {
   const QoTRptGivenStat* Find(const QoTRptElement* el, uint32_t bit) const;
 };
 void QoRptSetGivenStats(const QoTRptGivenStats* given);
+// A sampled extremum (bit Min or Max) of a real element of a time-sampled section refined
+// through its provider as the whole build refines it, from the samples of its one piece held
+// apart (x the times, y the values): the texts of the section's row at the instant found, each
+// element's; false when it cannot be refined (the sampled row stands).
+bool QoRptRefineHeldExtremum(QoTRptStyle* owner, QoTRptSection* section, QoTRptElement* element,
+                             uint32_t bit, const double* x, const double* y, int32_t n,
+                             std::vector<std::pair<const QoTRptElement*, std::string>>& row);
 
 // ---- section expansion and service linking
 void QoRptLinkServiceData(QoTRptStyle* style, QoErr& err);
@@ -161,6 +170,14 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
 // when it answered (written, or failed with err posted); 0 when the report is not of that kind, or
 // holds no data, and nothing was written: the whole build then takes it.
 int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err);
+// GETREPORT's lines of a report whose sections over time go in slices: spooled to a temporary
+// file slice by slice, the same lines the whole build hands back. Null when the report is not
+// of that kind or holds no data (err 0: the whole build takes it), or when a pass failed (err
+// set, posted by the pass).
+class QoTRmtReplyLines;
+QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr& err);
+// The lines of a list, taken over.
+QoTRmtReplyLines* QoRptListLines(QoTList* lines);
 struct QoTRptStreamCounts {
   size_t peakBytes = 0;  // the most bytes of data, lines and buffer the report held at once
   int64_t slices = 0;    // slices written
@@ -240,6 +257,29 @@ std::string QoRptDelimitedField(const std::string& field, int32_t quote,
                                 const std::string& delimiter);
 void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTList* lines,
                           QoErr& err);
+// The delimited lines of a report to a file or to a taker of lines, a section (or a part of a
+// section's rows) at a time: Begin, then each section's parts in order, the first and the last
+// part said (a section whole is both). The export options are read once, at the start.
+class QoTRptDelimited {
+ public:
+  QoTRptDelimited(const char* path, QoTRptStyle* style, FILE* file,
+                  std::function<void(std::string_view)> toLines);
+  // Why the export options could not be read (posted), or 0.
+  QoErr OptionsError() const { return optionsErr_; }
+  void Begin();
+  void Section(QoTRptSection* section, bool first, bool last);
+
+ private:
+  void Emit(std::string_view line);
+  const char* path_;
+  QoTRptStyle* style_;
+  FILE* file_;
+  std::function<void(std::string_view)> toLines_;
+  QoTRptExportOptions o_;
+  QoTList* units_ = nullptr;
+  QoErr optionsErr_ = 0;
+  bool headerWritten_ = false;
+};
 char* QoRptDefaultFormat(const char* path, int32_t dimension, QoTList* unitSet, QoErr& err);
 void QoRptDefaultFormatResetForTest();
 

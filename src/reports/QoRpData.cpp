@@ -479,7 +479,7 @@ bool QoRpDataRowReserveText(QoTRpDataRow* row, size_t bytes, QoErr& err) {
   return bytes == 0 || Room(row, bytes, err);
 }
 
-void QoRpDataAnswerFree(QoTRpDataAnswer* a, int32_t describe, QoErr& err) {
+void QoRpDataAnswerFree(QoTRpDataResult* a, int32_t describe, QoErr& err) {
   err = 0;
   if (!a) return;
   if (describe && a->head) QoUtListDelete(reinterpret_cast<QoTList*>(a->head), err);

@@ -58,7 +58,7 @@ struct QoTRpDataRequest {
   QoTRpSecondObject second;
 };
 
-struct QoTRpDataAnswer {
+struct QoTRpDataResult {
   QoWord head;  // describe: group list or null; data: result kind (0 interval pieces)
   QoTList* list;
 };
@@ -196,7 +196,7 @@ inline const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* 
 // set next take no further allocation. False when out of memory (err set).
 bool QoRpDataRowReserveText(QoTRpDataRow* row, size_t bytes, QoErr& err);
 // Frees an answer: its list with the list's callbacks, a describe answer's group list too.
-void QoRpDataAnswerFree(QoTRpDataAnswer* answer, int32_t describe, QoErr& err);
+void QoRpDataAnswerFree(QoTRpDataResult* answer, int32_t describe, QoErr& err);
 
 // ---- the registry
 // Registers one provider for a class; the first registration of a display name wins.

@@ -4,7 +4,7 @@
 #include "time/QoUtInterval.h"
 
 QoTRpDataBuilder::QoTRpDataBuilder(QoErr& e) : err(e) {
-  answer = static_cast<QoTRpDataAnswer*>(QoMMemAlloc(1, sizeof(QoTRpDataAnswer), err));
+  answer = static_cast<QoTRpDataResult*>(QoMMemAlloc(1, sizeof(QoTRpDataResult), err));
   if (answer)
     answer->list =
         QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
@@ -50,9 +50,9 @@ QoWord QoTRpDataBuilder::Done() {
 
 namespace qorp {
 
-QoTRpDataAnswer* Describe(const QoTRpElemDef* defs, size_t n, const char* const* groups, size_t ng,
+QoTRpDataResult* Describe(const QoTRpElemDef* defs, size_t n, const char* const* groups, size_t ng,
                           QoErr& err) {
-  auto* a = static_cast<QoTRpDataAnswer*>(QoMMemAlloc(1, sizeof(QoTRpDataAnswer), err));
+  auto* a = static_cast<QoTRpDataResult*>(QoMMemAlloc(1, sizeof(QoTRpDataResult), err));
   if (!a) return nullptr;
   if (ng) {
     QoTList* gl = QoUtListCreate(QoRpDataGroupFree, QoRpDataGroupCompare, QO_LIST_APPEND, err);

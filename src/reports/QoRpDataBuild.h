@@ -20,7 +20,7 @@ struct QoTRpElemDef {
 
 // The data answer {0, pieces}; Done answers null when no piece was added.
 struct QoTRpDataBuilder {
-  QoTRpDataAnswer* answer = nullptr;
+  QoTRpDataResult* answer = nullptr;
   QoErr& err;
   QoTRpDataBlock* block = nullptr;  // the block the pieces are carved from, when made
   explicit QoTRpDataBuilder(QoErr& e);
@@ -40,7 +40,7 @@ struct QoTRpDataBuilder {
 
 namespace qorp {
 
-QoTRpDataAnswer* Describe(const QoTRpElemDef* defs, size_t n, const char* const* groups, size_t ng,
+QoTRpDataResult* Describe(const QoTRpElemDef* defs, size_t n, const char* const* groups, size_t ng,
                           QoErr& err);
 
 // One row of doubles per requested element, values by the element's name and index.

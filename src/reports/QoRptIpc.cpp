@@ -284,6 +284,7 @@ QoWord ReturnRptIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
   Prepared p;
   if (!Prepare(path, "GETREPORT", msg, p, false)) return err = static_cast<QoErr>(-1), 0;
   QoTRptIpcRequest req = p.Request();
+  req.mode = QO_RPT_IPC_LINES_READ;
   return Send(p.target, "CreateRptIPC", req, err);
 }
 
@@ -497,6 +498,20 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
       if (!RunPasses(style, err) || NothingYet(path, style, err)) return 0;
       return QoRptOutput(path, style, QO_RPT_OUT_LINES, 0, nullptr, 0, &err);
     }
+    case QO_RPT_IPC_LINES_READ: {
+      if (QoTRmtReplyLines* spooled = QoRptLinesStreamed(path, style, err))
+        return reinterpret_cast<QoWord>(spooled);
+      if (err) return 0;
+      if (!RunPasses(style, err) || NothingYet(path, style, err)) return 0;
+      auto* lines = reinterpret_cast<QoTList*>(
+          QoRptOutput(path, style, QO_RPT_OUT_LINES, 0, nullptr, 0, &err));
+      if (err) {
+        QoErr e = 0;
+        if (lines) QoUtListDelete(lines, e);
+        return 0;
+      }
+      return lines ? reinterpret_cast<QoWord>(QoRptListLines(lines)) : 0;
+    }
     default:
       return 0;
   }
@@ -521,14 +536,16 @@ void GraphCommand(const char* path, QoWord arg, QoTRmtMsg* msg) {
 void GetReportCommand(const char* path, QoWord arg, QoTRmtMsg* msg) {
   QoErr he = 0;
   QoWord r = ExecFirst(path, QO_LOCAL, "ReturnRptIPC", arg, he);
-  if (r && !he) {
+  auto* lines = reinterpret_cast<QoTRmtReplyLines*>(r);
+  if (lines && !he) {
     if (msg->replies) QoUtListDelete(msg->replies, he);
-    msg->replies = reinterpret_cast<QoTList*>(r);
+    msg->replies = nullptr;
+    delete msg->replyLines;
+    msg->replyLines = lines;
     msg->status = QO_RMT_OK;
   } else {
     msg->status = QO_RMT_FAIL;  // taken and refused: the connection layer says no more than that
-    QoErr fe = 0;
-    if (r) QoUtListDelete(reinterpret_cast<QoTList*>(r), fe);
+    delete lines;
   }
 }
 

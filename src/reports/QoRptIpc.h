@@ -16,6 +16,8 @@ enum : int32_t {
   QO_RPT_IPC_EXPORT = 3,
   QO_RPT_IPC_LINES = 4,
   QO_RPT_IPC_EXPORTCOMPLETE = 5,
+  // the lines of QO_RPT_IPC_LINES as a QoTRmtReplyLines (spooled when the rows go in slices)
+  QO_RPT_IPC_LINES_READ = 6,
 };
 
 struct QoTRptIpcRequest {

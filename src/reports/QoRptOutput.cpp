@@ -588,6 +588,159 @@ std::string DateText(double t, QoTList* units) {
 
 }  // namespace
 
+QoTRptDelimited::QoTRptDelimited(const char* path, QoTRptStyle* style, FILE* file,
+                                 std::function<void(std::string_view)> toLines)
+    : path_(path), style_(style), file_(file), toLines_(std::move(toLines)) {
+  QoRptReadExportOptions(path, optionsErr_);
+  o_ = QoRptExportOptions();
+  QoErr e = 0;
+  units_ = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e));
+}
+
+void QoTRptDelimited::Emit(std::string_view line) {
+  if (file_) {
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fputc('\n', file_);
+  }
+  if (toLines_) toLines_(line);
+}
+
+void QoTRptDelimited::Begin() {
+  const std::string& d = o_.delimiter;
+  auto header = [&](const std::string& s) { return QoRptDelimitedField(s, o_.headerQuotes, d); };
+  if (!o_.showStartStop || o_.headers == QO_RPT_HEADERS_NONE || !file_) return;
+  QoErr e = 0;
+  double a = 0, b = 0;
+  bool have = false;
+  if (Count(style_->Sections)) {
+    auto* s0 = At<QoTRptSection>(style_->Sections, 0);
+    if (Count(s0->Intervals)) {
+      a = At<QoTUtInterval>(s0->Intervals, 0)->start;
+      b = At<QoTUtInterval>(s0->Intervals, 0)->stop;
+      have = true;
+    }
+  }
+  if (!have) {
+    if (auto* iv = QoRptTimePeriod(path_)) {
+      a = iv->start;
+      b = iv->stop;
+      have = true;
+      QoUtIntervalFree(iv, e);
+    }
+  }
+  if (have) {
+    Emit(header("Start") + d + header("Stop") + d);
+    Emit(QoRptDelimitedField(DateText(a, units_), o_.allQuotes, d) + d +
+         QoRptDelimitedField(DateText(b, units_), o_.allQuotes, d));
+  }
+}
+
+void QoTRptDelimited::Section(QoTRptSection* sec, bool first, bool last) {
+  const std::string& d = o_.delimiter;
+  auto header = [&](const std::string& s) { return QoRptDelimitedField(s, o_.headerQuotes, d); };
+  const bool lines = static_cast<bool>(toLines_);
+  QoErr e = 0;
+  int32_t pieces = 0;
+  for (int32_t l = 0; l < Count(sec->Lines); ++l) {
+    QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+    for (int32_t k = 0; k < Count(els); ++k) {
+      auto* el = At<QoTRptElement>(els, k);
+      pieces = std::max(pieces, Count(el->Data));
+      Free(el->UnitLabel);
+      el->UnitLabel = nullptr;
+      if (units_ && el->Name && el->UnitType != 6) {
+        char* a = QoUtUnitsGetSetAbbrev(el->UnitType,
+                                        (!el->UseScenUnits && el->Units) ? el->Units : units_, e);
+        if (a && *a) el->UnitLabel = NewText(std::string(" (") + a + ")");
+        Free(a);
+      }
+    }
+  }
+  const int32_t nLines = Count(sec->Lines);
+  // A provider that answered with a message and no data ("No Access Found"): the lines
+  // handed back carry the message, as the report text shows it.
+  if (first && lines && !file_ && pieces == 0) {
+    for (int32_t m = 0; m < Count(sec->SetNames); ++m) {
+      const char* text = At<char>(sec->SetNames, m);
+      std::string_view rest = text ? text : "";
+      while (!rest.empty()) {
+        const size_t nl = rest.find('\n');
+        Emit(rest.substr(0, nl));
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+      }
+    }
+  }
+  for (int32_t p = 1; p <= pieces; ++p) {
+    if (first && p == 1 &&
+        (o_.headers == QO_RPT_HEADERS_ALL ||
+         (o_.headers == QO_RPT_HEADERS_ONE && !headerWritten_))) {
+      std::vector<std::string> fields;
+      for (int32_t l = 0; l < nLines; ++l) {
+        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+        for (int32_t k = 0; k < Count(els); ++k) {
+          auto* el = At<QoTRptElement>(els, k);
+          if (!Count(el->Data)) continue;
+          auto* head = At<QoTRptElemData>(el->Data, 0);
+          std::string label = head->label ? head->label : el->Title ? el->Title : "";
+          fields.push_back(header(label + (el->UnitLabel ? el->UnitLabel : "")));
+        }
+      }
+      std::string line;
+      for (size_t i = 0; i < fields.size(); ++i) line += (i ? d : "") + fields[i];
+      Emit(line);
+      headerWritten_ = true;
+    }
+    int32_t rows = 0;
+    for (int32_t l = 0; l < nLines; ++l) {
+      QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+      for (int32_t k = 0; k < Count(els); ++k) {
+        auto* el = At<QoTRptElement>(els, k);
+        if (Count(el->Data) >= p) rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
+      }
+    }
+    // The rows hold the columns the header names: an element without any data (one its
+    // provider has no row for) has no title there and no cell here.
+    std::vector<std::vector<QoTRptElement*>> columns;
+    for (int32_t l = 0; l < nLines; ++l) {
+      QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+      std::vector<QoTRptElement*> cols;
+      for (int32_t k = 0; k < Count(els); ++k)
+        if (Count(At<QoTRptElement>(els, k)->Data)) cols.push_back(At<QoTRptElement>(els, k));
+      if (!cols.empty()) columns.push_back(std::move(cols));
+    }
+    std::string out;  // a row's text: one buffer for all the rows
+    for (int32_t r = 0; r < rows; ++r) {
+      out.clear();
+      for (size_t l = 0; l < columns.size(); ++l) {
+        const std::vector<QoTRptElement*>& cols = columns[l];
+        for (size_t k = 0; k < cols.size(); ++k) {
+          QoTRptElement* el = cols[k];
+          std::string_view t;
+          if (Count(el->Data) >= p) {
+            auto* dd = At<QoTRptElemData>(el->Data, p - 1);
+            if (r < dd->count && dd->texts) t = Trimmed(dd->texts[r]);
+          }
+          const bool quote = o_.allQuotes || (el->DataType == QO_RP_TEXT && o_.charQuotes);
+          AppendDelimitedField(out, t, quote, d);
+          const bool lastOfLine = k + 1 == cols.size();
+          const bool lastOfAll = lastOfLine && l + 1 == columns.size();
+          if (!(lastOfAll || (o_.keepReportLines && lastOfLine))) out += d;
+        }
+        if (o_.keepReportLines) {
+          Emit(out);
+          out.clear();
+        }
+      }
+      if (!o_.keepReportLines) Emit(out);
+    }
+  }
+  if (!last) return;
+  if (file_ && o_.headers == QO_RPT_HEADERS_ALL)
+    Emit("");
+  else if (lines && !file_)
+    toLines_("");
+}
+
 void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTList* lines,
                           QoErr& err) {
   err = 0;
@@ -595,146 +748,17 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
     err = QO_RPT_ERR_MISSING;
     return;
   }
-  QoRptReadExportOptions(path, err);
-  const QoTRptExportOptions& o = QoRptExportOptions();
-  const std::string& d = o.delimiter;
   QoErr e = 0;
-  QoTList* units = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e));
-  auto emit = [&](const std::string& line) {
-    if (file) {
-      std::fputs(line.c_str(), file);
-      std::fputc('\n', file);
-    }
-    if (lines) QoUtListAddEntry(NewText(line), lines, e);
-  };
-  auto header = [&](const std::string& s) { return QoRptDelimitedField(s, o.headerQuotes, d); };
-  if (o.showStartStop && o.headers != QO_RPT_HEADERS_NONE && file) {
-    double a = 0, b = 0;
-    bool have = false;
-    if (Count(style->Sections)) {
-      auto* s0 = At<QoTRptSection>(style->Sections, 0);
-      if (Count(s0->Intervals)) {
-        a = At<QoTUtInterval>(s0->Intervals, 0)->start;
-        b = At<QoTUtInterval>(s0->Intervals, 0)->stop;
-        have = true;
-      }
-    }
-    if (!have) {
-      if (auto* iv = QoRptTimePeriod(path)) {
-        a = iv->start;
-        b = iv->stop;
-        have = true;
-        QoUtIntervalFree(iv, e);
-      }
-    }
-    if (have) {
-      emit(header("Start") + d + header("Stop") + d);
-      emit(QoRptDelimitedField(DateText(a, units), o.allQuotes, d) + d +
-           QoRptDelimitedField(DateText(b, units), o.allQuotes, d));
-    }
-  }
-  bool headerWritten = false;
-  for (int32_t s = 0; s < Count(style->Sections); ++s) {
-    auto* sec = At<QoTRptSection>(style->Sections, s);
-    int32_t pieces = 0;
-    for (int32_t l = 0; l < Count(sec->Lines); ++l) {
-      QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-      for (int32_t k = 0; k < Count(els); ++k) {
-        auto* el = At<QoTRptElement>(els, k);
-        pieces = std::max(pieces, Count(el->Data));
-        Free(el->UnitLabel);
-        el->UnitLabel = nullptr;
-        if (units && el->Name && el->UnitType != 6) {
-          char* a = QoUtUnitsGetSetAbbrev(el->UnitType,
-                                          (!el->UseScenUnits && el->Units) ? el->Units : units, e);
-          if (a && *a) el->UnitLabel = NewText(std::string(" (") + a + ")");
-          Free(a);
-        }
-      }
-    }
-    const int32_t nLines = Count(sec->Lines);
-    // A provider that answered with a message and no data ("No Access Found"): the lines
-    // handed back carry the message, as the report text shows it.
-    if (lines && !file && pieces == 0) {
-      for (int32_t m = 0; m < Count(sec->SetNames); ++m) {
-        const char* text = At<char>(sec->SetNames, m);
-        std::string_view rest = text ? text : "";
-        while (!rest.empty()) {
-          const size_t nl = rest.find('\n');
-          emit(std::string(rest.substr(0, nl)));
-          rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-        }
-      }
-    }
-    for (int32_t p = 1; p <= pieces; ++p) {
-      if (p == 1 && (o.headers == QO_RPT_HEADERS_ALL ||
-                     (o.headers == QO_RPT_HEADERS_ONE && !headerWritten))) {
-        std::vector<std::string> fields;
-        for (int32_t l = 0; l < nLines; ++l) {
-          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-          for (int32_t k = 0; k < Count(els); ++k) {
-            auto* el = At<QoTRptElement>(els, k);
-            if (!Count(el->Data)) continue;
-            auto* first = At<QoTRptElemData>(el->Data, 0);
-            std::string label = first->label ? first->label : el->Title ? el->Title : "";
-            fields.push_back(header(label + (el->UnitLabel ? el->UnitLabel : "")));
-          }
-        }
-        std::string line;
-        for (size_t i = 0; i < fields.size(); ++i) line += (i ? d : "") + fields[i];
-        emit(line);
-        headerWritten = true;
-      }
-      int32_t rows = 0;
-      for (int32_t l = 0; l < nLines; ++l) {
-        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-        for (int32_t k = 0; k < Count(els); ++k) {
-          auto* el = At<QoTRptElement>(els, k);
-          if (Count(el->Data) >= p)
-            rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
-        }
-      }
-      // The rows hold the columns the header names: an element without any data (one its
-      // provider has no row for) has no title there and no cell here.
-      std::vector<std::vector<QoTRptElement*>> columns;
-      for (int32_t l = 0; l < nLines; ++l) {
-        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-        std::vector<QoTRptElement*> cols;
-        for (int32_t k = 0; k < Count(els); ++k)
-          if (Count(At<QoTRptElement>(els, k)->Data)) cols.push_back(At<QoTRptElement>(els, k));
-        if (!cols.empty()) columns.push_back(std::move(cols));
-      }
-      std::string out;  // a row's text: one buffer for all the rows
-      for (int32_t r = 0; r < rows; ++r) {
-        out.clear();
-        for (size_t l = 0; l < columns.size(); ++l) {
-          const std::vector<QoTRptElement*>& cols = columns[l];
-          for (size_t k = 0; k < cols.size(); ++k) {
-            QoTRptElement* el = cols[k];
-            std::string_view t;
-            if (Count(el->Data) >= p) {
-              auto* dd = At<QoTRptElemData>(el->Data, p - 1);
-              if (r < dd->count && dd->texts) t = Trimmed(dd->texts[r]);
-            }
-            const bool quote = o.allQuotes || (el->DataType == QO_RP_TEXT && o.charQuotes);
-            AppendDelimitedField(out, t, quote, d);
-            const bool lastOfLine = k + 1 == cols.size();
-            const bool lastOfAll = lastOfLine && l + 1 == columns.size();
-            if (!(lastOfAll || (o.keepReportLines && lastOfLine))) out += d;
-          }
-          if (o.keepReportLines) {
-            emit(out);
-            out.clear();
-          }
-        }
-        if (!o.keepReportLines) emit(out);
-      }
-    }
-    if (file && o.headers == QO_RPT_HEADERS_ALL)
-      emit("");
-    else if (lines && !file)
-      QoUtListAddEntry(NewText(""), lines, e);
-  }
+  std::function<void(std::string_view)> toLines;
+  if (lines)
+    toLines = [lines, &e](std::string_view line) {
+      QoUtListAddEntry(NewText(std::string(line)), lines, e);
+    };
+  QoTRptDelimited out(path, style, file, toLines);
+  err = out.OptionsError();
+  out.Begin();
+  for (int32_t s = 0; s < Count(style->Sections); ++s)
+    out.Section(At<QoTRptSection>(style->Sections, s), true, true);
 }
 
 // ---------------------------------------------------------------- dispatcher

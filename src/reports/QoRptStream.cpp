@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxConfig.h"
@@ -50,19 +53,22 @@ constexpr uint32_t kStatBits[] = {QO_RPT_STAT_MIN,    QO_RPT_STAT_MAX,    QO_RPT
                                   QO_RPT_STAT_TOTAL,  QO_RPT_STAT_STDDEV, QO_RPT_STAT_PCT_IN,
                                   QO_RPT_STAT_PCT_OUT};
 
+// Whether the provider refines the element's extrema between the samples.
+bool Refined(const QoTRptElement* el) {
+  return el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
+}
+
 // A section whose rows may go in slices: sampled over one given interval at a given step.
-// Its statistics are of every row, taken on the first walk; not those the provider refines
-// (the extremum of a real value found between the samples) nor extrema that skip the rows a
-// provider lists.
+// Its statistics are of every row, taken on the first walk; extrema the provider refines are
+// searched from the element's values and the rows' times held apart (8 bytes a row each), as
+// the whole build searches its array. Not extrema that skip the rows a provider lists.
 bool Sliceable(QoTRptSection* sec) {
   if (!Sampled(sec) || Count(sec->Intervals) != 1 || !sec->Granularity) return false;
   bool whole = false;
   EachElement(sec, [&](QoTRptElement* el) {
     const uint32_t m = StatsOf(el);
     if (!(m & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX))) return;
-    const bool refined =
-        el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
-    whole = whole || refined || (m & QO_RPT_STAT_SKIP_LISTED);
+    whole = whole || (m & QO_RPT_STAT_SKIP_LISTED);
   });
   return !whole;
 }
@@ -71,13 +77,21 @@ bool Sliceable(QoTRptSection* sec) {
 // them of its one piece.
 class Stats {
  public:
-  explicit Stats(QoTRptSection* sec) {
+  explicit Stats(QoTRptSection* sec) : sec_(sec) {
     EachElement(sec, [&](QoTRptElement* el) {
       for (uint32_t bit : kStatBits)
         if (StatsOf(el) & bit) accs_.push_back({el, bit, {}, {}});
+      if ((StatsOf(el) & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && Refined(el))
+        held_.push_back({el, {}});
     });
   }
   bool Any() const { return !accs_.empty(); }
+  // Room for the rows expected, so that what is held grows by no doubling.
+  void Expect(size_t rows) {
+    if (held_.empty()) return;
+    times_.reserve(rows);
+    for (Held& h : held_) h.y.reserve(rows);
+  }
   // false when the slice's elements differ in their rows (the row of an extremum is then not
   // one row of every element)
   bool Take(QoTRptSection* sec, int64_t rows) {
@@ -87,6 +101,21 @@ class Stats {
       if (Count(el->Data) == 1 && At<QoTRptElemData>(el->Data, 0)->count != rows) even = false;
     });
     if (!even) return false;
+    const size_t at = times_.size();
+    for (Held& h : held_) {
+      // a slice without the element's one piece of values: the whole build searches it
+      if (Count(h.el->Data) != 1) return false;
+      auto* d = At<QoTRptElemData>(h.el->Data, 0);
+      if (!d->indepValues || !d->values) return false;
+      // the elements share the slice's times: one copy of them is held
+      if (times_.size() == at)
+        times_.insert(times_.end(), d->indepValues, d->indepValues + d->count);
+      else if (times_.size() - at != static_cast<size_t>(d->count) ||
+               !std::equal(d->indepValues, d->indepValues + d->count, times_.begin() + at))
+        return false;
+      const auto* v = static_cast<const double*>(d->values);
+      h.y.insert(h.y.end(), v, v + d->count);
+    }
     for (Acc& a : accs_) {
       QoTRptElement* el = a.el;
       const bool real = el->DataType == QO_RP_REAL;
@@ -102,11 +131,22 @@ class Stats {
     }
     return true;
   }
-  void Give(QoTRptGivenStats& given, double span) const {
+  // The statistics after the last slice; the extrema the provider refines are refined here,
+  // through the style's providers, from the samples held.
+  void Give(QoTRptGivenStats& given, double span, QoTRptStyle* owner) const {
     for (const Acc& a : accs_) {
       QoTRptGivenStat g;
       g.has = a.acc.Result(a.bit, span, &g.value);
       g.row = a.row;
+      if (g.has && Extremum(a.bit) && Refined(a.el)) {
+        for (const Held& h : held_) {
+          std::vector<std::pair<const QoTRptElement*, std::string>> refined;
+          if (h.el == a.el && !h.y.empty() && h.y.size() == times_.size() &&
+              QoRptRefineHeldExtremum(owner, sec_, a.el, a.bit, times_.data(), h.y.data(),
+                                      static_cast<int32_t>(h.y.size()), refined))
+            g.row = std::move(refined);
+        }
+      }
       given.stats.push_back({{a.el, a.bit}, g});
     }
   }
@@ -114,6 +154,8 @@ class Stats {
     size_t n = 0;
     for (const Acc& a : accs_)
       for (const auto& held : a.row) n += sizeof(void*) + held.second.capacity();
+    for (const Held& h : held_) n += h.y.capacity() * sizeof(double);
+    n += times_.capacity() * sizeof(double);
     return n + accs_.capacity() * sizeof(Acc);
   }
 
@@ -134,7 +176,15 @@ class Stats {
       if (j < d->count && d->texts) row.push_back({o, d->texts[j] ? d->texts[j] : ""});
     });
   }
+  // an element whose extrema the provider refines: its times and values of every slice
+  struct Held {
+    QoTRptElement* el;
+    std::vector<double> y;
+  };
+  QoTRptSection* sec_;
   std::vector<Acc> accs_;
+  std::vector<Held> held_;
+  std::vector<double> times_;  // of the rows, when an element is held
 };
 
 // The span the percentages of a section are of: its one interval.
@@ -330,6 +380,17 @@ size_t LineBytes(const QoTRptText* text) {
   return n;
 }
 
+// The slices of a section's one interval at its step.
+QoTUtSampleWindow SliceWindow(const QoTRptSection* sec) {
+  const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
+  QoTUtSampleWindow w;
+  w.start = iv->start;
+  w.stop = iv->stop;
+  w.step = *sec->Granularity;
+  w.count = gSliceRows;
+  return w;
+}
+
 // The section's passes over the samples of slice i alone.
 bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, int64_t i,
                 QoErr& err) {
@@ -345,16 +406,13 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
 // it written); -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
-  const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
-  QoTUtSampleWindow w;
-  w.start = iv->start;
-  w.stop = iv->stop;
-  w.step = *sec->Granularity;
-  w.count = gSliceRows;
+  QoTUtSampleWindow w = SliceWindow(sec);
   // the first walk: the widths, the slices and their shape
   std::vector<int64_t> rows;
   std::vector<int32_t> labelWidths;
   Stats stats(sec);
+  if (w.step > 0 && w.stop >= w.start)
+    stats.Expect(static_cast<size_t>(std::min((w.stop - w.start) / w.step + 2.0, 1e8)));
   double last = 0;
   for (int64_t i = 0;; ++i) {
     if (!FetchSlice(style, sec, w, i, err)) return -1;
@@ -383,7 +441,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   QoTRptGivenStats given;
   if (stats.Any()) {
     for (int64_t r : rows) given.rows += r;
-    stats.Give(given, SpanOf(sec));
+    stats.Give(given, SpanOf(sec), style);
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;
@@ -415,7 +473,180 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   return 1;
 }
 
+// A section whose rows may go to the delimited lines in slices: sampled over one given
+// interval at a given step (the lines carry no statistics).
+bool SliceableRows(const QoTRptSection* sec) {
+  return Sampled(sec) && Count(sec->Intervals) == 1 && sec->Granularity;
+}
+
+// Lines kept in a temporary file as they come, each its length (4 bytes) and its bytes, and
+// read back in order once all are in.
+class SpooledLines final : public QoTRmtReplyLines {
+ public:
+  bool Open() {
+    if (pyx::platform::makeTempFile(pyx::platform::tempDir(), path_) != 0) return false;
+    file_ = std::fopen(path_.c_str(), "w+b");
+    return file_ != nullptr;
+  }
+  ~SpooledLines() override {
+    if (file_) std::fclose(file_);
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  SpooledLines() = default;
+  SpooledLines(const SpooledLines&) = delete;
+  SpooledLines& operator=(const SpooledLines&) = delete;
+  void Add(std::string_view line) {
+    const auto n = static_cast<uint32_t>(line.size());
+    char len[4];
+    std::memcpy(len, &n, sizeof len);
+    buffer_.append(len, sizeof len);
+    buffer_.append(line);
+    ++count_;
+    longest_ = std::max(longest_, line.size());
+    if (buffer_.size() >= kFlushBytes) Flush();
+  }
+  // Everything written and the file read from its start: false when it could not be.
+  bool Finish() {
+    Flush();
+    if (!good_ || std::fflush(file_) != 0) return false;
+    std::rewind(file_);
+    return true;
+  }
+  size_t Buffered() const { return buffer_.capacity(); }
+  int32_t Count() const override {
+    return static_cast<int32_t>(std::min<int64_t>(count_, INT32_MAX));
+  }
+  size_t Longest() const override { return longest_; }
+  bool Next(std::string& line) override {
+    if (read_ >= count_ || !good_) return false;
+    char len[4];
+    uint32_t n = 0;
+    if (std::fread(len, 1, sizeof len, file_) != sizeof len) return good_ = false;
+    std::memcpy(&n, len, sizeof n);
+    line.resize(n);
+    if (n && std::fread(line.data(), 1, n, file_) != n) return good_ = false;
+    ++read_;
+    return true;
+  }
+  bool Intact() const override { return good_ && read_ == count_; }
+
+ private:
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (good_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+      good_ = false;
+    buffer_.clear();
+  }
+  std::string path_, buffer_;
+  FILE* file_ = nullptr;
+  int64_t count_ = 0, read_ = 0;
+  size_t longest_ = 0;
+  bool good_ = true;
+};
+
+// The lines of a list, read from it in order.
+class ListedLines final : public QoTRmtReplyLines {
+ public:
+  explicit ListedLines(QoTList* lines) : lines_(lines) {
+    for (int32_t i = 0; i < ::Count(lines_); ++i)
+      if (const char* t = At<char>(lines_, i)) longest_ = std::max(longest_, std::strlen(t));
+  }
+  ~ListedLines() override {
+    QoErr e = 0;
+    if (lines_) QoUtListDelete(lines_, e);
+  }
+  ListedLines(const ListedLines&) = delete;
+  ListedLines& operator=(const ListedLines&) = delete;
+  int32_t Count() const override { return ::Count(lines_); }
+  size_t Longest() const override { return longest_; }
+  bool Next(std::string& line) override {
+    if (next_ >= ::Count(lines_)) return false;
+    const char* t = At<char>(lines_, next_++);
+    line.assign(t ? t : "");
+    return true;
+  }
+  bool Intact() const override { return true; }
+
+ private:
+  QoTList* lines_;
+  int32_t next_ = 0;
+  size_t longest_ = 0;
+};
+
 }  // namespace
+
+QoTRmtReplyLines* QoRptListLines(QoTList* lines) { return new ListedLines(lines); }
+
+QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr& err) {
+  err = 0;
+  gCounts = {};
+  if (!path || !style || gSliceRows <= 0) return nullptr;
+  bool any = false;
+  for (int32_t s = 0; s < Count(style->Sections); ++s)
+    any = any || SliceableRows(At<QoTRptSection>(style->Sections, s));
+  if (!any) return nullptr;
+  auto spool = std::make_unique<SpooledLines>();
+  if (!spool->Open()) return nullptr;  // the whole build holds them instead
+  QoTRptDelimited out(path, style, nullptr, [&](std::string_view l) { spool->Add(l); });
+  if (out.OptionsError()) return nullptr;  // the whole build says why
+  const QoRptProgressScope shown("Creating Report");
+  const QoWord progress = shown.handle;
+  out.Begin();
+  bool data = false;
+  const int32_t n = Count(style->Sections);
+  // nothing of a report that cannot go in slices after all is kept: the whole build takes it
+  auto whole = [&](bool failed) -> QoTRmtReplyLines* {
+    for (int32_t k = 0; k < n; ++k) ClearData(At<QoTRptSection>(style->Sections, k));
+    QoErr e = 0;
+    QoRptClearElementData(style, e);
+    if (failed && !err) err = QO_RPT_ERR_MISSING;
+    if (!failed) err = 0;
+    return nullptr;
+  };
+  for (int32_t s = 0; s < n; ++s) {
+    auto* sec = At<QoTRptSection>(style->Sections, s);
+    if (!SliceableRows(sec)) {
+      if (!Fetch(style, sec, err)) return whole(true);
+      EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
+      out.Section(sec, true, true);
+      gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
+      ClearData(sec);
+      continue;
+    }
+    QoTUtSampleWindow w = SliceWindow(sec);
+    double last = 0;
+    for (int64_t i = 0;; ++i) {
+      if (!FetchSlice(style, sec, w, i, err)) return whole(true);
+      const Slice sl = Look(sec);
+      if (!sl.ok || !w.used || sl.rows > gSliceRows) return whole(false);
+      if (!sl.any) {
+        if (i == 0) return whole(false);
+        out.Section(sec, false, true);  // the rows ended with the slice before
+        break;
+      }
+      if (i > 0 && !(sl.first > last)) return whole(false);
+      last = sl.last;
+      data = true;
+      const bool end = sl.rows < gSliceRows;
+      out.Section(sec, i == 0, end);
+      gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
+      ++gCounts.slices;
+      if (progress && progress != static_cast<QoWord>(-1) && w.stop > w.start) {
+        QoErr state = 0;
+        QoRptProgressUpdate(std::min(100.0, 100.0 * (sl.last - w.start) / (w.stop - w.start)),
+                            "Writing the lines...", progress, state);
+        if (state == QO_RPT_ERR_CANCELLED) {
+          err = QO_RPT_ERR_CANCELLED;
+          return whole(true);
+        }
+      }
+      if (end) break;
+    }
+    ClearData(sec);
+  }
+  if (!data || !spool->Finish()) return whole(false);
+  return spool.release();
+}
 
 void QoRptStreamSetSliceRowsForTest(int64_t rows) { gSliceRows = rows > 0 ? rows : kSliceRows; }
 void QoRptStreamDisableForTest(bool off) { gSliceRows = off ? 0 : kSliceRows; }

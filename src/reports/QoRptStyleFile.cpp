@@ -427,7 +427,7 @@ void CompleteElement(Reader& r, QoTRptElement* el, int32_t typeIndex, int32_t el
   QoTRpDataRequest req{};
   req.wantData = 0;
   QoErr e = 0;
-  auto* answer = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* answer = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(r.objectPath, QO_UPLOCAL, el->Service, reinterpret_cast<QoWord>(&req), e));
   if (!answer) return;
   if (e) {

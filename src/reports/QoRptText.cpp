@@ -381,42 +381,11 @@ const char* StatLabel(uint32_t bit) {
   }
 }
 
-// Refines a sampled extremum of a real element in a time-sampled section through the
-// provider; false when it cannot (the caller then keeps the sampled one).
-bool RefineExtremum(const char* path, QoTRptStyle* owner, QoTRptSection* sec, QoTRptElement* el,
-                    uint32_t bit, int32_t p1, int32_t p2,
-                    std::vector<std::vector<std::string>>* rowTexts) {
-  if (!(sec->PropMask & QO_RP_TIME_SAMPLED) || el->DataType != QO_RP_REAL) return false;
-  if (el->SumAllowedMask & QO_RPT_STAT_NO_REFINE) return false;
-  const std::string elPath = PathOf(el->Object);
-  if (elPath.empty()) return false;
-  QoTRptEvalContext ctx{elPath.c_str(), el, owner, nullptr, nullptr, 0};
-  bool found = false;
-  double bestT = 0, bestY = 0;
-  for (int32_t p = std::max(p1, 1); p <= p2 && p <= Count(el->Data); ++p) {
-    auto* d = At<QoTRptElemData>(el->Data, p - 1);
-    if (!d->indepValues || d->count < 1) continue;
-    if (Count(sec->SetNames)) {
-      ctx.setName = nullptr;
-      for (int32_t q = std::min(p, Count(sec->SetNames)); q >= 1 && !ctx.setName; --q)
-        if (*At<char>(sec->SetNames, q - 1)) ctx.setName = At<char>(sec->SetNames, q - 1);
-    }
-    double bx = 0, by = 0;
-    QoErr oe = 0;
-    QoUtOptimizeFindExtremum(d->indepValues, static_cast<double*>(d->values), d->count,
-                             bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM,
-                             QoRptEvalAtTime, &ctx, 0, &bx, &by, oe);
-    if (oe || ctx.failed || std::isnan(by)) break;
-    if (!found || (bit == QO_RPT_STAT_MIN ? by < bestY : by > bestY)) {
-      found = true;
-      bestT = bx;
-      bestY = by;
-    }
-  }
+// The texts of the section's row at one instant, each line's elements in order; false when
+// the element itself has none there.
+bool RowAt(QoTRptStyle* owner, QoTRptSection* sec, const QoTRptElement* el, double bestT,
+           std::vector<std::vector<std::string>>* rowTexts) {
   QoErr e = 0;
-  if (ctx.intervals) QoUtListDelete(ctx.intervals, e);
-  if (!found || ctx.failed) return false;
-  // The section once more at the one instant found.
   QoTRptStyle* tmp = QoRptStyleNew(e);
   if (!tmp) return false;
   tmp->Sections = QoRptSectionListNew(e);
@@ -469,6 +438,44 @@ bool RefineExtremum(const char* path, QoTRptStyle* owner, QoTRptSection* sec, Qo
   return any;
 }
 
+// Refines a sampled extremum of a real element in a time-sampled section through the
+// provider; false when it cannot (the caller then keeps the sampled one).
+bool RefineExtremum(const char* path, QoTRptStyle* owner, QoTRptSection* sec, QoTRptElement* el,
+                    uint32_t bit, int32_t p1, int32_t p2,
+                    std::vector<std::vector<std::string>>* rowTexts) {
+  if (!(sec->PropMask & QO_RP_TIME_SAMPLED) || el->DataType != QO_RP_REAL) return false;
+  if (el->SumAllowedMask & QO_RPT_STAT_NO_REFINE) return false;
+  const std::string elPath = PathOf(el->Object);
+  if (elPath.empty()) return false;
+  QoTRptEvalContext ctx{elPath.c_str(), el, owner, nullptr, nullptr, 0};
+  bool found = false;
+  double bestT = 0, bestY = 0;
+  for (int32_t p = std::max(p1, 1); p <= p2 && p <= Count(el->Data); ++p) {
+    auto* d = At<QoTRptElemData>(el->Data, p - 1);
+    if (!d->indepValues || d->count < 1) continue;
+    if (Count(sec->SetNames)) {
+      ctx.setName = nullptr;
+      for (int32_t q = std::min(p, Count(sec->SetNames)); q >= 1 && !ctx.setName; --q)
+        if (*At<char>(sec->SetNames, q - 1)) ctx.setName = At<char>(sec->SetNames, q - 1);
+    }
+    double bx = 0, by = 0;
+    QoErr oe = 0;
+    QoUtOptimizeFindExtremum(d->indepValues, static_cast<double*>(d->values), d->count,
+                             bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM,
+                             QoRptEvalAtTime, &ctx, 0, &bx, &by, oe);
+    if (oe || ctx.failed || std::isnan(by)) break;
+    if (!found || (bit == QO_RPT_STAT_MIN ? by < bestY : by > bestY)) {
+      found = true;
+      bestT = bx;
+      bestY = by;
+    }
+  }
+  QoErr e = 0;
+  if (ctx.intervals) QoUtListDelete(ctx.intervals, e);
+  if (!found || ctx.failed) return false;
+  return RowAt(owner, sec, el, bestT, rowTexts);
+}
+
 QoTRptStyle*& StatsOwner() {
   static QoTRptStyle* owner = nullptr;
   return owner;
@@ -479,6 +486,33 @@ const QoTRptGivenStats* gGiven = nullptr;
 }  // namespace
 
 void QoRptSetGivenStats(const QoTRptGivenStats* given) { gGiven = given; }
+
+bool QoRptRefineHeldExtremum(QoTRptStyle* owner, QoTRptSection* sec, QoTRptElement* el,
+                             uint32_t bit, const double* x, const double* y, int32_t n,
+                             std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
+  row.clear();
+  if (!(sec->PropMask & QO_RP_TIME_SAMPLED) || el->DataType != QO_RP_REAL) return false;
+  if (el->SumAllowedMask & QO_RPT_STAT_NO_REFINE) return false;
+  const std::string elPath = PathOf(el->Object);
+  if (elPath.empty() || !x || !y || n < 1) return false;
+  // the search the whole build makes over the element's one piece
+  QoTRptEvalContext ctx{elPath.c_str(), el, owner, nullptr, nullptr, 0};
+  double bx = 0, by = 0;
+  QoErr oe = 0;
+  QoUtOptimizeFindExtremum(x, y, n, bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM,
+                           QoRptEvalAtTime, &ctx, 0, &bx, &by, oe);
+  QoErr e = 0;
+  if (ctx.intervals) QoUtListDelete(ctx.intervals, e);
+  if (oe || ctx.failed || std::isnan(by)) return false;
+  std::vector<std::vector<std::string>> texts;
+  if (!RowAt(owner, sec, el, bx, &texts)) return false;
+  for (int32_t l = 0; l < Count(sec->Lines) && static_cast<size_t>(l) < texts.size(); ++l) {
+    QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+    for (int32_t k = 0; k < Count(els) && static_cast<size_t>(k) < texts[l].size(); ++k)
+      row.push_back({At<QoTRptElement>(els, k), texts[l][static_cast<size_t>(k)]});
+  }
+  return true;
+}
 
 void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec, int32_t piece,
                           QoTList* serviceRequests, const char* separator, int32_t exportForm,

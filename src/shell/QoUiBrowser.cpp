@@ -79,6 +79,21 @@ bool ShowsObject(QoWord window, const QoTUiBrowserItem& item) {
 
 CPyxView* QoUiBrowserView() { return g_browser; }
 
+QoTUiBrowserItem* QoUiAddTreeObject(QoTUiBrowserItem* parent, QoWord data, bool select) {
+  return g_browser ? g_browser->AddTreeObject(parent, data, select) : nullptr;
+}
+QoTUiBrowserItem* QoUiBrowserCaretItem() { return g_browser ? g_browser->Caret() : nullptr; }
+std::vector<QoWord> QoUiGetBrowserSelection() {
+  return g_browser ? g_browser->Selection() : std::vector<QoWord>{};
+}
+void QoWnToolbarDisableAll(CPyxView* browser) {
+  if (browser) browser->DisableAllButtons();
+}
+int QoUiBrowserCompareItems(const std::string& a, const std::string& b) {
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
 bool QoUiBrowserHides(const std::string& className) {
   return (QoUiGetBrowserFlags(className.c_str()) & 0x3) != 0;
 }
@@ -327,9 +342,10 @@ void CPyxView::RefreshLinkMarkers(QoTUiBrowserItem* item) {
 // ---- tree
 int CPyxView::InsertIndex(QoTUiBrowserItem* parent, const std::string& path) const {
   const auto& kids = parent->children;
-  auto at = std::upper_bound(
-      kids.begin(), kids.end(), path,
-      [](const std::string& p, const QoTUiBrowserItem* it) { return p < it->path; });
+  auto at = std::upper_bound(kids.begin(), kids.end(), path,
+                             [](const std::string& p, const QoTUiBrowserItem* it) {
+                               return QoUiBrowserCompareItems(p, it->path) < 0;
+                             });
   return static_cast<int>(at - kids.begin());
 }
 

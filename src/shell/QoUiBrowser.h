@@ -291,6 +291,15 @@ class CPyxView {
 
 // The browser of the run, or null.
 CPyxView* QoUiBrowserView();
+// The run's browser as the core and the windows reach it (nothing without a browser): an
+// object added with its subtree under an item (root for null), selected when asked; the
+// selected item; a copy of the multi-selection; the class bar's buttons all disabled.
+QoTUiBrowserItem* QoUiAddTreeObject(QoTUiBrowserItem* parent, QoWord data, bool select);
+QoTUiBrowserItem* QoUiBrowserCaretItem();
+std::vector<QoWord> QoUiGetBrowserSelection();
+void QoWnToolbarDisableAll(CPyxView* browser);
+// The tree's order of sibling items: their paths byte by byte (-1, 0 or 1).
+int QoUiBrowserCompareItems(const std::string& a, const std::string& b);
 
 // ---- functions of the browser used by the menus, the windows and the core
 // 0 for fewer than two objects; 1 one class, different parents; 2 one class, one parent;

@@ -395,7 +395,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
     ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir), e);
   }
   Exec(path.c_str(), QO_LOCAL, "InitGfx", WinInfo(), nullptr, e);
-  QoTDbLoadRequest req{path.c_str(), dir, 0, 0};
+  QoTLoadRequest req{path.c_str(), dir, 0, 0};
   QoErr le = 0;
   Exec(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), nullptr, le);
   if (le == 58) {
@@ -408,7 +408,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
       return;
     }
     path = replacement;
-    QoTDbLoadRequest req2{path.c_str(), dir, 0, 0};
+    QoTLoadRequest req2{path.c_str(), dir, 0, 0};
     Exec(path.c_str(), QO_LOCAL, "InitGfx", WinInfo(), nullptr, e);
     le = 0;
     Exec(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req2), nullptr, le);
@@ -432,7 +432,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
   if (v && !(parentItem == nullptr && link == 1)) {
     QoTUiBrowserItem* under =
         parentItem ? parentItem : v->FindItemByData(QoUtGetInstData(parentPath, e));
-    v->AddTreeObject(under, QoUtGetInstData(path.c_str(), e), select != 0);
+    QoUiAddTreeObject(under, QoUtGetInstData(path.c_str(), e), select != 0);
   }
   ShowAtClock(path);
   if (restoreDb && dbFlag)
@@ -935,11 +935,11 @@ QoWord QoUiBuildLastLoadedMenu(QoTUiMenuItem*, QoErr& err) {
 
 namespace {
 QoWord BrowserSelectionInto(std::string& path, QoWord& item, QoWord& parentItem) {
-  CPyxView* v = QoUiBrowserView();
+  const QoTUiBrowserItem* caret = QoUiBrowserCaretItem();
   QoTUiShell* s = QoUiShellGet();
   path = s ? s->selectedPath : "";
-  item = v && v->Caret() ? v->Caret()->id : 0;
-  parentItem = v && v->Caret() && v->Caret()->parent ? v->Caret()->parent->id : 0;
+  item = caret ? caret->id : 0;
+  parentItem = caret && caret->parent ? caret->parent->id : 0;
   return 0;
 }
 
@@ -966,7 +966,7 @@ QoWord ToggleToolBar(uint32_t, QoWord, QoTUiMenuItem*) {
   if (CPyxView* v = QoUiBrowserView()) v->ShowClassBar();
   return 0;
 }
-QoWord AskTool(uint32_t, QoWord data, QoTUiMenuItem* item) {
+QoWord QoUiAskTool(uint32_t, QoWord data, QoTUiMenuItem* item) {
   QoTUiShell* s = QoUiShellGet();
   if (!s || !item || !item->label) return 0;
   QoErr e = 0;
@@ -980,7 +980,7 @@ QoWord NotYet(uint32_t, QoWord data, QoTUiMenuItem* item) {
               item && item->label ? item->label : "");
   return 0;
 }
-QoWord WebSite(uint32_t, QoWord, QoTUiMenuItem*) {
+QoWord QoUiOpenWebPage(uint32_t, QoWord, QoTUiMenuItem*) {
   std::string url;
   pyx::platform::configStore().get(pyx::platform::ConfigScope::User, "Browser", "WebSite", url);
   if (url.empty()) return 0;
@@ -995,11 +995,11 @@ void QoUiFillMenuRoutines() {
   r.objectCommand = QoUiFileCommand;
   r.openSheet = QoUiOpenSheetCmd;
   r.openTool = QoUiOpenToolCmd;
-  r.toolMessage = AskTool;
+  r.toolMessage = QoUiAskTool;
   r.printSetup = QoUiOpenTool2Cmd;
   r.orbitWizard = QoUiOpenModalSheetCmd;
   r.help = QoUiHelpCommand;
-  r.webSite = WebSite;
+  r.webSite = QoUiOpenWebPage;
   r.quickStart = QoUiHelpCommand;
   r.cascade = NotYet;
   r.toolBar = ToggleToolBar;

@@ -709,7 +709,7 @@ QoWord QoUiQtPrintMapH(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 // ---- the map's property sheet
 
-QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+QoWord QoUiMapWinPropSheet(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTGxMapEntry*>(arg);
   const QoTUiMapWnd* w = m ? QoUiMapWnd(m) : nullptr;

@@ -111,7 +111,7 @@ void QoUiQtMapPrint(QoTGxMapEntry* entry, QoErr& err);
 QoWord QoUiQtPrintMapH(const char* path, QoWord data, QoWord arg, QoErr& err);
 // UiDpyMapPropSheetFor of the scenario's UI table (argument: the map entry): asks the
 // Application for the map's property sheet, the map's frame its parent.
-QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoUiMapWinPropSheet(const char* path, QoWord data, QoWord arg, QoErr& err);
 // A map window's property sheet, when the parent word is a map frame as the map library
 // knows it: every page is given the frame's map; the page named `active` is in front. Null
 // for any other parent.

@@ -1235,17 +1235,12 @@ std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::str
                                           int32_t* width, int32_t* height) {
   std::vector<QoTUiPageDesc> out;
   QoErr err = 0;
-  QoTList* tabs = QoUiGetSheetTabs(cls.c_str(), err);
-  for (int32_t i = 0; tabs && i < tabs->count; ++i) {
-    const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
-    if (tab != t->name) continue;
-    if (width) *width = t->width;
-    if (height) *height = t->height;
-    for (const QoTUiPage* p = t->pages; p && p->name; ++p)
-      out.push_back({tab, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
-    break;
-  }
-  QoUtListDeleteShallow(tabs, err);
+  const QoTUiSheetTab* t = QoUiGetSheetTab(cls.c_str(), tab.c_str(), err);
+  if (!t) return out;
+  if (width) *width = t->width;
+  if (height) *height = t->height;
+  for (const QoTUiPage* p = t->pages; p && p->name; ++p)
+    out.push_back({tab, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
   return out;
 }
 

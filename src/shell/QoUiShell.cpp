@@ -313,9 +313,8 @@ QoWord InvalidLinkDirH(const char* path, QoWord, QoWord arg, QoErr& err) {
   std::snprintf(line, sizeof line, "Can't find object \"%s\" in linked directory \"%s\".",
                 Str(a[1]).c_str(), Str(a[2]).c_str());
   if (QoWnMsgConfirm(QoUiMakeMsg({line, "Find link manually?"}, 3, 1)) == QO_UI_OK) {
-    CPyxView* v = QoUiBrowserView();
     QoErr e = 0;
-    QoTUiBrowserItem* item = v ? v->Caret() : nullptr;
+    QoTUiBrowserItem* item = QoUiBrowserCaretItem();
     QoUiOpenFileDialog(Str(a[0]).c_str(), "Insert Link", 1, item, item ? item->parent : nullptr, e);
   }
   return 0;
@@ -338,7 +337,7 @@ QoWord UiBrowsAddInstH(const char*, QoWord, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoWord parentData = QoUtGetParentData(arg, e);
   QoTUiBrowserItem* parent = e ? nullptr : v->FindItemByData(parentData);
-  v->AddTreeObject(parent, arg, !Shell().browserUpdateDisabled);
+  QoUiAddTreeObject(parent, arg, !Shell().browserUpdateDisabled);
   return 0;
 }
 
@@ -355,7 +354,7 @@ QoWord UiBrowsAddInstListH(const char*, QoWord, QoWord arg, QoErr& err) {
     QoErr e = 0;
     QoWord parentData = QoUtGetParentData(d, e);
     if (e) continue;
-    last = v->AddTreeObject(v->FindItemByData(parentData), d, false);
+    last = QoUiAddTreeObject(v->FindItemByData(parentData), d, false);
   }
   if (last && !Shell().browserUpdateDisabled) v->Select(last);
   return 0;
@@ -456,7 +455,7 @@ QoWord UiAddObjectToOutlineH(const char*, QoWord, QoWord arg, QoErr& err) {
     QoWord pd = QoUtGetParentData(a[1], e);
     parent = e ? nullptr : v->FindItemByData(pd);
   }
-  if (!v->FindItemByData(a[1])) v->AddTreeObject(parent, a[1], a[3] != 0);
+  if (!v->FindItemByData(a[1])) QoUiAddTreeObject(parent, a[1], a[3] != 0);
   return 0;
 }
 
@@ -486,12 +485,12 @@ QoWord BrowserSelectH(const char*, QoWord, QoWord arg, QoErr& err) {
 
 QoWord GetBrowserSelectedH(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
-  CPyxView* v = QoUiBrowserView();
   QoErr e = 0;
   QoTList* out = QoUtListCreate(QoMMemFree, nullptr, QO_LIST_APPEND, e);
   if (!out) return 0;
-  if (v && !v->Selection().empty()) {
-    for (QoWord d : v->Selection()) QoUtListAddEntry(Dup(PathOf(d).c_str()), out, e);
+  const std::vector<QoWord> selection = QoUiGetBrowserSelection();
+  if (!selection.empty()) {
+    for (QoWord d : selection) QoUtListAddEntry(Dup(PathOf(d).c_str()), out, e);
   } else if (g_shell) {
     QoUtListAddEntry(Dup(g_shell->selectedPath), out, e);
   }
@@ -581,7 +580,7 @@ QoWord UiRenameInstanceH(const char* path, QoWord data, QoWord arg, QoErr& err) 
   QoTUiBrowserItem* parent = item ? item->parent : nullptr;
   if (item) v->DeleteItem(item);
   const std::string now = QoUiRenameObject(old.c_str(), name, err);
-  if (v) v->AddTreeObject(parent, data, false);
+  if (v) QoUiAddTreeObject(parent, data, false);
   g_renamingMark = 0;
   static std::string answer;
   answer = err ? "" : now;
@@ -813,7 +812,7 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   // of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0},
                                           {"PrintMap", QoUiQtPrintMapH, 0},
-                                          {"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
+                                          {"UiDpyMapPropSheetFor", QoUiMapWinPropSheet, 0}};
   QoErr e = 0;
   for (const QoTMethod& m : kScenarioUi)
     if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", m.name))

@@ -160,7 +160,7 @@ QoTUiStartupResult QoUiRunStartup(CStartupView& view, CSplashWnd& splash,
   // a client that connected already waits until the scenario is in
   QoApRmtMsgHoldCommands(true);
   if (save && !e && save->recover) {
-    if (browser) browser->DisableAllButtons();
+    QoWnToolbarDisableAll(browser);
     recovered = ExecFirst(app.c_str(), QO_LOCAL, "AutoRecover", win, e);
   }
   r.recovered = recovered != 0;

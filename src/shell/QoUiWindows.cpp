@@ -338,7 +338,7 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         auto* wr = reinterpret_cast<QoTUiWinRequest*>(request);
         bool declined = false;
         if (wr && !first.empty())
-          window = reinterpret_cast<QoWord>(QoUiOpenRequestedWindow(first.c_str(), wr, &declined));
+          window = reinterpret_cast<QoWord>(QoUiOpenCustomWindow(first.c_str(), wr, &declined));
         if (window) {
           if (!wr->title.empty()) rec->title = wr->title;
           rec->link = Register(wr->type, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);

@@ -79,7 +79,7 @@ void QoUiInstallWndHost(bool on) {
   QoODSetMessageBox(on ? OdInfo : nullptr);
 }
 
-CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request, bool* declined) {
+CQoWnd* QoUiOpenCustomWindow(const char* path, QoTUiWinRequest* request, bool* declined) {
   if (declined) *declined = false;
   if (!path || !request || request->type.empty()) return nullptr;
   QoErr e = 0;

@@ -8,8 +8,7 @@
 void QoUiInstallWndHost(bool on);
 // Sends "UiLayout" + the request's type to the object: the window made, or null. A layout
 // that declined, having said why itself, sets *declined (when given) and posts nothing.
-CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request,
-                                bool* declined = nullptr);
+CQoWnd* QoUiOpenCustomWindow(const char* path, QoTUiWinRequest* request, bool* declined = nullptr);
 // The window went: its panel record, its registration, its request and itself.
 void QoUiDestroyRequestedWindow(CQoWnd* window);
 // Whether the word is a window a request opened (and that is still open).

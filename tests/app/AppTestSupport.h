@@ -62,7 +62,7 @@ inline QoWord ObjLogH(const char* name, const char* path, QoWord data, QoWord ar
   std::string line = std::string(name) + " " + path;
   std::string n = name;
   if ((n == "LOAD" || n == "Load") && arg) {
-    auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+    auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
     std::string obj = path;
     std::string file = std::string(req->dir) + "/" + obj.substr(obj.rfind('/') + 1) + ".sc";
     std::ifstream in(file);

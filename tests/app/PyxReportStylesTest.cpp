@@ -222,6 +222,23 @@ class ReportStyles : public apptest::AppWorld {
     return slices > 1;
   }
 
+  // One style over one object (or access) asked with GETREPORT a few rows at a time and whole:
+  // the same reply lines. Whether the rows went in slices.
+  bool LinesInSlicesAsWhole(const std::string& style, const std::string& object,
+                            const std::string& other) {
+    const std::string cmd = "GETREPORT " + object + " \"" + style + "\"" +
+                            (other.empty() ? "" : " " + other) + " " + kTimes + "\n";
+    QoRptStreamSetSliceRowsForTest(7);
+    const FileRun sliced = RunFile(cmd);
+    const int64_t slices = QoRptStreamCountsOfLast().slices;
+    QoRptStreamDisableForTest(true);
+    const FileRun whole = RunFile(cmd);
+    QoRptStreamDisableForTest(false);
+    EXPECT_EQ(sliced.failed, whole.failed) << cmd;
+    EXPECT_EQ(sliced.out, whole.out) << cmd;
+    return slices > 1;
+  }
+
   static int Rows(const FileRun& r) {
     // reply packets after the line count, less the header line
     int packets = 0;
@@ -237,10 +254,10 @@ class ReportStyles : public apptest::AppWorld {
 
   // The provider's describe answer over an object: its first group (or none), its elements.
   static bool Describe(const std::string& path, const char* service, std::string& group,
-                       std::vector<QoTRpDataElem>& elems, QoTRpDataAnswer*& a) {
+                       std::vector<QoTRpDataElem>& elems, QoTRpDataResult*& a) {
     QoTRpDataRequest rq{};
     QoErr e = 0;
-    a = reinterpret_cast<QoTRpDataAnswer*>(
+    a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     if (!a || e) return false;
     auto* groups = reinterpret_cast<QoTList*>(a->head);
@@ -360,7 +377,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
                           "Scenario", "Chain", "Aircraft", "Ship", "GroundVehicle", "Missile",
                           "LaunchVehicle", "Transmitter", "Receiver"})
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
-  int styles = 0, sliced = 0;
+  int styles = 0, sliced = 0, linesSliced = 0;
   for (const std::string& cls : classes) {
     // coverage styles need a computed grid: the coverage program test runs them
     if (cls == "CoverageDefinition" || cls == "FigureOfMerit") continue;
@@ -376,6 +393,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
           const FileRun r = Twice(style, from, to, true);
           EXPECT_EQ(r.failed, 0) << from << " " << to << "\n" << pyxtest::Posts().back().text;
           sliced += SavedInSlicesAsWhole(style, from, to);
+          linesSliced += LinesInSlicesAsWhole(style, from, to);
           rows += std::max(Rows(r), 0);
         }
       } else {
@@ -384,6 +402,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
           const FileRun r = Twice(style, obj, "", true);
           EXPECT_EQ(r.failed, 0) << obj;
           sliced += SavedInSlicesAsWhole(style, obj, "");
+          linesSliced += LinesInSlicesAsWhole(style, obj, "");
           rows += std::max(Rows(r), 0);
         }
       }
@@ -393,8 +412,11 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
   EXPECT_EQ(styles, 40);  // with three reports of each other vehicle class and one of each radio
   // the sampled styles of objects go in slices; those over the pieces of an access, or with
   // statistics, whole
-  std::printf("%d runs of the shipped styles saved in slices\n", sliced);
+  std::printf("%d runs of the shipped styles saved in slices, %d asked for in slices\n", sliced,
+              linesSliced);
   EXPECT_GE(sliced, 8);
+  // the lines carry no statistics: every sampled style's lines go in slices
+  EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }
@@ -431,6 +453,37 @@ TEST_F(ReportStyles, ASavedReportHoldsNoMoreAtFourTimesTheRows) {
   Unload();
 }
 
+TEST_F(ReportStyles, ReportLinesAskedForHoldNoMoreAtFourTimesTheRows) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoRptStreamSetSliceRowsForTest(256);
+  struct Run {
+    int step, rows;
+    size_t peak, replyBytes;
+    int64_t slices;
+  };
+  std::vector<Run> runs;
+  for (int step : {60, 30, 15}) {
+    const FileRun r = RunFile(
+        "GETREPORT */Satellite/Sat1 \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 "
+        "12:00:00.00\" " +
+        std::to_string(step) + "\n");
+    ASSERT_EQ(r.failed, 0) << r.out;
+    runs.push_back({step, Rows(r), QoRptStreamCountsOfLast().peakBytes, r.out.size(),
+                    QoRptStreamCountsOfLast().slices});
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  for (const Run& r : runs) {
+    SCOPED_TRACE("step " + std::to_string(r.step));
+    const int rows = 86400 / r.step + 1;
+    EXPECT_EQ(r.rows, rows);  // every row answered, after the count that says so
+    EXPECT_EQ(r.slices, (rows + 255) / 256);
+    EXPECT_GT(r.peak, 0u);
+    EXPECT_LE(r.peak, runs[0].peak + runs[0].peak / 20);
+  }
+  EXPECT_LT(runs.back().peak * 3, runs.back().replyBytes);
+  Unload();
+}
+
 // Min, Max, Mean, Total, Std Dev and both percentages.
 constexpr uint32_t kEveryStat = 1 | 2 | 4 | 8 | 16 | 64 | 128;
 
@@ -453,11 +506,11 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
       SCOPED_TRACE(cls + " " + p.displayName + " over " + obj);
       std::string group;
       std::vector<QoTRpDataElem> elems;
-      QoTRpDataAnswer* a = nullptr;
+      QoTRpDataResult* a = nullptr;
       if (Describe(Full(obj), p.service, group, elems, a)) {
         const std::string text = StyleText(cls, "Stats", p, group, elems);
         // extrema of the samples (the provider not asked between them), and extrema the
-        // provider refines, which only the whole build finds
+        // provider refines between them
         apptest::WriteFile(styleDir + "/Stats_Sampled.rst",
                            WithStats(text, "Stats Sampled", 32, kEveryStat));
         apptest::WriteFile(styleDir + "/Stats_Refined.rst",
@@ -473,10 +526,13 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
     fs::remove(styleDir + "/Stats_Sampled.rst", ec);
     fs::remove(styleDir + "/Stats_Refined.rst", ec);
   }
-  std::printf("%d of %d provider styles with statistics saved in slices\n", sliced, styles);
+  std::printf("%d of %d provider styles with statistics saved in slices, %d with refined extrema\n",
+              sliced, styles, refinedSliced);
   EXPECT_GT(styles, 50);
   EXPECT_GT(sliced, 25);
-  EXPECT_LT(refinedSliced, sliced);
+  // the extrema the provider refines are searched from the samples held apart, as the whole
+  // build searches them
+  EXPECT_EQ(refinedSliced, sliced);
   Unload();
 }
 
@@ -517,6 +573,57 @@ TEST_F(ReportStyles, ASavedReportWithStatisticsHoldsNoMoreAtFourTimesTheRows) {
   Unload();
 }
 
+TEST_F(ReportStyles, ExtremaRefinedBetweenTheSamplesAreSavedInSlicesHoldingOnlyTheirSamples) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoErr e = 0;
+  char* dir = QoRptMakeStyleDir("Satellite", 1, e);
+  ASSERT_NE(dir, nullptr);
+  const std::string styleDir = dir;
+  QoMMemFree(dir, e);
+  const std::string fixed = apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
+                                              "/PyxData/Styles/Satellite/Fixed_Position.rst");
+  // Min and Max refined between the samples, and the same of the samples alone
+  apptest::WriteFile(styleDir + "/Fixed_Refined.rst", WithStats(fixed, "Fixed Refined", 0, 1 | 2));
+  apptest::WriteFile(styleDir + "/Fixed_Sampled.rst", WithStats(fixed, "Fixed Sampled", 32, 1 | 2));
+  QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+  auto save = [&](const std::string& style, int step, const std::string& file) {
+    const FileRun r = RunFile("REPORT */Satellite/Sat1 SAVEAS \"" + style + "\" " + file +
+                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                              std::to_string(step) + "\n");
+    EXPECT_EQ(r.failed, 0) << r.out;
+    const std::string text = apptest::ReadFile(file);
+    return text.substr(std::min(text.size(), text.find("Global Statistics")));
+  };
+  std::vector<size_t> peaks;
+  for (int step : {60, 15}) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    QoRptStreamSetSliceRowsForTest(256);
+    const std::string sliced = save("Fixed Refined", step, root + "/sliced.txt");
+    const int64_t rows = 86400 / step + 1;
+    EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + 255) / 256);
+    peaks.push_back(QoRptStreamCountsOfLast().peakBytes);
+    QoRptStreamDisableForTest(true);
+    const std::string whole = save("Fixed Refined", step, root + "/whole.txt");
+    QoRptStreamSetSliceRowsForTest(256);
+    EXPECT_EQ(apptest::ReadFile(root + "/sliced.txt"), apptest::ReadFile(root + "/whole.txt"));
+    EXPECT_EQ(sliced, whole);
+    // the refinement found rows between the samples: not the samples' own extrema
+    ASSERT_FALSE(sliced.empty());
+    EXPECT_NE(sliced, save("Fixed Sampled", step, root + "/sampled.txt"));
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  QoRptSetClockForTest(nullptr);
+  // what grows with the rows is the six refined columns' values and the rows' times: 8 bytes a
+  // row each
+  const size_t rows60 = 86400 / 60 + 1, rows15 = 86400 / 15 + 1;
+  EXPECT_GE(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8);
+  EXPECT_LE(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8 + peaks[0] / 20);
+  std::error_code ec;
+  fs::remove(styleDir + "/Fixed_Refined.rst", ec);
+  fs::remove(styleDir + "/Fixed_Sampled.rst", ec);
+  Unload();
+}
+
 TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
   const std::vector<std::string> named = Accesses();
@@ -525,7 +632,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   for (const auto& [cls, objs] : kObjects)
     for (const std::string& o : objs) targets[cls].push_back({o, ""});
   for (const auto& [from, to] : kPairs) targets["Access"].push_back({from, to});
-  int styles = 0, answered = 0, sliced = 0;
+  int styles = 0, answered = 0, sliced = 0, linesSliced = 0;
   for (const auto& [cls, list] : targets) {
     QoErr e = 0;
     auto* providers =
@@ -556,7 +663,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
         }
         std::string group;
         std::vector<QoTRpDataElem> elems;
-        QoTRpDataAnswer* a = nullptr;
+        QoTRpDataResult* a = nullptr;
         const bool described = Describe(path, p.service, group, elems, a);
         if (described) {
           // a file name holds the name with its blanks as underscores
@@ -565,6 +672,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
           apptest::WriteFile(styleDir + "/" + file + ".rst", StyleText(cls, name, p, group, elems));
           const FileRun r = Twice(name, obj, other, true);
           sliced += SavedInSlicesAsWhole(name, obj, other);
+          linesSliced += LinesInSlicesAsWhole(name, obj, other);
           ++styles;
           answered += r.failed == 0;
         }
@@ -576,8 +684,10 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   // every provider the build answers: the vehicles', places', sensors', accesses' and scenario's
   EXPECT_GT(styles, 200);
   EXPECT_EQ(answered, styles);
-  std::printf("%d of %d provider styles saved in slices\n", sliced, styles);
+  std::printf("%d of %d provider styles saved in slices, %d asked for in slices\n", sliced, styles,
+              linesSliced);
   EXPECT_GT(sliced, 50);
+  EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }

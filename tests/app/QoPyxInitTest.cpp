@@ -415,6 +415,16 @@ TEST_F(Startup, PropertySheetsTabsInRegistrationOrder) {
   ASSERT_NE(rep, nullptr);
   EXPECT_STREQ(rep[2].name, "Report Style");
   EXPECT_EQ(rep[2].pageCount, 3);
+  // a tab by its name: the registry's own entry, whichever registration added it
+  QoErr err = 99;
+  EXPECT_EQ(QoUiGetSheetTab("Satellite", "Basic", err), &sat[0]);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUiGetSheetTab("Satellite", "Orbit Wizard", err), &sat[3]);
+  for (const char* missing : {"basic", "Orbit", "Basic ", ""})
+    EXPECT_EQ(QoUiGetSheetTab("Satellite", missing, err), nullptr) << missing;
+  EXPECT_EQ(QoUiGetSheetTab("Vehicle", "Basic", err), nullptr);
+  EXPECT_EQ(QoUiGetSheetTab(nullptr, "Basic", err), nullptr);
+  EXPECT_EQ(QoUiGetSheetTab("Satellite", nullptr, err), nullptr);
 }
 
 TEST_F(Startup, BrowserFlagsPanelsQueriesAndIcons) {
@@ -934,7 +944,7 @@ TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
     std::string text =
         "    BEGIN Group\n        red\n        blue\n    END Group\nEND Extensions\n";
     FILE* f = fmemopen(text.data(), text.size(), "r");
-    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoTLoadRequest req{path.c_str(), "/tmp", 0, 0};
     QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
     std::fclose(f);
     EXPECT_EQ(err, 0u) << path;
@@ -991,7 +1001,7 @@ TEST_F(Startup, SavedExtensionsReadBackWithoutUnclaimedBlocks) {
     // the reader starts after the Extensions line, as the file parser hands it over
     saved = saved.substr(saved.find("BEGIN Extensions") + std::strlen("BEGIN Extensions"));
     FILE* f = fmemopen(saved.data(), saved.size(), "r");
-    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoTLoadRequest req{path.c_str(), "/tmp", 0, 0};
     QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
     std::fclose(f);
     EXPECT_TRUE(Unclaimed().empty()) << path << ": " << Unclaimed().front();

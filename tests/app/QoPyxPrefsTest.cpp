@@ -292,7 +292,7 @@ TEST_F(PrefsTest, UnknownVersionLeavesTheDefaults) {
   EXPECT_TRUE(code);
   // LOAD of a folder without the file
   std::string none = root + "/none";
-  QoTDbLoadRequest req{QO_APP_PATH, none.c_str(), 0, 0};
+  QoTLoadRequest req{QO_APP_PATH, none.c_str(), 0, 0};
   QoErr err;
   Send("LOAD", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, QO_ERR_APP_PREFS_FILE);
@@ -360,7 +360,7 @@ TEST_F(ClassPrefsTest, ClassBlocksReachTheirLoadersAndAreWrittenBack) {
                      Section("PrinterCmd", "    PrinterCmd  lp\n") + "END Application\n";
   WriteFile(root + "/p/_Default.ap", file);
   std::string dir = root + "/p";
-  QoTDbLoadRequest req{QO_APP_PATH, dir.c_str(), 0, 0};
+  QoTLoadRequest req{QO_APP_PATH, dir.c_str(), 0, 0};
   QoErr err;
   Send("LOAD", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, 0u);

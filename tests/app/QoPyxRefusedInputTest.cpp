@@ -32,7 +32,7 @@ class RefusedInput : public AppWorld {
     QoUtAddClassMethods("Application", m, 2, err);
   }
   QoErr Load(const std::string& dir) {
-    QoTDbLoadRequest req{QO_APP_PATH, dir.c_str(), 0, 0};
+    QoTLoadRequest req{QO_APP_PATH, dir.c_str(), 0, 0};
     QoErr err;
     Send("LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;

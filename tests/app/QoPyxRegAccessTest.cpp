@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -27,6 +28,15 @@ namespace {
 
 constexpr const char* kScen = "/Application/PYX/Scenario/Default";
 const std::string kSat1 = std::string(kScen) + "/Satellite/Sat1";
+
+// The lines a GETREPORT handler answered, read out and freed.
+std::vector<std::string> ReplyLines(QoWord answer) {
+  std::unique_ptr<QoTRmtReplyLines> lines(reinterpret_cast<QoTRmtReplyLines*>(answer));
+  std::vector<std::string> out;
+  std::string line;
+  while (lines && lines->Next(line)) out.push_back(line);
+  return out;
+}
 const std::string kCanberra = std::string(kScen) + "/Facility/Canberra";
 
 class AccessStartUp : public apptest::AppWorld {
@@ -459,14 +469,10 @@ TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
   for (int round = 0; round < 2; ++round) {
     std::string command = "GETREPORT", args = "\"Access\" */Facility/Canberra";
     QoTRmtMsg msg{command.data(), args.data(), 0, nullptr, 0, nullptr};
-    auto* replies = reinterpret_cast<QoTList*>(
+    const std::vector<std::string> lines = ReplyLines(
         ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&msg), err));
     EXPECT_FALSE(apptest::Posted("reports over accesses need the access computation"));
     // the header and one row per access interval of the pair
-    std::vector<std::string> lines;
-    for (int32_t i = 0; replies && i < replies->count; ++i)
-      lines.push_back(static_cast<const char*>(replies->entries[i]));
-    if (replies) QoUtListDelete(replies, err);
     ASSERT_GE(lines.size(), 3u) << round;
     EXPECT_EQ(lines[0].rfind("\"Access\",\"Start Time (UTCG)\",\"Stop Time (UTCG)\"", 0), 0u)
         << lines[0];
@@ -488,13 +494,10 @@ TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
     std::string gap = "\"Access\" */Facility/Canberra \"" + sec(field(lines[1], 2)) + "\" \"" +
                       sec(field(lines[2], 1)) + "\" 60";
     QoTRmtMsg quiet{command.data(), gap.data(), 0, nullptr, 0, nullptr};
-    auto* none = reinterpret_cast<QoTList*>(
-        ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&quiet), err));
-    ASSERT_NE(none, nullptr) << gap << "\n" << lines[1] << "\n" << lines[2];
-    std::vector<std::string> said;
-    for (int32_t i = 0; i < none->count; ++i)
-      said.push_back(static_cast<const char*>(none->entries[i]));
-    QoUtListDelete(none, err);
+    const QoWord none =
+        ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&quiet), err);
+    ASSERT_NE(none, 0) << gap << "\n" << lines[1] << "\n" << lines[2];
+    const std::vector<std::string> said = ReplyLines(none);
     EXPECT_NE(std::find(said.begin(), said.end(), "No Access Found"), said.end())
         << gap << " gave " << said.size();
   }

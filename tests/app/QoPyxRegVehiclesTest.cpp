@@ -206,7 +206,7 @@ TEST_F(VehicleStartUp, MissileSystemsCarryTheirDescriptionThroughTheirFile) {
   QoUtCreateInst(slot.c_str(), "ms", err);
   ASSERT_EQ(err, 0u);
   EXPECT_EQ(ExecFirst(ms.c_str(), QO_LOCAL, "RetrieveDescShort", 0, err), 0);
-  QoTDbLoadRequest load{ms.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest load{ms.c_str(), dir.c_str(), 0, 0};
   ExecFirst(ms.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   ASSERT_EQ(err, 0u);
   auto* back =

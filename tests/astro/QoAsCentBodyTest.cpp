@@ -89,7 +89,7 @@ TEST_F(CentBody, RegisteringAgainKeepsEveryReferenceUsable) {
   QoAsCbSetDefault("earth", err);
   ASSERT_EQ(err, 0u);
   QoTAsCentBody* moon = Reg("Moon", "Earth");
-  QoAsCbLinkTree(err);
+  QoAsCbLinkBodies(err);
   ASSERT_EQ(moon->Parent, old);
 
   QoTAsCentBody* fresh = Make("EARTH", "Sun");
@@ -225,7 +225,7 @@ TEST_F(CentBody, RelatedBodiesFollowTheTree) {
   Reg("Lagrange", "Earth");
   Reg("Phobos", "Mars");
   Reg("Mars", "Sun");
-  QoAsCbLinkTree(err);
+  QoAsCbLinkBodies(err);
   ASSERT_EQ(moon->Parent, earth);
   EXPECT_EQ(Names(earth->Children), (std::vector<std::string>{"Lagrange", "Moon"}));
 

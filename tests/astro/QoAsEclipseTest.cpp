@@ -450,7 +450,7 @@ TEST(EclipseMoon, AMoonWithoutAPositionCastsNoShadow) {
   QoUtMsgSetHandler(0, 0, CaptureWarning);  // the message window's place
   QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   ASSERT_NE(earth, nullptr);
-  QoAsCbLinkTree(err);
+  QoAsCbLinkBodies(err);
   QoAsCbRefreshRelated(earth, err);
   QoTAsCentBody* moon = QoAsCbFind("Moon", err);
   ASSERT_NE(moon, nullptr);

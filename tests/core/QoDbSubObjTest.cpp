@@ -210,7 +210,7 @@ TEST_F(SubObjTest, OverlongExtensionNameIsPassedOver) {
 
 TEST_F(SubObjTest, NullArguments) {
   QoErr err;
-  QoTDbLoadRequest req{kScen, "/tmp", 0, 0};
+  QoTLoadRequest req{kScen, "/tmp", 0, 0};
   QoDbSubObjLoad(nullptr, kScen, &req, err);
   EXPECT_EQ(err, 9000u);
   EXPECT_EQ(QoDbExtLoad(nullptr, reinterpret_cast<QoWord>(&req), err), 0);

@@ -80,7 +80,7 @@ inline QoWord BodyH(FILE* s, QoWord data, QoErr& err) {
 
 struct SubCtx {
   const char* path;
-  const QoTDbLoadRequest* req;
+  const QoTLoadRequest* req;
 };
 inline QoWord SubH(FILE* s, QoWord data, QoErr& err) {
   auto* c = reinterpret_cast<SubCtx*>(data);
@@ -96,7 +96,7 @@ inline std::string FileOf(const char* path, const char* dir) {
 
 inline QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* req = reinterpret_cast<QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<QoTLoadRequest*>(arg);
   W().log.push_back(std::string("LOAD ") + path + " " + req->dir);
   FILE* f = pyx::platform::openFile(FileOf(path, req->dir), "rb");
   if (!f) {
@@ -303,7 +303,7 @@ class DbTree : public pyxtest::ObjectTest {
     QoUtCreateInst("/Application/PYX/Scenario", name.c_str(), err);
     if (err) return err;
     std::string path = std::string("/Application/PYX/Scenario/") + name;
-    QoTDbLoadRequest req{path.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest req{path.c_str(), dir.c_str(), 0, 0};
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;
   }

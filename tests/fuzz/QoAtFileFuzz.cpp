@@ -20,7 +20,7 @@ QoErr Load(const char* name, const std::string& dir) {
   QoUtCreateInst(kAtSlot, name, err);
   if (err) return err;
   const std::string p = std::string(kAtSlot) + "/" + name;
-  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   pyxfuzz::Send(p, "InitGfx", 0, err);
   pyxfuzz::Send(p, "LOAD", reinterpret_cast<QoWord>(&req), err);
   QoErr e;

@@ -88,7 +88,7 @@ QoErr Load(const char* cls, const char* name, const std::string& dir) {
   QoUtCreateInst(slot.c_str(), name, err);
   if (err) return err;
   const std::string p = slot + "/" + name;
-  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   QoErr e = 0;
   ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);

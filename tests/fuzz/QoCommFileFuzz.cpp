@@ -68,7 +68,7 @@ QoErr Load(const char* cls, const char* name, const std::string& dir) {
   auto* gfx = QoMMemNew<QoTAntGfx>(ge);
   Records().push_back(gfx);
   ExecFirst(p.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(gfx), ge);
-  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   Check(p);
   return err;

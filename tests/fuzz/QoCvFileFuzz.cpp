@@ -56,7 +56,7 @@ QoTCvDefinition* Load(const char* name, const std::string& dir, QoErr& err) {
   QoUtCreateInst(kSlot, name, e);
   if (e) pyxfuzz::Fault("a coverage definition cannot be made");
   const std::string p = std::string(kSlot) + "/" + name;
-  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   err = 0;
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);

@@ -76,7 +76,7 @@ QoWord IntervalsH(FILE* s, QoWord data, QoErr& err) {
 
 struct SubCtx {
   const char* path;
-  const QoTDbLoadRequest* req;
+  const QoTLoadRequest* req;
 };
 QoWord SubH(FILE* s, QoWord data, QoErr& err) {
   auto* c = reinterpret_cast<SubCtx*>(data);
@@ -97,7 +97,7 @@ const std::pair<const char*, QoTKeywordHandler> kSections[] = {{"Epoch", EpochH}
                                                                {"IntervalList", IntervalsH}};
 
 QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  auto* req = reinterpret_cast<QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<QoTLoadRequest*>(arg);
   FILE* f = pyx::platform::openFile(FileOf(path, req->dir), "rb");
   int32_t version = 0;
   err = f ? QoErr{0} : QoErr{QO_ERR_OPEN_FILE};
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoUtCreateInst("/Application", "PYX", err);
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
   const char* scen = "/Application/PYX/Scenario/s1";
-  QoTDbLoadRequest load{scen, in.c_str(), 0, 0};
+  QoTLoadRequest load{scen, in.c_str(), 0, 0};
   ExecFirst(scen, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   QoTDbSaveRequest save{scen, out.c_str(), 0, 0, 0, 0};
   ExecFirst(scen, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);

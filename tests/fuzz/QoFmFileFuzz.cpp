@@ -67,7 +67,7 @@ QoTFmDefinition* Load(const char* name, const std::string& dir, QoErr& err) {
   if (e) pyxfuzz::Fault("a figure of merit cannot be made");
   const std::string p = std::string(kSlot) + "/" + name;
   ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
-  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   err = 0;
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);

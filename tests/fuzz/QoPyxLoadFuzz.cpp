@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
   if (!err) {
     QoAppSetPath(QO_APP_PATH, err);
-    QoTDbLoadRequest load{QO_APP_PATH, defaults.c_str(), 0, 0};
+    QoTLoadRequest load{QO_APP_PATH, defaults.c_str(), 0, 0};
     ExecFirst(QO_APP_PATH, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
     QoTDbSaveRequest save{QO_APP_PATH, w.saves.c_str(), 0, 0, 0, 0};
     ExecFirst(QO_APP_PATH, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);

@@ -79,7 +79,7 @@ QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 QoWord SatLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   FILE* f = std::fopen(SatFile(req->dir, path).c_str(), "r");
   err = f && std::fscanf(f, "Time %lf", &reinterpret_cast<Sat*>(data)->t) == 1 ? 0 : 16;
   if (f) std::fclose(f);
@@ -164,7 +164,7 @@ QoErr Load(const std::string& dir, bool gfx) {
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
   if (err) return err;
   if (gfx) ExecFirst(kScen, QO_LOCAL, "InitGfx", 0, e);
-  QoTDbLoadRequest req{kScen, dir.c_str(), 0, 0};
+  QoTLoadRequest req{kScen, dir.c_str(), 0, 0};
   ExecFirst(kScen, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   Exec(kScen, QO_DOWN, "LoadPP", 0, nullptr, e);
   ExecFirst(kScen, QO_LOCAL, "LoadPP", 0, e);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QoScODReadTdfSummary(sum, summ, base, any, &err);
     std::fclose(sum);
   }
-  for (const QoTODTrkElement* el = summ->elements; el; el = el->next) {
+  for (const QoTODTrkBlock* el = summ->elements; el; el = el->next) {
     if (std::memchr(el->start, 0, sizeof el->start) == nullptr ||
         std::memchr(el->stop, 0, sizeof el->stop) == nullptr)
       pyxfuzz::Fault("a pass date without its end");

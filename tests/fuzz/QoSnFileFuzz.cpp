@@ -73,7 +73,7 @@ QoTSensor* Load(const char* name, const std::string& dir) {
   const std::string p = std::string(kSlot) + "/" + name;
   auto* sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(p.c_str(), err));
   if (!sn) pyxfuzz::Fault("no sensor record");
-  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   QoErr e;
   ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);

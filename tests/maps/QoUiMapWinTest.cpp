@@ -644,7 +644,7 @@ TEST_F(MapWindows, MapDataSavesTwiceAlikeAndReadsBackWhatItWrote) {
   QoTGxMapDisplayFlags flags{};
   flags.flag[QO_DSP_SHOWTOOLBAR] = 1;
   f = Text("ShowToolBar Maybe ShowStatusBarX On END DisplayFlags\n");
-  QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(&flags), e);
+  QoGxDisplayFlagsLoad(f, reinterpret_cast<QoWord>(&flags), e);
   std::fclose(f);
   EXPECT_EQ(e, 0);
   EXPECT_EQ(flags.flag[QO_DSP_SHOWTOOLBAR], 1);

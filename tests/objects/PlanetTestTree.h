@@ -169,7 +169,7 @@ class PlanetTree : public pyxtest::PostsTest {
     const std::string p = Path(slot, name);
     if (gfx) Send(p, "InitGfx", 0, err);
     const std::string dir = tmp_.path();
-    QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
     Send(p, "LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;
   }

@@ -20,7 +20,7 @@ class AtFileTest : public attest::AreaTree {
     QoErr err;
     QoUtCreateInst(kAtSlot, name, err);
     const std::string p = AtPath(name);
-    QoTDbLoadRequest req{p.c_str(), tmp_.path().c_str(), 0, 0};
+    QoTLoadRequest req{p.c_str(), tmp_.path().c_str(), 0, 0};
     if (gfx) Send(p, "InitGfx", 0, err);
     Send(p, "LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;

@@ -138,7 +138,7 @@ class CommonExt : public TimeTest {
     std::string w;
     QoDbReadWord(f, w);
     QoDbReadWord(f, w);
-    QoTDbLoadRequest load{to, "/tmp", 0, 0};
+    QoTLoadRequest load{to, "/tmp", 0, 0};
     QoDbExtLoad(f, reinterpret_cast<QoWord>(&load), err);
     std::fclose(f);
     return text;

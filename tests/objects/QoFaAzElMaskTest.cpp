@@ -237,7 +237,7 @@ TEST_F(MaskTest, AFailedMaskWriteIsKeptForTheNextSave) {
   QoTFacility* back = Make(kFacSlot, "again");
   std::filesystem::copy_file(tmp_ / "w/gs.f", tmp_ / "w/again.f");
   const std::string again = Path(kFacSlot, "again");
-  QoTDbLoadRequest load{again.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest load{again.c_str(), dir.c_str(), 0, 0};
   Send(again, "LOAD", reinterpret_cast<QoWord>(&load), err);
   EXPECT_EQ(back->maskMode, QO_FA_MASK_TERRAIN);
   ASSERT_NE(back->mask, nullptr);

@@ -17,7 +17,7 @@ class FileTest : public platest::PlacesTree {
     QoErr err;
     QoUtCreateInst(slot, name, err);
     const std::string p = Path(slot, name);
-    QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
     Send(p, "InitGfx", 0, err);
     Send(p, "LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;

@@ -22,7 +22,7 @@ class ReportTest : public platest::PlacesTree {
     QoUtListDelete(intervals_, e);
     PlacesTree::TearDown();
   }
-  QoTRpDataAnswer* Ask(const char* service, std::initializer_list<const char*> elements,
+  QoTRpDataResult* Ask(const char* service, std::initializer_list<const char*> elements,
                        const char* group = nullptr, double* step = nullptr, bool describe = false) {
     QoErr err;
     QoUtListDelete(names_, err);
@@ -30,7 +30,7 @@ class ReportTest : public platest::PlacesTree {
     for (const char* n : elements) QoUtListAddEntry(const_cast<char*>(n), names_, err);
     QoTRpDataRequest req{describe ? 0 : 1, intervals_, step, group, names_, {}};
     auto* a =
-        reinterpret_cast<QoTRpDataAnswer*>(Send(f_, service, reinterpret_cast<QoWord>(&req), err));
+        reinterpret_cast<QoTRpDataResult*>(Send(f_, service, reinterpret_cast<QoWord>(&req), err));
     EXPECT_EQ(err, 0u) << service;
     return a;
   }
@@ -42,18 +42,18 @@ class ReportTest : public platest::PlacesTree {
     iv->start = start, iv->stop = stop;
     QoUtListAddEntry(iv, intervals_, err);
   }
-  static QoTList* Rows(QoTRpDataAnswer* a, int piece = 1) {
+  static QoTList* Rows(QoTRpDataResult* a, int piece = 1) {
     QoErr err;
     auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(piece, a->list, err));
     return iv ? static_cast<QoTList*>(iv->extra) : nullptr;
   }
-  static QoTRpDataRow* Row(QoTRpDataAnswer* a, int n, int piece = 1) {
+  static QoTRpDataRow* Row(QoTRpDataResult* a, int n, int piece = 1) {
     QoErr err;
     return static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(n, Rows(a, piece), err));
   }
   static double Value(QoTRpDataRow* r, int i) { return static_cast<double*>(r->values)[i]; }
   static const char* TextValue(QoTRpDataRow* r, int i) { return static_cast<char**>(r->values)[i]; }
-  static void Free(QoTRpDataAnswer* a, bool describe = false) {
+  static void Free(QoTRpDataResult* a, bool describe = false) {
     QoErr err;
     QoRpDataAnswerFree(a, describe, err);
   }
@@ -64,7 +64,7 @@ class ReportTest : public platest::PlacesTree {
 
 TEST_F(ReportTest, StaticProvidersAnswerOneValuePerElement) {
   QoTFacility* fa = Make(kFacSlot, "gs", 30, 60, 500);
-  QoTRpDataAnswer* a = Ask("CartPos", {"x", "z"});
+  QoTRpDataResult* a = Ask("CartPos", {"x", "z"});
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->head, 0);
   QoErr count = 0;
@@ -97,7 +97,7 @@ TEST_F(ReportTest, StaticProvidersAnswerOneValuePerElement) {
 TEST_F(ReportTest, DescribeAnswersListTheElementsInOrder) {
   Make(kFacSlot, "gs");
   QoErr err;
-  QoTRpDataAnswer* a = Ask("SolarAER", {}, nullptr, nullptr, true);
+  QoTRpDataResult* a = Ask("SolarAER", {}, nullptr, nullptr, true);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(QoUtListNumEntries(a->list, err), 4);
   auto* time = static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(1, a->list, err));
@@ -146,7 +146,7 @@ TEST_F(ReportTest, LightingAzimuthElevationAgreesWithTheReference) {
   const double t0 = QoUtDateJDToEpSec(ref.front().jd, err);
   Span(t0, t0 + 86400.0);
   double step = 3600.0;
-  QoTRpDataAnswer* a = Ask("SolarAER", {"Time", "Azimuth", "Elevation", "Range"}, nullptr, &step);
+  QoTRpDataResult* a = Ask("SolarAER", {"Time", "Azimuth", "Elevation", "Range"}, nullptr, &step);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Row(a, 1)->count, 25);
   // With the planetary ephemeris the two agree to seconds of arc; the analytic Sun that
@@ -171,7 +171,7 @@ TEST_F(ReportTest, LightingEclipseAndIntensityOverADay) {
   const double noon = QoUtDateJDToEpSec(2460389.5, err) + 12.5 * 3600;
   Span(noon, noon + 86400.0);
 
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask("LightingData", {"Start Time", "Stop Time", "Duration", "Obstruction"}, "Sunlight");
   ASSERT_NE(a, nullptr);
   ASSERT_GE(Row(a, 1)->count, 1);
@@ -213,7 +213,7 @@ TEST_F(ReportTest, TheMaskListsEveryPointWithTheClosingOne) {
   EXPECT_EQ(Ask("AzElMaskData", {"Point Number"}), nullptr);
   QoErr err;
   QoFaLoadAzElMaskFile(fa, (std::string(PYX_TEST_DATA_DIR) + "/places/full4.aem").c_str(), err);
-  QoTRpDataAnswer* a = Ask("AzElMaskData", {"Point Number", "Azimuth", "Elevation"});
+  QoTRpDataResult* a = Ask("AzElMaskData", {"Point Number", "Azimuth", "Elevation"});
   ASSERT_NE(a, nullptr);
   QoTRpDataRow* n = Row(a, 1);
   ASSERT_EQ(n->count, 5);

@@ -91,7 +91,7 @@ Rows Fetch(const std::string& access, const char* service, QoTList* intervals, d
   QoTList* el = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), el, e);
   QoTRpDataRequest rq{1, intervals, step, group, el, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(access.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   Rows out;
   out.reals.resize(names.size());

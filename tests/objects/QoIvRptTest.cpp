@@ -60,7 +60,7 @@ int32_t TypeOf(const std::string& name, const std::map<std::string, int32_t>& ty
 
 Answer Read(QoWord w, bool describe, const std::map<std::string, int32_t>& types) {
   Answer a;
-  auto* r = reinterpret_cast<QoTRpDataAnswer*>(w);
+  auto* r = reinterpret_cast<QoTRpDataResult*>(w);
   if (!r) return a;
   a.null = false;
   a.head = r->head;
@@ -981,7 +981,7 @@ struct Sets {
 
 Sets ReadSets(QoWord w, const char* textRow) {
   Sets out;
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(w);
+  auto* a = reinterpret_cast<QoTRpDataResult*>(w);
   if (!a) return out;
   EXPECT_EQ(a->head, 1);
   for (int32_t i = 0; a->list && i < a->list->count; ++i) {

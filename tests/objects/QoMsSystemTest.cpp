@@ -93,7 +93,7 @@ class MissileSystem : public pyxtest::PostsTest {
     return Send("SAVE", reinterpret_cast<QoWord>(&req));
   }
   QoErr Load(const char* msg = "LOAD") {
-    QoTDbLoadRequest req{kMs, dir_.path().c_str(), 0, 0};
+    QoTLoadRequest req{kMs, dir_.path().c_str(), 0, 0};
     return Send(msg, reinterpret_cast<QoWord>(&req));
   }
   std::string File() const { return dir_ / "ms.ms"; }

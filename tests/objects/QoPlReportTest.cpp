@@ -41,7 +41,7 @@ class PlanetReportTest : public pltest::PlanetTree {
     pl->source = QO_PL_SRC_EXTERNAL;
     return pl;
   }
-  QoTRpDataAnswer* Ask(const char* name, const char* service,
+  QoTRpDataResult* Ask(const char* name, const char* service,
                        std::initializer_list<const char*> elems,
                        std::initializer_list<std::pair<double, double>> ivs) {
     QoErr err;
@@ -56,7 +56,7 @@ class PlanetReportTest : public pltest::PlanetTree {
     }
     static double step = 60;
     QoTRpDataRequest req{1, ivs_, &step, "", names_, {}};
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         Send(Path(kPlSlot, name), service, reinterpret_cast<QoWord>(&req), err));
   }
   void Forget() {
@@ -69,7 +69,7 @@ class PlanetReportTest : public pltest::PlanetTree {
     Forget();
     PlanetTree::TearDown();
   }
-  static QoTRpDataRow* Row(QoTRpDataAnswer* a, int piece, int row) {
+  static QoTRpDataRow* Row(QoTRpDataResult* a, int piece, int row) {
     QoErr e;
     auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(piece, a->list, e));
     return static_cast<QoTRpDataRow*>(
@@ -83,7 +83,7 @@ class PlanetReportTest : public pltest::PlanetTree {
 // does not coincide with the Sun.
 TEST_F(PlanetReportTest, OnlyAPlanetAtTheCentreCoincides) {
   Circle("p");
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask("p", "HelioClassicElem", {"Time", "Semi-major Axis"}, {{0, 120}, {600, 660}});
   ASSERT_NE(a, nullptr);
   QoErr e;
@@ -103,7 +103,7 @@ TEST_F(PlanetReportTest, OnlyAPlanetAtTheCentreCoincides) {
 
 TEST_F(PlanetReportTest, RowsFollowTheRequest) {
   Circle("p");
-  QoTRpDataAnswer* a = Ask("p", "HelioCartPos", {"z", "Time", "y"}, {{0, 60}});
+  QoTRpDataResult* a = Ask("p", "HelioCartPos", {"z", "Time", "y"}, {{0, 60}});
   ASSERT_NE(a, nullptr);
   QoErr e;
   auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, e));
@@ -158,7 +158,7 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
     static double step;
     step = t1 - t0;
     QoTRpDataRequest req{1, ivs_, &step, group, names_, {}};
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         Send(Path(kPlSlot, "Mars"), service, reinterpret_cast<QoWord>(&req), err));
     std::vector<std::vector<double>> out(2, std::vector<double>(names.size(), 0.0));
     EXPECT_NE(a, nullptr) << service << " " << group;
@@ -278,7 +278,7 @@ TEST_F(PlanetReportTest, DescribeListsTheBodysSystems) {
   Make(kPlSlot, "p");
   QoErr err;
   QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       Send(Path(kPlSlot, "p"), "CartVel", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);
   auto* groups = reinterpret_cast<QoTList*>(a->head);

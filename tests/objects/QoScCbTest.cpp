@@ -37,7 +37,7 @@ TEST_F(CentralBodyBlocks, TheBlockIsWrittenWithoutTerrainUnlessTheSaveIsShort) {
 }
 
 TEST_F(CentralBodyBlocks, AnUnknownBodyIsReportedAndTheDefaultStays) {
-  QoTDbLoadRequest req{kScen, "", 0, 0};
+  QoTLoadRequest req{kScen, "", 0, 0};
   QoErr err = Read(QoScCentralBodyLoad, "CentralBody Vulcan\nEND CentralBody\n",
                    reinterpret_cast<QoWord>(&req));
   EXPECT_EQ(err, 1046u);

@@ -44,7 +44,7 @@ class ScReportTest : public platest::PlacesTree {
     return nullptr;
   }
   // The data answer of the provider over the intervals at the step.
-  QoTRpDataAnswer* Ask(const char* service, const std::vector<std::pair<double, double>>& spans,
+  QoTRpDataResult* Ask(const char* service, const std::vector<std::pair<double, double>>& spans,
                        double step, const std::vector<const char*>& names,
                        const char* group = nullptr) {
     QoErr e;
@@ -61,23 +61,23 @@ class ScReportTest : public platest::PlacesTree {
     step_ = step;
     QoTRpDataRequest req{1, intervals_, &step_, group, names_, {}};
     QoErr err;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
     if (a) answers_.push_back(a);
     return a;
   }
-  QoTRpDataAnswer* Describe(const char* service) {
+  QoTRpDataResult* Describe(const char* service) {
     QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr err;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
   }
-  static QoTList* Rows(QoTRpDataAnswer* a, int32_t piece = 1) {
+  static QoTList* Rows(QoTRpDataResult* a, int32_t piece = 1) {
     QoErr e;
     auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(piece, a->list, e));
     return iv ? static_cast<QoTList*>(iv->extra) : nullptr;
   }
-  static const QoTRpDataRow* Row(QoTRpDataAnswer* a, int32_t n, int32_t piece = 1) {
+  static const QoTRpDataRow* Row(QoTRpDataResult* a, int32_t n, int32_t piece = 1) {
     QoErr e;
     return static_cast<const QoTRpDataRow*>(QoUtListGetNthEntry(n, Rows(a, piece), e));
   }
@@ -92,11 +92,11 @@ class ScReportTest : public platest::PlacesTree {
   QoTList* intervals_ = nullptr;
   QoTList* names_ = nullptr;
   double step_ = 0;
-  std::vector<QoTRpDataAnswer*> answers_;
+  std::vector<QoTRpDataResult*> answers_;
 };
 
 TEST_F(ScReportTest, LeapSecondsOneValuePerTableRow) {
-  QoTRpDataAnswer* d = Describe("LeapSec");
+  QoTRpDataResult* d = Describe("LeapSec");
   ASSERT_NE(d, nullptr);
   QoErr e;
   EXPECT_EQ(QoUtListNumEntries(d->list, e), 2);
@@ -106,7 +106,7 @@ TEST_F(ScReportTest, LeapSecondsOneValuePerTableRow) {
   int32_t count = 0;
   double *jd = nullptr, *dat = nullptr;
   QoUtDateGetLeapSecondTable(&count, &jd, &dat, e);
-  QoTRpDataAnswer* a = Ask("LeapSec", {{100, 200}, {300, 400}}, 60, {"TAI minus UTC", "Dates"});
+  QoTRpDataResult* a = Ask("LeapSec", {{100, 200}, {300, 400}}, 60, {"TAI minus UTC", "Dates"});
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(QoUtListNumEntries(a->list, e), 1);
   auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, e));
@@ -122,7 +122,7 @@ TEST_F(ScReportTest, LeapSecondsOneValuePerTableRow) {
 TEST_F(ScReportTest, OrientationAnglesAgreeWithErfa) {
   for (const Angles& r : kErfa) {
     const double t = Ep(r.jd);
-    QoTRpDataAnswer* a = Ask("J2000Angles", {{t, t}}, 60,
+    QoTRpDataResult* a = Ask("J2000Angles", {{t, t}}, 60,
                              {"Time", "MeanGHA", "ApparentGHA", "MeanObliquity",
                               "Nut. in Longitude", "Nut. in Obliquity", "MJD"});
     ASSERT_NE(a, nullptr);
@@ -142,7 +142,7 @@ TEST_F(ScReportTest, OrientationAnglesAgreeWithErfa) {
 }
 
 TEST_F(ScReportTest, SampledProvidersTakeStartGridAndStop) {
-  QoTRpDataAnswer* a = Ask("J2000Angles", {{0, 150}, {1000, 1000}}, 60, {"Time"});
+  QoTRpDataResult* a = Ask("J2000Angles", {{0, 150}, {1000, 1000}}, 60, {"Time"});
   ASSERT_NE(a, nullptr);
   QoErr e;
   ASSERT_EQ(QoUtListNumEntries(a->list, e), 2);
@@ -158,7 +158,7 @@ TEST_F(ScReportTest, SampledProvidersTakeStartGridAndStop) {
 TEST_F(ScReportTest, PrecessionIsTheIdentityAtTheJ2000Epoch) {
   QoErr e;
   const double t = QoUtDateJEDToEpSec(2451545.0, e);
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask("PNRMatrices", {{t, t}}, 60,
           {"1 - Elem[0][0]", "1 - Elem[1][1]", "1 - Elem[2][2]", "Elem[0][1]"}, "Precession");
   ASSERT_NE(a, nullptr);
@@ -174,14 +174,14 @@ TEST_F(ScReportTest, PrecessionIsTheIdentityAtTheJ2000Epoch) {
   EXPECT_EQ(V(Row(a, 1), 0), 1.0 - V(Row(a, 4), 0));
   // a frame rotation by the sidereal angle: [1][0] is minus its sine
   const double angle = std::atan2(-V(Row(a, 5), 0), V(Row(a, 4), 0));
-  QoTRpDataAnswer* gha = Ask("J2000Angles", {{t, t}}, 60, {"ApparentGHA"});
+  QoTRpDataResult* gha = Ask("J2000Angles", {{t, t}}, 60, {"ApparentGHA"});
   ASSERT_NE(gha, nullptr);
   EXPECT_NEAR(std::remainder(angle - V(Row(gha, 1), 0), kTwoPi), 0.0, 1e-9);
   EXPECT_EQ(Ask("PNRMatrices", {{t, t}}, 60, {"Elem[0][0]"}, "Libration"), nullptr);
 }
 
 TEST_F(ScReportTest, BodyQuaternionsTurnWithTheEarth) {
-  QoTRpDataAnswer* d = Describe("CbAttitude");
+  QoTRpDataResult* d = Describe("CbAttitude");
   ASSERT_NE(d, nullptr);
   QoErr e;
   auto* groups = reinterpret_cast<QoTList*>(d->head);
@@ -194,7 +194,7 @@ TEST_F(ScReportTest, BodyQuaternionsTurnWithTheEarth) {
   }
   EXPECT_TRUE(j2000);
   QoRpDataAnswerFree(d, 1, e);
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask("CbAttitude", {{0, 3600}}, 3600, {"q1", "q2", "q3", "q4", "Time"}, "J2000");
   ASSERT_NE(a, nullptr);
   double q[2][4];
@@ -227,7 +227,7 @@ TEST_F(ScReportTest, EopRowsOnlyForEntriesInsideTheInterval) {
       static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(1, installed, e))->date, e);
   const double t1 = QoUtDateJEDToEpSec(
       static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(2, installed, e))->date, e);
-  QoTRpDataAnswer* a = Ask("EOPTable", {{t0 - 10 * 86400, t0 - 86400}, {t0, t1 + 1}}, 60,
+  QoTRpDataResult* a = Ask("EOPTable", {{t0 - 10 * 86400, t0 - 86400}, {t0, t1 + 1}}, 60,
                            {"Time", "Pole Wander X", "UT1-UTC"});
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(QoUtListNumEntries(a->list, e), 1);
@@ -294,7 +294,7 @@ class OldTleTest : public ScReportTest {
     std::fclose(f);
   }
   // The prepared request, as the report engine hands its data to the provider.
-  QoTRpDataAnswer* Fetch(QoTRpSvcRequest& svc) {
+  QoTRpDataResult* Fetch(QoTRpSvcRequest& svc) {
     QoErr err = 0;
     Handler("PreGetSvcOldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&svc), err);
     EXPECT_EQ(err, 0u);
@@ -306,7 +306,7 @@ class OldTleTest : public ScReportTest {
     QoTRpDataRequest req{
         1,       nullptr, nullptr,
         nullptr, names_,  {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)}};
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
     if (a) answers_.push_back(a);
     return a;
@@ -320,7 +320,7 @@ class OldTleTest : public ScReportTest {
 };
 
 TEST_F(OldTleTest, SetsOlderThanThirtyDaysBeforeTheEpochInTheirOrder) {
-  QoTRpDataAnswer* d = Describe("OldTle");
+  QoTRpDataResult* d = Describe("OldTle");
   ASSERT_NE(d, nullptr);
   QoErr e;
   ASSERT_EQ(QoUtListNumEntries(d->list, e), 2);
@@ -332,7 +332,7 @@ TEST_F(OldTleTest, SetsOlderThanThirtyDaysBeforeTheEpochInTheirOrder) {
 
   QoTRpSvcRequest svc{};
   svc.instances = 4;
-  QoTRpDataAnswer* a = Fetch(svc);
+  QoTRpDataResult* a = Fetch(svc);
   ASSERT_NE(svc.data, nullptr);
   EXPECT_EQ(svc.instances, 0);
   EXPECT_EQ(static_cast<QoTRpOldTleCriteria*>(svc.data)->file, dir_ + "/sats.tce");

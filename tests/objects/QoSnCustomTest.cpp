@@ -265,7 +265,7 @@ class SnCustomFile : public pyxtest::PostsTest {
     PostsTest::TearDown();
   }
   QoErr Load() {
-    QoTDbLoadRequest req{kSn, dir.path().c_str(), 0, 0};
+    QoTLoadRequest req{kSn, dir.path().c_str(), 0, 0};
     QoErr err = 0;
     QoSnLoad(kSn, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
     return err;

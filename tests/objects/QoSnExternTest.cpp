@@ -305,7 +305,7 @@ class SnExternFile : public SensorTree {
     ASSERT_EQ(u, 0u);
   }
   void Load() {
-    QoTDbLoadRequest req{path.c_str(), dir.path().c_str(), 0, 0};
+    QoTLoadRequest req{path.c_str(), dir.path().c_str(), 0, 0};
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   }
   QoTSnPtExternal* Data() const { return static_cast<QoTSnPtExternal*>(sn->orient.pointing->data); }

@@ -422,7 +422,7 @@ class SnFileTest : public SnObjectTest {
     EXPECT_EQ(err, 0u);
   }
   void Load(QoTSensor* sn, QoErr& err) {
-    QoTDbLoadRequest req{kSnSnObject, dir.path().c_str(), 0, 0};
+    QoTLoadRequest req{kSnSnObject, dir.path().c_str(), 0, 0};
     QoSnLoad(kSnSnObject, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
   }
   // A sensor file of the given body under the Sensor block.

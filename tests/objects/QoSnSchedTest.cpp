@@ -221,7 +221,7 @@ TEST_F(SnSched, OldPointListSectionEndsAtItsOwnEnd) {
             "BEGIN PointList\n    AzEl  10 20 5\n    AzEl  30 40 50\nEND PointList\n"
             "BEGIN Optics\n    FocalLength 250\nEND Optics\n"
             "END Sensor\n");
-  QoTDbLoadRequest req{path.c_str(), dir.path().c_str(), 0, 0};
+  QoTLoadRequest req{path.c_str(), dir.path().c_str(), 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   ASSERT_NE(Data(), nullptr);
   EXPECT_EQ(Intervals(Data()->points),

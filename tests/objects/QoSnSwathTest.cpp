@@ -483,19 +483,19 @@ struct Request {
     QoErr e;
     QoUtListDeleteShallow(names, e);
   }
-  QoTRpDataAnswer* Ask(const char* path, const char* service) {
+  QoTRpDataResult* Ask(const char* path, const char* service) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   }
 };
-QoTList* RowsOf(QoTRpDataAnswer* a, int32_t g) {
+QoTList* RowsOf(QoTRpDataResult* a, int32_t g) {
   return static_cast<QoTList*>(static_cast<QoTUtInterval*>(a->list->entries[g])->extra);
 }
-const QoTRpDataRow* Row(QoTRpDataAnswer* a, int32_t g, int32_t r) {
+const QoTRpDataRow* Row(QoTRpDataResult* a, int32_t g, int32_t r) {
   return static_cast<const QoTRpDataRow*>(RowsOf(a, g)->entries[r]);
 }
-void Free(QoTRpDataAnswer* a) {
+void Free(QoTRpDataResult* a) {
   QoErr e;
   if (a) QoRpDataAnswerFree(a, 0, e);
 }
@@ -508,7 +508,7 @@ TEST_F(SnSwathTest, SwathPointsAreThePiecesOfTheLastDrawing) {
   Show();
   Ivs want({{90, 1110}});
   Send(kSn, "DrawGfx", want.Arg());
-  QoTRpDataAnswer* a = rq.Ask(kSn, "SwathPts");
+  QoTRpDataResult* a = rq.Ask(kSn, "SwathPts");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->list->count, 1);
   const auto* piece = static_cast<const QoTSnSwathPiece*>(Swath()->pieces->entries[0]);
@@ -525,7 +525,7 @@ TEST_F(SnSwathTest, SwathPointsAreThePiecesOfTheLastDrawing) {
   Free(a);
   // the description
   rq.rq.wantData = 0;
-  QoTRpDataAnswer* d = rq.Ask(kSn, "SwathPts");
+  QoTRpDataResult* d = rq.Ask(kSn, "SwathPts");
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->list->count, 3);
   const auto* first = static_cast<const QoTRpDataElem*>(d->list->entries[0]);
@@ -540,8 +540,8 @@ TEST_F(SnSwathTest, BoresightPointsSampledOverTheAvailableTimesWithMissesMarked)
   B().misses = {120};
   Ivs spans({{-600, 300}});
   Request rq({"Time", "Latitude", "Longitude", "Range"}, spans.list);
-  QoTRpDataAnswer* a = rq.Ask(kSn, "BoreIntersectPts");
-  const std::unique_ptr<QoTRpDataAnswer, void (*)(QoTRpDataAnswer*)> hold(a, Free);
+  QoTRpDataResult* a = rq.Ask(kSn, "BoreIntersectPts");
+  const std::unique_ptr<QoTRpDataResult, void (*)(QoTRpDataResult*)> hold(a, Free);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->list->count, 1);
   // the request is cut to the times the satellite has states
@@ -583,7 +583,7 @@ TEST_F(SnSwathTest, MaskPointsIncludeTheClosingPointOfAFullMask) {
   for (int i = 0; i < 4; ++i) mask->points[i].azimuth = az[i], mask->points[i].elevation = el[i];
   if (!sn->mask) sn->mask = QoMMemNew<QoTSnMask>(e);
   sn->mask->data = mask;
-  QoTRpDataAnswer* a = rq.Ask(kSn, "AzElMaskData");
+  QoTRpDataResult* a = rq.Ask(kSn, "AzElMaskData");
   ASSERT_NE(a, nullptr);
   const QoTRpDataRow* n = Row(a, 0, 0);
   ASSERT_EQ(n->count, 4);

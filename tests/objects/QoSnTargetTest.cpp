@@ -538,7 +538,7 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
       "    END TargetSchedule\n"
       "    END Targeted\nEND Pointing\nEND Sensor\n");
   const std::string& folder = dir.path();
-  QoTDbLoadRequest req{path.c_str(), folder.c_str(), 0, 0};
+  QoTLoadRequest req{path.c_str(), folder.c_str(), 0, 0};
   QoErr err = 0;
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   ASSERT_NE(Data(), nullptr);

@@ -140,7 +140,7 @@ TEST_F(StarTest, RightAscensionReportsIntoAFullTurn) {
   QoUtListAddEntry(const_cast<char*>("Right Ascension"), names, err);
   QoUtListAddEntry(const_cast<char*>("Declination"), names, err);
   QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       Send(Path(kStSlot, "s"), "J2000Pos", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);
   auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));

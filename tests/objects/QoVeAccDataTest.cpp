@@ -197,7 +197,7 @@ TEST_F(AccData, RouteSamplesLandOnEveryInteriorWaypoint) {
   }
   arc->numWaypoints = 5;
   QoVePathSetProp(&v->path, QO_VE_PATH_ROUTE, "GreatArc", arc, 0, err);
-  v->path.propDataFree = QoVeArcFree;
+  v->path.propDataFree = QoVeFreeGreatArcData;
   QoTList* ivs = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   iv->start = 150;

@@ -303,7 +303,7 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
     }
   }
   v->attitude.type = 0;
-  QoVeDeadReckonFree(dr, err);
+  QoVeFreeDeadReckonData(dr, err);
   unsetenv("PYX_JPL_EPH_FILE");
   QoAsJplResetForTest();
   EXPECT_EQ(checked, 4 * 19);

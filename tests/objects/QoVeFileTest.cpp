@@ -286,7 +286,7 @@ TEST_F(QoVeFileTest, LoadStateReadsThePathAgain) {
   text.replace(text.find("2.5"), 3, "7.5");
   Write(File("sat1.sa"), text);
   const std::string path = PathOf("Satellite", "sat1");
-  QoTDbLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
+  QoTLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
   QoErr err = 0;
   ExecFirst(path.c_str(), QO_LOCAL, "LoadState", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, 0u);

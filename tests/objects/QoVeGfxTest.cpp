@@ -1261,7 +1261,7 @@ class LightTest : public AnimTest {
     QoErr err = 0;
     QoAsEclipseForgetSun();
     QoAsSunCreate(nullptr, err);
-    QoAsCbLinkTree(err);
+    QoAsCbLinkBodies(err);
     QoTAsCentBody* earth = QoAsCbFind("Earth", err);
     if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
       QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);

@@ -55,7 +55,7 @@ class GtArcRow : public VehicleTree {
   }
   static void Free(QoTVeArc* r) {
     QoErr err = 0;
-    QoVeArcFree(r, err);
+    QoVeFreeGreatArcData(r, err);
   }
   static QoTVeWaypoint Wp(double time, double lat, double lon, double speed) {
     QoTVeWaypoint w{};

@@ -140,6 +140,19 @@ class Msgp4 : public VehicleTree {
     QoMMemFree(fp, err);
     QoMMemFree(fv, err);
   }
+  // The satellite propagated over the spans [from, to] seconds after t0.
+  void PropagateOver(double t0, std::initializer_list<std::pair<double, double>> spans,
+                     QoErr& err) {
+    QoTList* list = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
+    for (auto [from, to] : spans) {
+      auto* iv = QoMMemNew<QoTUtInterval>(err);
+      iv->start = t0 + from;
+      iv->stop = t0 + to;
+      QoUtListAddEntry(iv, list, err);
+    }
+    QoVePathPropagateSpans(&sat_->path, list, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(list, err);
+  }
   QoTVehicle* sat_ = nullptr;
 };
 
@@ -226,16 +239,7 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
                                    sat_->path.ephem.positions + 3 * wholeT.size());
   ASSERT_EQ(wholeT.size(), 1441u);
   // three spans on the day's grid, two of them overlapping (merged), given out of order
-  QoTList* spans = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
-  for (auto [from, to] :
-       {std::pair{49800.0, 51000.0}, std::pair{3600.0, 7200.0}, std::pair{6000.0, 9000.0}}) {
-    auto* iv = QoMMemNew<QoTUtInterval>(err);
-    iv->start = e1 + from;
-    iv->stop = e1 + to;
-    QoUtListAddEntry(iv, spans, err);
-  }
-  QoVePathPropagateSpans(&sat_->path, spans, QO_VE_PATH_ORBIT, "MSGP4", err);
-  QoUtListDelete(spans, err);
+  PropagateOver(e1, {{49800.0, 51000.0}, {3600.0, 7200.0}, {6000.0, 9000.0}}, err);
   ASSERT_EQ(err, 0u);
   const QoTVeEphem& eph = sat_->path.ephem;
   // states of [3600, 9000] and [49800, 51000] only: 91 + 21, not the day's 1441
@@ -277,6 +281,67 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
   QoVePathPropagate(&sat_->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
   EXPECT_EQ(eph.held, nullptr);
   EXPECT_EQ(eph.count, 1441);
+}
+
+// The states a propagation over spans made, installed into another satellite of the same set
+// (as a process of a spread run installs what another propagated): that path is what the
+// propagation made it, its spans, available times and states alike, and nothing between.
+TEST_F(Msgp4, StatesMadeOverSpansInstalledElsewhereMakeThePathThePropagationMakes) {
+  const QoTTle a = Tle("06176.50000000");
+  Give({a});
+  const double e1 = YyDddSec("06176.50000000");
+  QoErr err = 0;
+  PropagateOver(e1, {{3600.0, 9000.0}, {49800.0, 51000.0}}, err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& made = sat_->path.ephem;
+  ASSERT_NE(made.held, nullptr);
+  ASSERT_EQ(made.held->count, 2);
+
+  QoTVehicle* other = Make("Satellite", "sat2");
+  ASSERT_EQ(Send(PathOf("Satellite", "sat2"), "SetMsgp4", reinterpret_cast<QoWord>(&a)), 0u);
+  const size_t n = static_cast<size_t>(made.count);
+  auto copy = [&](const double* from, size_t count) {
+    auto* x = static_cast<double*>(QoMMemAllocNoZero(count, sizeof(double), err));
+    std::memcpy(x, from, count * sizeof(double));
+    return x;
+  };
+  std::vector<QoTUtInterval> held;
+  for (int32_t i = 0; i < made.held->count; ++i)
+    held.push_back(*static_cast<QoTUtInterval*>(made.held->entries[i]));
+  const QoTUtInterval hull{made.times[0], made.times[n - 1], 0, nullptr};
+  QoVePathInstallSpans(&other->path, made.count, copy(made.times, n), copy(made.positions, 3 * n),
+                       copy(made.velocities, 3 * n), held, hull, err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& got = other->path.ephem;
+  ASSERT_EQ(got.count, made.count);
+  EXPECT_EQ(std::memcmp(got.times, made.times, n * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(got.positions, made.positions, 3 * n * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(got.velocities, made.velocities, 3 * n * sizeof(double)), 0);
+  ASSERT_NE(got.held, nullptr);
+  ASSERT_EQ(got.held->count, 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(static_cast<QoTUtInterval*>(got.held->entries[i])->start, held[i].start) << i;
+    EXPECT_EQ(static_cast<QoTUtInterval*>(got.held->entries[i])->stop, held[i].stop) << i;
+  }
+  ASSERT_NE(got.available, nullptr);
+  EXPECT_EQ(got.available->start, made.available->start);
+  EXPECT_EQ(got.available->stop, made.available->stop);
+  double r[3] = {1, 2, 3}, v[3], r0[3], v0[3];
+  QoVePathGetState(e1 + 30000, &other->path, r, v, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_VE_ERR_NO_POINTS));
+  EXPECT_EQ(r[0], 1.0);
+  QoVePathGetState(e1 + 50412.5, &other->path, r, v, err);
+  ASSERT_EQ(err, 0u);
+  QoVePathGetState(e1 + 50412.5, &sat_->path, r0, v0, err);
+  ASSERT_EQ(err, 0u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(r[k], r0[k]) << k;
+
+  // states of a path that is no object's are refused and freed
+  QoTVePath loose{};
+  QoVePathInstallSpans(&loose, 1, copy(made.times, 1), copy(made.positions, 3), nullptr, {}, hull,
+                       err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_VE_ERR_NULL));
+  EXPECT_EQ(loose.ephem.count, 0);
 }
 
 TEST_F(Msgp4, ALoneSelectedSkippedSetIsStillPropagated) {
@@ -657,7 +722,7 @@ TEST_F(Msgp4, GenericLoadAndLoadStateReadTheElementSetFile) {
   sat_->tleSel = QoMMemNew<QoTVeTleSelection>(err);
   sat_->tleSel->maxTle = 2;
   const std::string path = Sat();
-  QoTDbLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
+  QoTLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LoadState", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, 0u);
   std::vector<QoTMsgp4Elem*> s = Sets();

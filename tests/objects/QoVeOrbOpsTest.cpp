@@ -132,7 +132,7 @@ QoTVeOrbitElem* Elem(const char* start, const char* stop, double step = 60) {
 
 QoTList* SetList(std::initializer_list<QoTVeOrbitElem*> sets) {
   QoErr err;
-  QoTList* l = QoUtListCreate(QoVeOrbitElemFree, QoVeOrbitElemCompare, QO_LIST_SORTED, err);
+  QoTList* l = QoUtListCreate(QoVeFreeTwoBodyData, QoVeOrbitElemCompare, QO_LIST_SORTED, err);
   for (QoTVeOrbitElem* s : sets) QoUtListAddEntry(s, l, err);
   return l;
 }
@@ -221,7 +221,7 @@ class DriverTest : public VehTest {
     void* copy = nullptr;
     QoVeOrbitElemCopy(*sets.begin(), &copy, err);
     p.propData = copy;
-    p.propDataFree = QoVeOrbitElemFree;
+    p.propDataFree = QoVeFreeTwoBodyData;
     p.elemIndex = 1;
   }
   QoTVeOrbitElem* Set(int k) {
@@ -589,7 +589,7 @@ TEST_F(VehTest, DeadReckonBlockShiftsLaterSegmentsAndWritesWhatEachAlgorithmCarr
   void* copy = nullptr;
   QoVeDeadReckonCopy(r, &copy, err);
   ASSERT_EQ(err, 0u);
-  QoVeDeadReckonFree(r, err);
+  QoVeFreeDeadReckonData(r, err);
   FILE* out = std::tmpfile();
   QoVeDeadReckonSave(out, copy, err);
   std::rewind(out);
@@ -604,7 +604,7 @@ TEST_F(VehTest, DeadReckonBlockShiftsLaterSegmentsAndWritesWhatEachAlgorithmCarr
   EXPECT_NE(four.find("        Acceleration    "), std::string::npos);
   EXPECT_NE(four.find("        AngVelocity     "), std::string::npos);
   EXPECT_NE(text.find("        NotActive\n"), std::string::npos);
-  QoVeDeadReckonFree(copy, err);
+  QoVeFreeDeadReckonData(copy, err);
   // a segment cut off by the end of the file adds nothing
   f = std::tmpfile();
   std::fputs("    Begin DeadReckoning\n        Epoch 5\n", f);
@@ -613,7 +613,7 @@ TEST_F(VehTest, DeadReckonBlockShiftsLaterSegmentsAndWritesWhatEachAlgorithmCarr
   QoVeDeadReckonLoad(f, &rec, err);
   std::fclose(f);
   EXPECT_EQ(QoUtListNumEntries(static_cast<QoTVeDeadReckon*>(rec)->segments, err), 0);
-  QoVeDeadReckonFree(rec, err);
+  QoVeFreeDeadReckonData(rec, err);
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ class EclipseVehTest : public PassVehTest {
     QoErr err = 0;
     QoAsEclipseForgetSun();
     QoAsSunCreate(nullptr, err);
-    QoAsCbLinkTree(err);
+    QoAsCbLinkBodies(err);
     // these tests are about the Earth's shadow: the Moon, made with the Earth, is taken out
     // of its shadowing bodies (it has no ephemeris here)
     QoTAsCentBody* earth = QoAsCbFind("Earth", err);

@@ -71,13 +71,13 @@ TEST_F(LaunchRows, OldFileRadiansReadAsDegrees) {
   EXPECT_EQ(r->granularity, 60.0);
   EXPECT_NE(Written(QoVeRocketSave, r).find("    LaunchLatitude      2.864788975654e+01\n"),
             std::string::npos);
-  QoVeRocketFree(r, err);
+  QoVeFreeRocketData(r, err);
   // a current file keeps its degrees
   QoVeSetLoadContext(PathOf("Missile", "m1").c_str(), tmp_.path().c_str(), 40);
   r = Read<QoTVeRocket>(QoVeRocketLoad,
                         "    ImpactTime x\n    LaunchLatitude 0.5\n    END Rocket\n", err);
   EXPECT_EQ(r->launchLat, 0.5);
-  QoVeRocketFree(r, err);
+  QoVeFreeRocketData(r, err);
 }
 
 TEST_F(LaunchRows, MissingImpactTimeIsDerivedAndWrittenBack) {
@@ -105,7 +105,7 @@ TEST_F(LaunchRows, MissingImpactTimeIsDerivedAndWrittenBack) {
   auto* b = Read<QoTVeRocket>(QoVeRocketLoad, text + "    END Rocket\n", err);
   EXPECT_EQ(b->impactTime.substr(0, r->impactTime.size()), r->impactTime);
   EXPECT_NEAR(b->launchApogeeAlt, r->launchApogeeAlt, 1e-9 * r->launchApogeeAlt);
-  QoVeRocketFree(b, err);
+  QoVeFreeRocketData(b, err);
   // flown: the arc from the launch state ends back on the surface
   QoTVehicle* v = Make("Missile", "m2");
   QoVePathSetProp(&v->path, QO_VE_PATH_LAUNCH, "Rocket", r, 1, err);
@@ -119,7 +119,7 @@ TEST_F(LaunchRows, MissingImpactTimeIsDerivedAndWrittenBack) {
 
 TEST_F(LaunchRows, ChainingEndsEachRecordAGranuleBeforeTheNext) {
   QoErr err = 0;
-  QoTList* list = QoUtListCreate(QoVeAscentFree, QoVeAscentCompare, QO_LIST_SORTED, err);
+  QoTList* list = QoUtListCreate(QoVeFreeSimpleAscentData, QoVeAscentCompare, QO_LIST_SORTED, err);
   QoUtListAddEntry(Ascent(600, 900), list, err);
   QoUtListAddEntry(Ascent(0, 800), list, err);
   QoVeLaunchChain(list, "SimpleAscent", err);
@@ -127,7 +127,7 @@ TEST_F(LaunchRows, ChainingEndsEachRecordAGranuleBeforeTheNext) {
   EXPECT_NEAR(Sec(first->burnoutTime), 540.0, 1e-3);
   QoUtListDestroy(list, err);
   // a record launched not later than the one before leaves that one alone
-  list = QoUtListCreate(QoVeAscentFree, nullptr, QO_LIST_APPEND, err);
+  list = QoUtListCreate(QoVeFreeSimpleAscentData, nullptr, QO_LIST_APPEND, err);
   QoUtListAddEntry(Ascent(600, 800), list, err);
   QoUtListAddEntry(Ascent(300, 400), list, err);
   QoVeLaunchChain(list, "SimpleAscent", err);

@@ -244,7 +244,7 @@ class VeRptTest : public VehicleTree {
     iv->start = start, iv->stop = stop;
     QoUtListAddEntry(iv, intervals_, err);
   }
-  QoTRpDataAnswer* Ask(const std::string& path, const char* service,
+  QoTRpDataResult* Ask(const std::string& path, const char* service,
                        std::initializer_list<const char*> elements, const char* group,
                        double* step = nullptr, bool describe = false,
                        QoTRpSecondObject second = {}) {
@@ -254,34 +254,34 @@ class VeRptTest : public VehicleTree {
     for (const char* n : elements) QoUtListAddEntry(const_cast<char*>(n), names_, err);
     QoTRpDataRequest req{describe ? 0 : 1, intervals_, step, group, names_, second};
     err = 0;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&req), err));
     EXPECT_EQ(err, 0u) << service;
     return a;
   }
-  QoTRpDataAnswer* AskSat(const char* service, std::initializer_list<const char*> elements,
+  QoTRpDataResult* AskSat(const char* service, std::initializer_list<const char*> elements,
                           const char* group, double* step = nullptr) {
     return Ask(PathOf("Satellite", "sat"), service, elements, group, step);
   }
-  static int32_t Pieces(QoTRpDataAnswer* a) {
+  static int32_t Pieces(QoTRpDataResult* a) {
     QoErr e;
     return a ? QoUtListNumEntries(a->list, e) : 0;
   }
-  static QoTUtInterval* PieceOf(QoTRpDataAnswer* a, int n) {
+  static QoTUtInterval* PieceOf(QoTRpDataResult* a, int n) {
     QoErr e;
     return static_cast<QoTUtInterval*>(QoUtListGetNthEntry(n, a->list, e));
   }
-  static QoTRpDataRow* Row(QoTRpDataAnswer* a, int n, int piece = 1) {
+  static QoTRpDataRow* Row(QoTRpDataResult* a, int n, int piece = 1) {
     QoErr e;
     return static_cast<QoTRpDataRow*>(
         QoUtListGetNthEntry(n, static_cast<QoTList*>(PieceOf(a, piece)->extra), e));
   }
   static double V(QoTRpDataRow* r, int i) { return static_cast<double*>(r->values)[i]; }
-  static void Free(QoTRpDataAnswer* a, bool describe = false) {
+  static void Free(QoTRpDataResult* a, bool describe = false) {
     QoErr err;
     if (a) QoRpDataAnswerFree(a, describe, err);
   }
-  static std::vector<std::string> GroupNames(QoTRpDataAnswer* a) {
+  static std::vector<std::string> GroupNames(QoTRpDataResult* a) {
     std::vector<std::string> out;
     QoErr e;
     auto* l = reinterpret_cast<QoTList*>(a->head);
@@ -348,7 +348,7 @@ TEST_F(VeRptTest, DescribeWithoutEphemerisListsGroupsAndElements) {
       {"EqctlElem", 1, {}, {}, {}},
   };
   for (const Case& c : cases) {
-    QoTRpDataAnswer* a = Ask(PathOf("Satellite", "sat"), c.service, {}, nullptr, nullptr, true);
+    QoTRpDataResult* a = Ask(PathOf("Satellite", "sat"), c.service, {}, nullptr, nullptr, true);
     ASSERT_NE(a, nullptr) << c.service;
     EXPECT_EQ(GroupNames(a), SystemNames(0, c.inertial)) << c.service;
     QoErr e;
@@ -365,7 +365,7 @@ TEST_F(VeRptTest, DescribeWithoutEphemerisListsGroupsAndElements) {
     Free(a, true);
   }
   // the equinoctial direction is text
-  QoTRpDataAnswer* a = Ask(PathOf("Satellite", "sat"), "EqctlElem", {}, nullptr, nullptr, true);
+  QoTRpDataResult* a = Ask(PathOf("Satellite", "sat"), "EqctlElem", {}, nullptr, nullptr, true);
   QoErr e;
   auto* dir = static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(8, a->list, e));
   EXPECT_STREQ(dir->name, "Direction");
@@ -426,7 +426,7 @@ TEST_F(VeRptTest, PiecesRowsAndNamesInRequestOrder) {
   InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(-100, 130);  // cut to start at the first time
   Span(300, 300);   // [a, a]
-  QoTRpDataAnswer* a = AskSat("CartPos", {"z", "Time", "bogus", "Time", "x"}, "Fixed");
+  QoTRpDataResult* a = AskSat("CartPos", {"z", "Time", "bogus", "Time", "x"}, "Fixed");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->head, 0);
   ASSERT_EQ(Pieces(a), 2);
@@ -464,11 +464,11 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
     ASSERT_EQ(rows.size(), 5u) << name;
     InstallReference(Make("Satellite", name), rows);
     const std::string p = PathOf("Satellite", name);
-    QoTRpDataAnswer* j2000 = Ask(p, "CartPos", {"x", "y", "z"}, "J2000");
-    QoTRpDataAnswer* fixed = Ask(p, "CartPos", {"x", "y", "z"}, "Fixed");
-    QoTRpDataAnswer* fvel = Ask(p, "CartVel", {"x", "y", "z", "speed"}, "Fixed");
-    QoTRpDataAnswer* lla = Ask(p, "LLAState", {"Lat", "Lon", "Alt"}, "Fixed");
-    QoTRpDataAnswer* el = Ask(p, "ModOrbElem",
+    QoTRpDataResult* j2000 = Ask(p, "CartPos", {"x", "y", "z"}, "J2000");
+    QoTRpDataResult* fixed = Ask(p, "CartPos", {"x", "y", "z"}, "Fixed");
+    QoTRpDataResult* fvel = Ask(p, "CartVel", {"x", "y", "z", "speed"}, "Fixed");
+    QoTRpDataResult* lla = Ask(p, "LLAState", {"Lat", "Lon", "Alt"}, "Fixed");
+    QoTRpDataResult* el = Ask(p, "ModOrbElem",
                               {"Semi-major Axis", "Eccentricity", "Inclination", "RAAN",
                                "Arg of Perigee", "True Anomaly"},
                               "J2000");
@@ -528,8 +528,8 @@ TEST_F(VeRptTest, CartesianAccelerationIsTheTwoBodyPullInJ2000) {
   InstallKepler(sat, 7000e3, 0.01, 40 * kDegVeRpt, 0.3, 0.2, 0.1, 1800, 30);
   Span(100, 1700);
   double step = 37;
-  QoTRpDataAnswer* a = AskSat("CartAcc", {"Time", "x", "y", "z"}, "J2000", &step);
-  QoTRpDataAnswer* p = AskSat("CartPos", {"x", "y", "z"}, "J2000", &step);
+  QoTRpDataResult* a = AskSat("CartAcc", {"Time", "x", "y", "z"}, "J2000", &step);
+  QoTRpDataResult* p = AskSat("CartPos", {"x", "y", "z"}, "J2000", &step);
   ASSERT_TRUE(a && p);
   const int32_t n = Row(a, 1)->count;
   ASSERT_GT(n, 40);
@@ -559,7 +559,7 @@ TEST_F(VeRptTest, HeadingDueWestAtRestAndVelocityAlone) {
   InstallFixed(ship, {0, 60, 120},
                {{R, 0, 0, 0, -10, 0}, {R, -600, 0, 0, -10, 0}, {R, -1200, 0, 0, 0, 0}});
   Span(0, 120);
-  QoTRpDataAnswer* a = Ask(PathOf("Ship", "boat"), "Heading",
+  QoTRpDataResult* a = Ask(PathOf("Ship", "boat"), "Heading",
                            {"Azimuth", "Elevation", "Horiz Rate", "Velocity"}, "Fixed");
   ASSERT_NE(a, nullptr);
   EXPECT_NEAR(V(Row(a, 1), 0), 3 * kPiVeRpt / 2, 1e-6);
@@ -593,7 +593,7 @@ TEST_F(VeRptTest, RicClosedForms) {
                        "Radial Rate", "In-Track Rate", "Cross-Track Rate", "Range Rate"};
   const std::string p = PathOf("Satellite", "sat");
   // itself: zeros everywhere
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask(p, "Ric", {all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7]}, "Fixed",
           nullptr, false, RecordOf(sat));
   ASSERT_NE(a, nullptr);
@@ -677,10 +677,10 @@ TEST_F(VeRptTest, PreGetSvcRicPutsTheChosenReferenceInTheRequest) {
             (std::vector<std::string>{PathOf("Satellite", "lead"), PathOf("Ship", "boat")}));
   ASSERT_EQ(svc.data, static_cast<void*>(lead));
   // the provider's rows for the chosen reference are those for that vehicle
-  QoTRpDataAnswer* chosen =
+  QoTRpDataResult* chosen =
       Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false,
           QoTRpSecondObject{QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)});
-  QoTRpDataAnswer* direct =
+  QoTRpDataResult* direct =
       Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false, RecordOf(lead));
   ASSERT_NE(chosen, nullptr);
   ASSERT_NE(direct, nullptr);
@@ -706,7 +706,7 @@ TEST_F(VeRptTest, ClassicalAndEquinoctialRows) {
   const double a0 = 26554e3, e0 = 0.72, i0 = 116.6 * kDegVeRpt;
   InstallKepler(sat, a0, e0, i0, 1.0, 4.7, 0.5, 600, 300);
   Span(0, 600);
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       AskSat("ModOrbElem",
              {"Semi-major Axis", "Apogee Radius", "Perigee Altitude", "Mean Motion (Revs/Day)",
               "Period", "Arg of Latitude", "Time Past Perigee", "Mean Anomaly"},
@@ -740,7 +740,7 @@ TEST_F(VeRptTest, AFailingSampleIsNaNWithOneWarning) {
       {{7e6, 0, 0, 0, 7.5e3, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {7e6, 0, 0, 0, 7.5e3, 0}});
   Span(0, 180);
   Messages().clear();
-  QoTRpDataAnswer* a = AskSat("ModOrbElem", {"Time", "Eccentricity"}, "J2000");
+  QoTRpDataResult* a = AskSat("ModOrbElem", {"Time", "Eccentricity"}, "J2000");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(V(Row(a, 1), 1), 60.0);  // the time stays
   EXPECT_FALSE(std::isnan(V(Row(a, 2), 0)));
@@ -894,7 +894,7 @@ TEST_F(VeRptSunTest, SunOverheadAndTheDefaultGroup) {
   Place(sat, s, c, 7000e3);
   Span(0, 0);
   for (const char* group : {"ECIVVLH", static_cast<const char*>(nullptr)}) {
-    QoTRpDataAnswer* a = AskSat("SolarAER", {"Azimuth", "Elevation", "Range"}, group);
+    QoTRpDataResult* a = AskSat("SolarAER", {"Azimuth", "Elevation", "Range"}, group);
     ASSERT_NE(a, nullptr);
     EXPECT_NEAR(V(Row(a, 2), 0), kPiVeRpt / 2, 1e-6);  // the azimuth is undefined overhead
     EXPECT_GT(V(Row(a, 3), 0), 1.4e11);
@@ -908,7 +908,7 @@ TEST_F(VeRptSunTest, ShadowPointOrTheMarkedSubpoint) {
   Span(0, 0);
   // on the day side the anti-Sun ray from the satellite meets the surface below it
   Place(sat, s, c, 7000e3);
-  QoTRpDataAnswer* a = AskSat("ShadowVec", {"Lat", "Lon", "Alt"}, "Fixed");
+  QoTRpDataResult* a = AskSat("ShadowVec", {"Lat", "Lon", "Alt"}, "Fixed");
   ASSERT_NE(a, nullptr);
   EXPECT_NEAR(V(Row(a, 3), 0), 0.0, 1.0);
   Free(a);
@@ -916,7 +916,7 @@ TEST_F(VeRptSunTest, ShadowPointOrTheMarkedSubpoint) {
   QoTVehicle* side = Make("Satellite", "side");
   Place(side, c, s, 7000e3);
   a = Ask(PathOf("Satellite", "side"), "ShadowVec", {"Lat", "Lon", "Alt"}, "Fixed");
-  QoTRpDataAnswer* own = Ask(PathOf("Satellite", "side"), "LLAState", {"Lat", "Lon"}, "Fixed");
+  QoTRpDataResult* own = Ask(PathOf("Satellite", "side"), "LLAState", {"Lat", "Lon"}, "Fixed");
   ASSERT_TRUE(a && own);
   EXPECT_EQ(V(Row(a, 3), 0), -100.0);
   EXPECT_NEAR(V(Row(a, 1), 0), V(Row(own, 1), 0), 1e-12);
@@ -947,7 +947,7 @@ TEST_F(VeRptSunTest, BetaAngleIsTheSunAboveTheOrbitPlane) {
     const double hs = h[0] * s[0] + h[1] * s[1] + h[2] * s[2];
     QoTVehicle* veh = Make("Satellite", "b" + std::to_string(static_cast<int>(k.tilt * 100)));
     Place(veh, c, v, 7000e3);
-    QoTRpDataAnswer* a =
+    QoTRpDataResult* a =
         Ask(PathOf("Satellite", "b" + std::to_string(static_cast<int>(k.tilt * 100))), "BetaAngle",
             {"Beta Angle"}, nullptr);
     ASSERT_NE(a, nullptr);
@@ -970,7 +970,7 @@ TEST_F(VeRptSunTest, ApparentSolarTimeIsNoonUnderTheSun) {
     const double u[3] = {k.sign * s[0], k.sign * s[1], k.sign * s[2]};
     QoTVehicle* v = Make("Satellite", k.name);
     Place(v, u, c, 7000e3);
-    QoTRpDataAnswer* a =
+    QoTRpDataResult* a =
         Ask(PathOf("Satellite", k.name), "ApparentSolar", {"Time", "Apparent Time"}, nullptr);
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(Row(a, 2)->count, 1);
@@ -984,7 +984,7 @@ TEST_F(VeRptSunTest, SolarIntensityStaysInsideTheEphemeris) {
   // a low orbit through the Earth's shadow, reported with a request reaching past the table
   InstallKepler(sat, 7000e3, 0.0, 0.0, 0.0, 0.0, 0.0, 6000, 60);
   Span(-600, 9000);
-  QoTRpDataAnswer* a = AskSat("SolarIntensity", {"Time", "Intensity"}, nullptr);
+  QoTRpDataResult* a = AskSat("SolarIntensity", {"Time", "Intensity"}, nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Pieces(a), 1);
   EXPECT_EQ(PieceOf(a, 1)->start, 0.0);
@@ -1019,7 +1019,7 @@ TEST_F(VeRptTest, PassesOfACircularOrbitAndAPartialPass) {
   InstallKepler(sat, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 3.5 * period, 60);
   sat->path.kind = QO_VE_PATH_ORBIT;
   Span(0.5 * period, 3.5 * period);
-  QoTRpDataAnswer* a = AskSat(
+  QoTRpDataResult* a = AskSat(
       "Passes", {"Pass Number", "Start Time", "Apogee", "Time of Perigee", "Period", "Right Ascen"},
       nullptr);
   ASSERT_NE(a, nullptr);
@@ -1054,7 +1054,7 @@ TEST_F(VeRptTest, TrueAnomalyStepsAtKeplersTimes) {
   const double period = 2 * kPiVeRpt / n0, nu0 = 0.2;
   InstallKepler(sat, a0, e0, 30 * kDegVeRpt, 0.3, 0.4, nu0, period + 120, 30);
   Span(0, period - 1);
-  QoTRpDataAnswer* a = AskSat("TrueAnomStep", {"Time", "True Anomaly", "Semi-major Axis"}, "J2000");
+  QoTRpDataResult* a = AskSat("TrueAnomStep", {"Time", "True Anomaly", "Semi-major Axis"}, "J2000");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Row(a, 1)->count, 72);
   QoErr e = 0;
@@ -1116,8 +1116,8 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
   set->raan = 0.3;
   set->argOfPerigee = 0.2;
   set->trueAnomaly = 0.1;
-  SetProp(sat, "TwoBody", {set}, QoVeOrbitElemFree);
-  QoTRpDataAnswer* a = AskSat("PropInputs", {"Initial Conditions"}, nullptr);
+  SetProp(sat, "TwoBody", {set}, QoVeFreeTwoBodyData);
+  QoTRpDataResult* a = AskSat("PropInputs", {"Initial Conditions"}, nullptr);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(PieceOf(a, 1)->start, 0.0);
   EXPECT_EQ(PieceOf(a, 1)->stop, 0.0);
@@ -1172,7 +1172,7 @@ TEST_F(VeRptTest, ElementSetLinesAndMass) {
   InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(100, 200);
   // not SGP4
-  QoTRpDataAnswer* a = AskSat("ElSet", {"Two Line"}, nullptr);
+  QoTRpDataResult* a = AskSat("ElSet", {"Two Line"}, nullptr);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(Texts(Row(a, 1)), std::vector<std::string>{"Vehicle is not SGP4"});
   Free(a);
@@ -1209,9 +1209,9 @@ TEST_F(VeRptTest, ElementSetLinesAndMass) {
 TEST_F(VeRptTest, AttitudeQuaternionsAndAngles) {
   InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(0, 600);
-  QoTRpDataAnswer* q = AskSat("Quats", {"q1", "q2", "q3", "q4"}, "any");
-  QoTRpDataAnswer* eu = AskSat("Euler", {"A", "B", "C"}, nullptr);
-  QoTRpDataAnswer* ypr = AskSat("YPR", {"Yaw", "Pitch", "Roll"}, nullptr);
+  QoTRpDataResult* q = AskSat("Quats", {"q1", "q2", "q3", "q4"}, "any");
+  QoTRpDataResult* eu = AskSat("Euler", {"A", "B", "C"}, nullptr);
+  QoTRpDataResult* ypr = AskSat("YPR", {"Yaw", "Pitch", "Roll"}, nullptr);
   ASSERT_TRUE(q && eu && ypr);
   for (int i = 0; i < Row(q, 1)->count; ++i) {
     const QoTAsQuat quat{V(Row(q, 1), i), V(Row(q, 2), i), V(Row(q, 3), i), V(Row(q, 4), i)};
@@ -1257,7 +1257,7 @@ TEST_F(VeRptTest, ShippedSatelliteStylesNameWhatTheProvidersOffer) {
         auto* line = static_cast<QoTRptLine*>(QoUtListGetNthEntry(l, sec->Lines, e));
         for (int32_t k = 1; k <= QoUtListNumEntries(line->Elements, e); ++k) {
           auto* el = static_cast<QoTRptElement*>(QoUtListGetNthEntry(k, line->Elements, e));
-          QoTRpDataAnswer* a =
+          QoTRpDataResult* a =
               Ask(PathOf("Satellite", "sat"), el->Service, {}, nullptr, nullptr, true);
           ASSERT_NE(a, nullptr) << name << " " << el->Service;
           if (el->Type) {
@@ -1310,7 +1310,7 @@ class VeRptLightTest : public VeRptTest {
 
 TEST_F(VeRptLightTest, LightingTimesWithObstructionAndCutPieces) {
   Span(1000, 11000);
-  QoTRpDataAnswer* a = AskSat(
+  QoTRpDataResult* a = AskSat(
       "LightingData", {"Start Time", "Stop Time", "Duration", "Obstruction", "Start Pass Number"},
       "Sunlight");
   ASSERT_NE(a, nullptr);
@@ -1338,7 +1338,7 @@ TEST_F(VeRptLightTest, LightingTimesWithObstructionAndCutPieces) {
 
 TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
   Span(-5000, 20000);  // reaches past the ephemeris: cut to it
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       AskSat("EclipseData",
              {"Start Time", "Stop Time", "Current Condition", "Worst Condition", "Total Duration"},
              nullptr);
@@ -1489,7 +1489,7 @@ class VeRptCaTest : public VeRptTest {
     for (int i = 0; r && i < r->count; ++i) out.emplace_back(static_cast<char**>(r->values)[i]);
     return out;
   }
-  static QoTRpDataElem* Elem(QoTRpDataAnswer* a, int n) {
+  static QoTRpDataElem* Elem(QoTRpDataResult* a, int n) {
     QoErr e = 0;
     return static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(n, a->list, e));
   }
@@ -1535,7 +1535,7 @@ TEST_F(VeRptCaTest, DescriptionsCarryFormatsMasksAndEventWords) {
   for (const Case& c : cases) {
     const std::string path =
         c.cls == "Missile" ? PathOf("Missile", "msl") : PathOf("Satellite", "primary");
-    QoTRpDataAnswer* a = Ask(path, c.service, {}, nullptr, nullptr, true);
+    QoTRpDataResult* a = Ask(path, c.service, {}, nullptr, nullptr, true);
     ASSERT_NE(a, nullptr) << c.service;
     EXPECT_EQ(a->head, 0) << c.service << ": no groups";
     QoTRpDataElem* el = Elem(a, c.elem);
@@ -1560,7 +1560,7 @@ TEST_F(VeRptCaTest, LifetimePointsWithTheProvidersOwnConstants) {
   Span(0, 1);  // not read: the points make the interval
   EXPECT_EQ(Ask(path, "LifetimeData", {"Time"}, nullptr), nullptr) << "no points";
   AddPoint(100, 7000e3, 0.01, 1);
-  QoTRpDataAnswer* one = Ask(path, "LifetimeData", {"Time", "Orbit Count"}, nullptr);
+  QoTRpDataResult* one = Ask(path, "LifetimeData", {"Time", "Orbit Count"}, nullptr);
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(PieceOf(one, 1)->start, 100.0);
   EXPECT_EQ(PieceOf(one, 1)->stop, 100.0);
@@ -1568,7 +1568,7 @@ TEST_F(VeRptCaTest, LifetimePointsWithTheProvidersOwnConstants) {
   Free(one);
   AddPoint(5000, 6900e3, 0.005, 12);
   AddPoint(9000, -1e7, 1.2, 13);  // not an ellipse: the two-body heights are 0
-  QoTRpDataAnswer* a = Ask(path, "LifetimeData",
+  QoTRpDataResult* a = Ask(path, "LifetimeData",
                            {"Orbit Count", "Semi-parameter", "Height of Apogee",
                             "Height of Perigee", "Sidereal Period", "RAAN", "Nonsense"},
                            nullptr);
@@ -1603,7 +1603,7 @@ TEST_F(VeRptCaTest, CloseApproachRowsKeepTheDetailsOrderAndMarkInvalidOffsets) {
                   {0, 2000, 2300, 2100, 800, 0, 0, 0, 0},
                   {W(other), 8000, 8100, 8050, 300, -30, 5, -10, 1}};
   // without a time period the past-launch times are 0
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask(path, "CloseApproachRpt",
           {"Object Name", "Start Time", "Window Blackout Start", "Min Range Launch Time",
            "Start Time Past Launch", "Duration", "Min Range", "Nonsense"},
@@ -1640,7 +1640,7 @@ TEST_F(VeRptCaTest, BlackoutRowsGoByBlackoutStart) {
   Ca().details = {{W(other), 5000, 5600, 5300, 1200, 300, 360, 330, 1},
                   {0, 2000, 2300, 2100, 800, 100, 150, 0, 0},  // not valid: listed all the same
                   {W(other), 8000, 8100, 8050, 300, -20, 10, 0, 1}};
-  QoTRpDataAnswer* a = Ask(
+  QoTRpDataResult* a = Ask(
       path, "LaunchBlackout",
       {"Blackout Start Time", "Object Name", "Blackout End Time", "Blackout Duration"}, nullptr);
   ASSERT_NE(a, nullptr);
@@ -1665,7 +1665,7 @@ TEST_F(VeRptCaTest, DefinitionLinesArePaddedToTheLongest) {
   Ca().range[0] = 25000;
   Ca().interval[0] = 0, Ca().interval[1] = 86400;
   Ca().winStart = 10, Ca().winStop = 10.0005;  // within 0.001 s: no launch window
-  QoTRpDataAnswer* a =
+  QoTRpDataResult* a =
       Ask(path, "CloseApproachDefn", {"Nonsense", "Close Approach Definition"}, nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Pieces(a), 1);
@@ -1745,10 +1745,10 @@ TEST_F(VeRptSwathTest, EachKindReportsItsOwnLimitOnBothSides) {
     if (c.kind == 1) sat->swath.elevAngle = c.limit;
     if (c.kind == 2) sat->swath.halfAngle = c.limit;
     if (c.kind == 3) sat->swath.distance = c.limit;
-    QoTRpDataAnswer* l =
+    QoTRpDataResult* l =
         AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
                "Left Swath");
-    QoTRpDataAnswer* r =
+    QoTRpDataResult* r =
         AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
                "Right Swath");
     ASSERT_TRUE(l && r) << c.kind;
@@ -1777,7 +1777,7 @@ TEST_F(VeRptSwathTest, NoDataCases) {
   sat->swath.type = 2;
   sat->swath.halfAngle = 0.3;
   EXPECT_EQ(AskSat("SwathPoints", {"Lat"}, "Middle Swath"), nullptr) << "a group that is no side";
-  QoTRpDataAnswer* d = Ask(PathOf("Satellite", "sat"), "SwathPoints", {}, nullptr, nullptr, true);
+  QoTRpDataResult* d = Ask(PathOf("Satellite", "sat"), "SwathPoints", {}, nullptr, nullptr, true);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(GroupNames(d), (std::vector<std::string>{"Left Swath", "Right Swath"}));
   QoErr e = 0;
@@ -1792,7 +1792,7 @@ TEST_F(VeRptSwathTest, NoDataCases) {
   ship->swath.distance = 1e5;
   InstallFixed(ship, {0, 60}, {{6378137.0, 0, 0, 0, 10, 0}, {6378137.0, 600, 0, 0, 10, 0}});
   // on the surface its swath points are its own: overhead, nothing off nadir, no distance
-  QoTRpDataAnswer* a = Ask(PathOf("Ship", "boat"), "SwathPoints",
+  QoTRpDataResult* a = Ask(PathOf("Ship", "boat"), "SwathPoints",
                            {"Lat", "Elevation", "Half Angle", "Distance"}, "Left Swath");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(Row(a, 1)->count, 2);
@@ -1866,10 +1866,10 @@ TEST_F(VeRptTest, SunMoonAndLightingAerAgainstErfaAndSkyfield) {
     InstallReference(v, orbit);
     FixAttitude(v, Table().bodyQ.data());
     const std::string p = PathOf("Satellite", name);
-    QoTRpDataAnswer* sun = Ask(p, "SunVec", {"x", "y", "z"}, "J2000");
-    QoTRpDataAnswer* moon = Ask(p, "MoonVec", {"x", "y", "z"}, "J2000");
-    QoTRpDataAnswer* ecf = Ask(p, "SolarAER", {"Azimuth", "Elevation", "Range"}, "ECFVVLH");
-    QoTRpDataAnswer* bf = Ask(p, "SolarAER", {"Azimuth", "Elevation", "Range"}, "BodyFixed");
+    QoTRpDataResult* sun = Ask(p, "SunVec", {"x", "y", "z"}, "J2000");
+    QoTRpDataResult* moon = Ask(p, "MoonVec", {"x", "y", "z"}, "J2000");
+    QoTRpDataResult* ecf = Ask(p, "SolarAER", {"Azimuth", "Elevation", "Range"}, "ECFVVLH");
+    QoTRpDataResult* bf = Ask(p, "SolarAER", {"Azimuth", "Elevation", "Range"}, "BodyFixed");
     ASSERT_TRUE(sun && moon && ecf && bf) << name;
     for (size_t i = 0; i < orbit.size(); ++i) {
       const std::vector<double>& b = body[i];  // t, Sun(3), Moon(3), ECF aer(3), body aer(3)
@@ -1914,15 +1914,15 @@ TEST_F(VeRptTest, SphericalEquinoctialAndMixedElementsAgainstTheReference) {
     ASSERT_EQ(ref.size(), orbit.size());
     InstallReference(Make("Satellite", name), orbit);
     const std::string p = PathOf("Satellite", name);
-    QoTRpDataAnswer* sph = Ask(p, "SphElem",
+    QoTRpDataResult* sph = Ask(p, "SphElem",
                                {"Right Ascen", "Declination", "Radius", "Horiz Flt Path Ang",
                                 "Inertial Flt Path Azi", "Inertial Vel"},
                                "J2000");
-    QoTRpDataAnswer* eq = Ask(p, "EqctlElem",
+    QoTRpDataResult* eq = Ask(p, "EqctlElem",
                               {"Semi-Major Axis", "e * sin(omegaBar)", "e * cos(omegaBar)",
                                "tan(i/2) * sin(raan)", "tan(i/2) * cos(raan)", "Mean Lon"},
                               "J2000");
-    QoTRpDataAnswer* mix = Ask(
+    QoTRpDataResult* mix = Ask(
         p, "DODSElem",
         {"Detic Lat", "Detic Lon", "Detic Alt", "Horiz Flt Path Ang", "Flt Path Azi", "Velocity"},
         "J2000");
@@ -1981,7 +1981,7 @@ TEST_F(VeRptTest, EulerAndYprAnglesAgainstScipyWithGimbalLock) {
     ASSERT_EQ(r.size(), 18u);
     const bool e313 = r[0] == 313;
     FixAttitude(sat, &r[1]);
-    QoTRpDataAnswer* a = e313 ? AskSat("Euler", {"A", "B", "C"}, nullptr)
+    QoTRpDataResult* a = e313 ? AskSat("Euler", {"A", "B", "C"}, nullptr)
                               : AskSat("YPR", {"Yaw", "Pitch", "Roll"}, nullptr);
     ASSERT_NE(a, nullptr);
     const double x = V(Row(a, 1), 0), y = V(Row(a, 2), 0), z = V(Row(a, 3), 0);
@@ -2061,10 +2061,10 @@ TEST_F(VeRptShadowTest, APenumbraOnlyEclipseIsOneGrazingEvent) {
   InstallGrazing(graze, 7000e3, R + 4e3);
   InstallGrazing(deep, 7000e3, R - 40e3);
   Span(-3000, 3000);
-  QoTRpDataAnswer* g =
+  QoTRpDataResult* g =
       Ask(PathOf("Satellite", "graze"), "EclipseData",
           {"Current Condition", "Worst Condition", "Start Time", "Stop Time"}, nullptr);
-  QoTRpDataAnswer* d = Ask(PathOf("Satellite", "deep"), "EclipseData",
+  QoTRpDataResult* d = Ask(PathOf("Satellite", "deep"), "EclipseData",
                            {"Current Condition", "Worst Condition"}, nullptr);
   ASSERT_TRUE(g && d);
   const auto texts = [](QoTRpDataRow* r) {
@@ -2082,7 +2082,7 @@ TEST_F(VeRptShadowTest, APenumbraOnlyEclipseIsOneGrazingEvent) {
   Free(d);
   // through the grazing event the Sun is never wholly hidden nor wholly seen
   double step = 5;
-  QoTRpDataAnswer* s =
+  QoTRpDataResult* s =
       Ask(PathOf("Satellite", "graze"), "EclipseSolarInt", {"Intensity"}, nullptr, &step);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(Pieces(s), 1);
@@ -2100,7 +2100,7 @@ TEST_F(VeRptTest, PassesOfAnEquatorialOrbitHaveNoNodes) {
   const double a0 = 7000e3, period = 2 * kPiVeRpt * std::sqrt(a0 * a0 * a0 / kMuVeRpt);
   InstallKepler(sat, a0, 0.01, 0.0, 0.0, 0.0, 0.0, 3.5 * period, 60);
   Span(0, 3.5 * period);
-  QoTRpDataAnswer* a = AskSat(
+  QoTRpDataResult* a = AskSat(
       "Passes", {"Right Ascen", "Lon Ascen Node", "Time of Descen Node", "Perigee"}, nullptr);
   ASSERT_NE(a, nullptr);
   const int32_t n = Row(a, 1)->count;

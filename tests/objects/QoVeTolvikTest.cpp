@@ -133,7 +133,7 @@ TEST_F(TolvikBlock, LoadReadsEveryFormAndSaveLoadGivesTheSameRecord) {
   EXPECT_EQ(QoVeTolvikCompare(r, c), -1);
   EXPECT_EQ(QoVeTolvikCompare(c, r), 1);
   EXPECT_EQ(QoVeTolvikCompare(r, r), 0);
-  for (void* p : {rec, static_cast<void*>(again), copy}) QoVeTolvikFree(p, err);
+  for (void* p : {rec, static_cast<void*>(again), copy}) QoVeFreeTolvikData(p, err);
 }
 
 // The block ends at a word beginning with END followed by one beginning with TOLVIK; any
@@ -154,7 +154,7 @@ TEST_F(TolvikBlock, EndWordsCompareByTheirBeginning) {
     auto* r = static_cast<QoTTolvikConfig*>(rec);
     EXPECT_EQ(r->MaxDegree, c.ends ? 7 : 9) << c.end;
     EXPECT_EQ(src.Rest(), c.ends ? "\n    MaxDegree 9\nEND TOLVIK\nafter\n" : "\nafter\n") << c.end;
-    QoVeTolvikFree(rec, err);
+    QoVeFreeTolvikData(rec, err);
   }
 }
 
@@ -264,12 +264,12 @@ class TolvikDriver : public VehicleTree {
     p.kind = QO_VE_PATH_LONGTERM;
     p.propName = static_cast<char*>(QoMMemAlloc(7, 1, err));
     std::strcpy(p.propName, "TOLVIK");
-    p.elemSets = QoUtListCreate(QoVeTolvikFree, QoVeTolvikCompare, QO_LIST_SORTED, err);
+    p.elemSets = QoUtListCreate(QoVeFreeTolvikData, QoVeTolvikCompare, QO_LIST_SORTED, err);
     for (QoTTolvikConfig* s : sets) QoUtListAddEntry(s, p.elemSets, err);
     void* copy = nullptr;
     QoVeTolvikCopy(*sets.begin(), &copy, err);
     p.propData = copy;
-    p.propDataFree = QoVeTolvikFree;
+    p.propDataFree = QoVeFreeTolvikData;
     p.elemIndex = 1;
   }
   QoTTolvikConfig* Cfg(int k) {

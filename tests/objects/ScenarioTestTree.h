@@ -124,7 +124,7 @@ inline std::string SatFile(const char* dir, const char* path) {
 }
 inline QoWord SatLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   std::ifstream in(SatFile(req->dir, path));
   std::string key;
   if (!(in >> key >> reinterpret_cast<Sat*>(data)->t)) err = 16;
@@ -279,7 +279,7 @@ class ScenarioTree : public pyxtest::PostsTest {
   QoErr LoadScenario(const std::string& dir, bool gfx = false) {
     MakeScenario(gfx);
     QoErr err = 0, e;
-    QoTDbLoadRequest req{kScen, dir.c_str(), 0, 0};
+    QoTLoadRequest req{kScen, dir.c_str(), 0, 0};
     ExecFirst(kScen, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
     Exec(kScen, QO_DOWN, "LoadPP", 0, nullptr, e);
     ExecFirst(kScen, QO_LOCAL, "LoadPP", 0, e);

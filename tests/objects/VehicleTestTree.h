@@ -326,7 +326,7 @@ class VehicleTree : public pyxtest::PostsTest {
   QoErr Load(const std::string& cls, const std::string& name) {
     QoErr err = 0;
     const std::string path = PathOf(cls, name);
-    QoTDbLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
+    QoTLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;
   }

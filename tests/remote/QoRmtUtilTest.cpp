@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/QoMMem.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
@@ -66,6 +67,29 @@ TEST(QoApRmtMsgFormatAsyncHeader, AlwaysFortyTwoBytes) {
   QoApRmtMsgFormatAsyncHeader(h, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", "IDENTIFIER", 10, 10, 784);
   EXPECT_EQ(std::string(h, 42), "QRV421015ABCDEFGHIJKLMNOIDENTI001000100784");
   EXPECT_EQ(h[42], '#');
+}
+
+// The command line's port: the range's ends are taken, anything else changes nothing.
+TEST(QoApRmtMsgSetPort, OnlyAWholePortInTheRange) {
+  QoTRmhInfo r{};
+  r.connectType = 5;
+  char name[] = "cmds.txt";
+  r.socketName = name;  // not freed: the first refusals must leave it where it is
+  for (const char* bad : {"4999", "32001", "50x1", "5001 ", "", "-5001", "99999999999999999999"}) {
+    EXPECT_EQ(QoApRmtMsgSetPort(&r, bad), -1) << bad;
+    EXPECT_EQ(r.connectType, 5) << bad;
+    EXPECT_EQ(r.socketName, name) << bad;
+  }
+  EXPECT_EQ(QoApRmtMsgSetPort(&r, nullptr), -1);
+  r.socketName = nullptr;
+  for (const char* good : {"5000", "32000", "13001"}) {
+    EXPECT_EQ(QoApRmtMsgSetPort(&r, good), 0) << good;
+    EXPECT_EQ(r.connectType, 1);
+    EXPECT_STREQ(r.socketName, good);
+  }
+  EXPECT_EQ(r.allowConnect, 0);  // allowing connections is the caller's
+  QoErr e = 0;
+  QoMMemFree(r.socketName, e);
 }
 
 TEST(QoIvRmtMsgTruth, PiecesOfYesTrueOn) {

@@ -216,7 +216,7 @@ TEST(RpDataRow, PiecesOfOneBlockAreFreedInAnyOrder) {
     SCOPED_TRACE(keep);
     QoErr e = 0;
     QoTRpDataRow* kept = nullptr;
-    QoTRpDataAnswer* a = nullptr;
+    QoTRpDataResult* a = nullptr;
     {
       QoTRpDataBuilder d(e);
       size_t bytes = 0;
@@ -246,7 +246,7 @@ TEST(RpDataRow, PiecesOfOneBlockAreFreedInAnyOrder) {
       EXPECT_EQ(d.Piece(40, 45, names, types, 3, 1, more), nullptr);
       EXPECT_EQ(e, QO_ERR_NO_MEMORY);
       e = 0;
-      a = reinterpret_cast<QoTRpDataAnswer*>(d.Done());
+      a = reinterpret_cast<QoTRpDataResult*>(d.Done());
     }
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->list->count, 3);
@@ -311,7 +311,7 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QoErr e = 0;
-    QoTRpDataAnswer* a = nullptr;
+    QoTRpDataResult* a = nullptr;
     const char* blockFrom = nullptr;
     const char* blockTo = nullptr;
     {
@@ -351,7 +351,7 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
       const auto* entries = reinterpret_cast<const char*>(rows0->entries);
       EXPECT_EQ(entries >= blockFrom && entries < blockTo, c.extraRows == 0)
           << "the entries leave the block only when the list outgrows it";
-      a = reinterpret_cast<QoTRpDataAnswer*>(d.Done());
+      a = reinterpret_cast<QoTRpDataResult*>(d.Done());
     }
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->list->count, 2);

@@ -75,6 +75,14 @@ class Ipc : public RptWorld {
     for (int32_t i = 0; msg.replies && i < msg.replies->count; ++i)
       s.replies.push_back(static_cast<char*>(msg.replies->entries[i]));
     if (msg.replies) QoUtListDelete(msg.replies, err);
+    // or the lines read one at a time
+    std::string line;
+    EXPECT_FALSE(msg.replies && msg.replyLines);
+    while (msg.replyLines && msg.replyLines->Next(line)) s.replies.push_back(line);
+    if (msg.replyLines) {
+      EXPECT_TRUE(msg.replyLines->Intact());
+    }
+    delete msg.replyLines;
     return s;
   }
 };

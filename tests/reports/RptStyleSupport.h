@@ -69,7 +69,7 @@ inline QoWord CartPos(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTRpDataRequest*>(arg);
   if (!req || req->wantData != 0) return 0;
   ++DescribeCalls();
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   auto* groups = QoUtListCreate(QoRpDataGroupFree, QoRpDataGroupCompare, QO_LIST_APPEND, err);
   QoUtListAddEntry(QoRpDataGroupNew("Fixed", err), groups, err);
   QoUtListAddEntry(QoRpDataGroupNew("J2000", err), groups, err);

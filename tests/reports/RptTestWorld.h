@@ -95,9 +95,9 @@ inline QoTUtInterval* Piece(double a, double b, QoTList* rows) {
   return iv;
 }
 
-inline QoTRpDataAnswer* Describe(std::initializer_list<std::pair<const char*, int32_t>> elems) {
+inline QoTRpDataResult* Describe(std::initializer_list<std::pair<const char*, int32_t>> elems) {
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, e);
   for (auto& [name, type] : elems)
     QoUtListAddEntry(QoRpDataElemNew(name, std::strcmp(name, "Time") == 0, nullptr, type, 6, 0, e),
@@ -145,7 +145,7 @@ inline QoWord Sine(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto pieces = Samples(reinterpret_cast<SatRec*>(data), r, 0);
   if (pieces.empty()) return 0;
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = NewList(PieceFree);
   for (auto& t : pieces) {
     if (t.size() == 1 && W().evalPieces != 1) {
@@ -188,7 +188,7 @@ inline QoWord Half(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto pieces = Samples(reinterpret_cast<SatRec*>(data), r, 0.5);
   if (pieces.empty()) return 0;
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = NewList(PieceFree);
   for (auto& t : pieces) {
     QoTList* rows = NewList(QoRpDataRowFree);
@@ -207,7 +207,7 @@ inline QoWord Durations(const char* path, QoWord, QoWord arg, QoErr& err) {
     return reinterpret_cast<QoWord>(Describe({{"Start", 0}, {"Stop", 0}, {"Duration", 0}}));
   Log(path, "Durations", r);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = NewList(PieceFree);
   for (int32_t i = 0; r->intervals && i < r->intervals->count; ++i) {
     auto* iv = static_cast<QoTUtInterval*>(r->intervals->entries[i]);
@@ -235,7 +235,7 @@ inline QoWord Values(const char* path, QoWord, QoWord arg, QoErr& err) {
     return reinterpret_cast<QoWord>(Describe({{"v", 0}, {"k", 1}, {"t3", 3}, {"txt", 2}}));
   Log(path, "Values", r);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = NewList(PieceFree);
   QoTList* rows = NewList(QoRpDataRowFree);
   for (int32_t k = 0; k < r->elements->count; ++k) {
@@ -261,7 +261,7 @@ inline QoWord Sets(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"Time", 0}, {"x", 0}}));
   Log(path, "Sets", r);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->head = 1;
   a->list = NewList(QoRpDataSetFree);
   auto set = [&](const char* name, std::vector<std::vector<double>> pieces) {
@@ -288,7 +288,7 @@ inline QoWord FreeText(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"text", 2}}));
   Log(path, "Free", r);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->head = 2;
   a->list = NewList(nullptr);
   QoUtListAddEntry(Text("first line"), a->list, e);
@@ -303,7 +303,7 @@ inline QoWord Labelled(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"v", 0}}));
   Log(path, "Labelled", r);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = NewList(PieceFree);
   QoTList* rows = NewList(QoRpDataRowFree);
   QoTRpDataRow* row = RealRow("v", {1, 2});
@@ -325,7 +325,7 @@ inline QoWord Aligned(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"a", 0}, {"b", 0}}));
   Log(path, "Aligned", r);
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  auto* a = QoMMemNew<QoTRpDataResult>(e);
   a->list = NewList(PieceFree);
   QoTList* rows = NewList(QoRpDataRowFree);
   static AlignedName names[2] = {{"a"}, {"b"}};

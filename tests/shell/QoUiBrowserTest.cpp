@@ -25,6 +25,27 @@ TEST_F(Browser, ShowsTheScenarioSortedByPathWithoutAccessAndVehicleObjects) {
   EXPECT_EQ(view->ItemCount(), 8u);
 }
 
+// Siblings go in the byte order of their paths: capitals before small letters, bytes above
+// 127 after every ASCII one, a path before its longer continuations.
+TEST(BrowserOrder, PathsCompareByteByByte) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"/Sc/Satellite/Sat1", "/Sc/Satellite/Sat1", 0},
+      {"/Sc/Facility/Z", "/Sc/Satellite/A", -1},
+      {"/Sc/Satellite/b", "/Sc/Satellite/B", 1},
+      {"/Sc/Satellite/\xc3\xa9", "/Sc/Satellite/z", 1},
+      {"/Sc/Satellite/Sat", "/Sc/Satellite/Sat1", -1},
+      {"", "/", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QoUiBrowserCompareItems(c.a, c.b), c.want) << c.a << " " << c.b;
+    EXPECT_EQ(QoUiBrowserCompareItems(c.b, c.a), -c.want) << c.b << " " << c.a;
+  }
+}
+
 TEST_F(Browser, ClassBarHasOneButtonPerClassAndHidesTheAppAndFlaggedClasses) {
   MakeView();
   // classes in byte order; 2900 + index

@@ -99,7 +99,7 @@ inline QoWord NeedSave(const char* p, QoWord, QoWord, QoErr& e) {
 // LOAD reads the object's file: "bad" in it fails the load.
 inline QoWord Load(const char* p, QoWord, QoWord arg, QoErr& e) {
   e = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   Sent().push_back(std::string("LOAD ") + p + " " + (req && req->dir ? req->dir : ""));
   return 0;
 }

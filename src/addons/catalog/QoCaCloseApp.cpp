@@ -166,22 +166,39 @@ struct Sgp4Range {
   }
   static double At(RangePair* r, double t) { return RangeOf(t, r); }
 
-  template <class Pair>
-  static void Least(double start, double stop, Pair* pair, double* when, double* least) {
-    // every 5 s, but no more than 20 000 samples a window: a window of days is a companion's,
-    // whose range has a minimum or two a revolution, still a hundred samples apart
-    constexpr double kStep = 5.0, kTol = 1e-5;
+  // A window's samples: every 5 s, but no more than 20 000 of them: a window of days is a
+  // companion's, whose range has a minimum or two a revolution, still a hundred samples apart.
+  // Sample j of n is at start + j h (the last at stop).
+  struct Grid {
+    int32_t n;
+    double h;
+  };
+  static Grid GridOf(double start, double stop) {
+    constexpr double kStep = 5.0;
     constexpr int32_t kMost = 20000;
     const int32_t n =
         static_cast<int32_t>(std::clamp(std::ceil((stop - start) / kStep), 4.0, double(kMost)));
-    const double h = (stop - start) / n;
-    std::vector<double> y(static_cast<size_t>(n) + 1);
-    for (int32_t j = 0; j <= n; ++j) y[j] = At(pair, j == n ? stop : start + j * h);
-    *when = start;
-    *least = y[0];
-    if (y[n] < *least) *when = stop, *least = y[n];
-    for (int32_t j = 0; j <= n; ++j) {
-      if ((j > 0 && y[j] > y[j - 1]) || (j < n && y[j] > y[j + 1])) continue;
+    return {n, (stop - start) / n};
+  }
+  // What the samples [a, b] of a window give: the range at a and at b, and the least of the
+  // sampled minima among them, each bracketed and narrowed by golden sections on the model to a
+  // hundredth of a millisecond (the first of equal ones; none: INFINITY). A long window is
+  // searched in such pieces side by side, and Fold gives what the whole would.
+  struct Piece {
+    double first, last, when, least;
+  };
+  template <class Pair>
+  static Piece LeastIn(double start, double stop, Grid grid, int32_t a, int32_t b, Pair* pair) {
+    constexpr double kTol = 1e-5;
+    const int32_t n = grid.n;
+    const double h = grid.h;
+    const int32_t lo0 = std::max(0, a - 1), hi0 = std::min(n, b + 1);
+    std::vector<double> y(static_cast<size_t>(hi0 - lo0) + 1);
+    auto at = [&](int32_t j) -> double& { return y[static_cast<size_t>(j - lo0)]; };
+    for (int32_t j = lo0; j <= hi0; ++j) at(j) = At(pair, j == n ? stop : start + j * h);
+    Piece piece{at(a), at(b), start, INFINITY};
+    for (int32_t j = a; j <= b; ++j) {
+      if ((j > 0 && at(j) > at(j - 1)) || (j < n && at(j) > at(j + 1))) continue;
       double lo = std::max(start, start + (j - 1) * h), hi = std::min(stop, start + (j + 1) * h);
       constexpr double g = 0.3819660112501051;
       double x1 = lo + g * (hi - lo), x2 = hi - g * (hi - lo);
@@ -196,8 +213,25 @@ struct Sgp4Range {
         }
       }
       const double x = f1 <= f2 ? x1 : x2, f = std::min(f1, f2);
-      if (f < *least) *when = x, *least = f;
+      if (f < piece.least) piece.when = x, piece.least = f;
     }
+    return piece;
+  }
+  // The least range of the window from its pieces in order: its ends, then the minima in
+  // sample order, a later one taken only when it is less.
+  static void Fold(double start, double stop, const Piece* pieces, size_t count, double* when,
+                   double* least) {
+    *when = start;
+    *least = pieces[0].first;
+    if (pieces[count - 1].last < *least) *when = stop, *least = pieces[count - 1].last;
+    for (size_t k = 0; k < count; ++k)
+      if (pieces[k].least < *least) *when = pieces[k].when, *least = pieces[k].least;
+  }
+  template <class Pair>
+  static void Least(double start, double stop, Pair* pair, double* when, double* least) {
+    const Grid grid = GridOf(start, stop);
+    const Piece whole = LeastIn(start, stop, grid, 0, grid.n, pair);
+    Fold(start, stop, &whole, 1, when, least);
   }
 };
 
@@ -292,7 +326,7 @@ bool HasSet(const char* sat, const QoTTle* tle) {
 // Answers the windows to search for the access, those within the spans propagated (a new
 // list), or null for the windows as they are.
 QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vector<double>& near,
-                       double pStart, double pStop, bool reuse) {
+                       double pStart, double pStop, bool reuse, QoErr* failed = nullptr) {
   QoErr pe = 0;
   // one element set (the propagation works on the list's copy)
   auto* set = path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
@@ -302,6 +336,7 @@ QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vecto
   if (!windows || !set) {
     QoTUtInterval period{pStart, pStop, 0, nullptr};
     QoVePathPropagate(path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+    if (failed) *failed = pe;
     return nullptr;
   }
   constexpr double kPadSteps = 5;
@@ -353,6 +388,7 @@ QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vecto
     add(ep.times[0], ep.times[ep.count - 1]);
   }
   QoVePathPropagateSpans(path, spans, QO_VE_PATH_ORBIT, "MSGP4", pe);
+  if (failed) *failed = pe;
   // the set says the whole span it was propagated over, for a propagation of its own later
   if (!pe && ep.count > 0 && ep.times && path->elemSets && path->elemSets->count == 1 &&
       path->elemSets->entries[0] == set) {
@@ -633,17 +669,25 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
 }
 
 // The least range of every interval of the run's accesses between two element sets, into the
-// settings for the details: the intervals shared out over the processes, each process's share
-// over its workers, and what each found sent to all.
+// settings for the details: each interval cut into pieces of its samples, the pieces shared
+// out over the processes, each process's share over its workers, and what each found sent to
+// all. A window of days (a companion's) is many pieces, not one job that the others wait for.
 bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   s->minima.clear();
-  QoErr e = 0;
   auto* prim = reinterpret_cast<QoTVehicle*>(s->primary);
-  struct Job {
+  constexpr int32_t kPieceSamples = 1000;
+  struct Window {
     Sgp4Range* pair;
     double start, stop;
+    Sgp4Range::Grid grid;
+    size_t first, count;  // its pieces in `jobs`
+  };
+  struct Job {
+    size_t window;
+    int32_t a, b;  // samples
   };
   std::vector<std::unique_ptr<Sgp4Range>> pairs;
+  std::vector<Window> windows;
   std::vector<Job> jobs;
   for (int32_t i = 0; prim && s->accesses && i < s->accesses->count; ++i) {
     const auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
@@ -653,12 +697,16 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
     if (!pair) continue;
     for (int32_t k = 0; k < rec->intervals->count; ++k) {
       const auto* iv = static_cast<const QoTUtInterval*>(rec->intervals->entries[k]);
-      jobs.push_back({pair.get(), iv->start, iv->stop});
+      const Sgp4Range::Grid grid = Sgp4Range::GridOf(iv->start, iv->stop);
+      Window w{pair.get(), iv->start, iv->stop, grid, jobs.size(), 0};
+      for (int32_t a = 0; a <= grid.n; a += kPieceSamples, ++w.count)
+        jobs.push_back({windows.size(), a, std::min(grid.n, a + kPieceSamples - 1)});
+      windows.push_back(w);
     }
     pairs.push_back(std::move(pair));
   }
-  // every size-th interval from the process's rank: one pair's intervals, side by side in the
-  // list, cost alike; the longest first on the workers
+  // every size-th piece from the process's rank: a pair's pieces, side by side in the list,
+  // cost alike; the longest first on the workers
   const bool spread = pyx::ClusterSpread();
   const size_t size = spread ? static_cast<size_t>(pyx::ClusterSize()) : 1;
   const size_t rank = spread ? static_cast<size_t>(pyx::ClusterRank()) : 0;
@@ -667,17 +715,21 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   };
   std::vector<size_t> order(countOf(rank));
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  auto length = [&](size_t k) { return jobs[rank + k * size].stop - jobs[rank + k * size].start; };
+  auto length = [&](size_t k) {
+    const Job& job = jobs[rank + k * size];
+    return (job.b - job.a) * windows[job.window].grid.h;
+  };
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t x, size_t y) { return length(x) > length(y); });
-  std::vector<double> found(2 * order.size());
+  std::vector<Sgp4Range::Piece> found(order.size());
   std::atomic<size_t> next{0};
   auto work = [&]() {
     for (size_t n; (n = next++) < order.size();) {
       const size_t k = order[n];
       const Job& job = jobs[rank + k * size];
-      PairCopy copy{*job.pair->a, *job.pair->b};
-      Sgp4Range::Least(job.start, job.stop, &copy, &found[2 * k], &found[2 * k + 1]);
+      const Window& w = windows[job.window];
+      PairCopy copy{*w.pair->a, *w.pair->b};
+      found[k] = Sgp4Range::LeastIn(w.start, w.stop, w.grid, job.a, job.b, &copy);
     }
   };
   const int32_t workers =
@@ -686,8 +738,10 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   for (int32_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
-  std::vector<std::vector<uint8_t>> all;
-  if (spread) {
+  std::vector<Sgp4Range::Piece> pieces(jobs.size());
+  if (!spread) {
+    pieces = std::move(found);
+  } else {
     pyx::ClusterVote first;
     if (!pyx::ClusterAgree(true, "the close-approach minima of " + ppath, "", false, &first)) {
       if (!err) err = QO_GD_ERR;
@@ -698,34 +752,208 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
               "\n");
       return false;
     }
-    std::vector<uint8_t> mine(found.size() * sizeof(double));
+    std::vector<uint8_t> mine(found.size() * sizeof(Sgp4Range::Piece));
     if (!found.empty()) std::memcpy(mine.data(), found.data(), mine.size());
-    all = pyx::ClusterGather(mine);
-  }
-  for (size_t r = 0; r < size; ++r) {
-    const size_t count = countOf(r);
-    const std::vector<uint8_t>* bytes = spread ? &all[r] : nullptr;
-    if (bytes && bytes->size() != 2 * count * sizeof(double)) {
-      if (!err) err = QO_GD_ERR;
-      ErrorPost(
-          err, __LINE__,
-          "Close approach: process " + std::to_string(r) + " sent the minima of other intervals\n");
-      return false;
-    }
-    for (size_t k = 0; k < count; ++k) {
-      double when = 0, least = 0;
-      if (bytes) {
-        std::memcpy(&when, bytes->data() + 2 * k * sizeof(double), sizeof when);
-        std::memcpy(&least, bytes->data() + (2 * k + 1) * sizeof(double), sizeof least);
-      } else {
-        when = found[2 * k], least = found[2 * k + 1];
+    const std::vector<std::vector<uint8_t>> all = pyx::ClusterGather(mine);
+    for (size_t r = 0; r < size; ++r) {
+      const size_t count = countOf(r);
+      if (r >= all.size() || all[r].size() != count * sizeof(Sgp4Range::Piece)) {
+        if (!err) err = QO_GD_ERR;
+        ErrorPost(err, __LINE__,
+                  "Close approach: process " + std::to_string(r) +
+                      " sent the minima of other intervals\n");
+        return false;
       }
-      const Job& job = jobs[r + k * size];
-      s->minima[job.pair->Key(job.start, job.stop)] = {when, least};
+      for (size_t k = 0; k < count; ++k)
+        std::memcpy(&pieces[r + k * size], all[r].data() + k * sizeof(Sgp4Range::Piece),
+                    sizeof(Sgp4Range::Piece));
     }
   }
-  (void)e;
+  for (const Window& w : windows) {
+    double when = 0, least = 0;
+    Sgp4Range::Fold(w.start, w.stop, &pieces[w.first], w.count, &when, &least);
+    s->minima[w.pair->Key(w.start, w.stop)] = {when, least};
+  }
   return true;
+}
+
+// The propagations of a spread run's kept satellites. Each process propagates its share of
+// the candidates (every size-th of those whose satellite is new under its own number), sends
+// the states, and every process installs them as the candidates' satellites are made in
+// order: no process propagates the others'. A candidate not shared out, or whose propagation
+// failed, is propagated in place by every process, as one process would.
+struct Propagated {
+  bool given = false;
+  std::vector<double> times, pos, vel;  // vel empty: none
+  std::vector<QoTUtInterval> held;      // the spans the states cover, when several
+  bool searched = false;                // the access is searched over `windows`
+  std::vector<double> windows;          // start, stop, ...
+  double timeStep = 0;
+};
+
+void PutDoubles(std::vector<uint8_t>& out, const std::vector<double>& v) {
+  Put<uint64_t>(out, v.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+  out.insert(out.end(), p, p + v.size() * sizeof(double));
+}
+bool GetDoubles(const std::vector<uint8_t>& in, size_t& at, std::vector<double>& v) {
+  uint64_t n = 0;
+  if (!Get(in, at, n) || n > (in.size() - at) / sizeof(double)) return false;
+  v.resize(n);
+  if (n) std::memcpy(v.data(), in.data() + at, n * sizeof(double));
+  at += n * sizeof(double);
+  return true;
+}
+std::vector<double> BoundsOf(const QoTList* list) {
+  std::vector<double> v;
+  for (int32_t k = 0; list && k < list->count; ++k) {
+    const auto* w = static_cast<const QoTUtInterval*>(list->entries[k]);
+    v.push_back(w->start);
+    v.push_back(w->stop);
+  }
+  return v;
+}
+
+// The one element set a candidate's new satellite holds, or null.
+QoTMsgp4Elem* OnlySet(QoTVePath* path) {
+  return path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
+                 path->elemSets->count == 1
+             ? static_cast<QoTMsgp4Elem*>(path->elemSets->entries[0])
+             : nullptr;
+}
+
+bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaSettings* s,
+                     double pStart, double pStop, const std::string& ppath,
+                     std::vector<Propagated>& out, QoErr& err) {
+  QoErr e = 0;
+  out.assign(static_cast<size_t>(cands->count), Propagated{});
+  std::map<int32_t, int32_t> numbers;
+  for (int32_t i = 0; i < cands->count; ++i)
+    ++numbers[static_cast<const QoTCaCandidate*>(cands->entries[i])->catalog];
+  const size_t size = static_cast<size_t>(pyx::ClusterSize());
+  const size_t rank = static_cast<size_t>(pyx::ClusterRank());
+  std::vector<uint8_t> mine;
+  size_t shared = 0, propagated = 0;
+  for (int32_t i = 0; i < cands->count; ++i) {
+    const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
+    const std::string name = std::to_string(c->catalog);
+    QoErr ne = 0;
+    if (numbers[c->catalog] != 1 || !QoUtIsInstNameFree(slot.c_str(), name.c_str(), ne)) continue;
+    if (shared++ % size != rank) continue;
+    // made as the run makes it, propagated, its states kept and the satellite unloaded again
+    const std::string sat = slot + "/" + name;
+    QoErr ce = 0;
+    QoUtCreateInst(slot.c_str(), name.c_str(), ce);
+    if (ce) continue;
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
+    auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
+    QoTMsgp4Elem* set = sv ? OnlySet(&sv->path) : nullptr;
+    if (!ce && set) {
+      QoTList* windows = WindowsWithin(c, false, s->start, s->stop);
+      QoErr pe = 0;
+      QoUtPctCmpltSuspend();
+      QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, false, &pe);
+      QoUtPctCmpltResume();
+      const QoTVeEphem& ep = sv->path.ephem;
+      if (!pe && ep.count > 0 && ep.times && ep.positions) {
+        const size_t n = static_cast<size_t>(ep.count);
+        Put<uint32_t>(mine, static_cast<uint32_t>(i));
+        PutDoubles(mine, std::vector<double>(ep.times, ep.times + n));
+        PutDoubles(mine, std::vector<double>(ep.positions, ep.positions + 3 * n));
+        PutDoubles(mine, ep.velocities ? std::vector<double>(ep.velocities, ep.velocities + 3 * n)
+                                       : std::vector<double>());
+        PutDoubles(mine, BoundsOf(ep.held));
+        Put<uint8_t>(mine, searched ? 1 : 0);
+        PutDoubles(mine, BoundsOf(searched));
+        Put<double>(mine, set->timeStep);
+        ++propagated;
+      }
+      QoUtListDelete(searched, e);
+      QoUtListDelete(windows, e);
+    }
+    QoUtUnloadInst(sat.c_str(), e);
+  }
+  pyx::ClusterVote first;
+  if (!pyx::ClusterAgree(true, "the close-approach propagations of " + ppath, "", false, &first)) {
+    if (!err) err = QO_GD_ERR;
+    ErrorPost(err, __LINE__,
+              "Close approach stopped: process " + std::to_string(first.rank) +
+                  (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
+                  "\n");
+    return false;
+  }
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+              "%zu of the %zu satellites shared out propagated by this process\n", propagated,
+              shared);
+  const auto all = pyx::ClusterGather(mine);
+  for (size_t r = 0; r < all.size(); ++r) {
+    size_t at = 0;
+    while (at < all[r].size()) {
+      uint32_t i = 0;
+      uint8_t searched = 0;
+      Propagated one;
+      std::vector<double> held;
+      bool ok = Get(all[r], at, i) && i < out.size() && !out[i].given &&
+                GetDoubles(all[r], at, one.times) && GetDoubles(all[r], at, one.pos) &&
+                GetDoubles(all[r], at, one.vel) && GetDoubles(all[r], at, held) &&
+                Get(all[r], at, searched) && GetDoubles(all[r], at, one.windows) &&
+                Get(all[r], at, one.timeStep);
+      ok = ok && !one.times.empty() && one.pos.size() == 3 * one.times.size() &&
+           (one.vel.empty() || one.vel.size() == one.pos.size()) && held.size() % 2 == 0 &&
+           one.windows.size() % 2 == 0;
+      if (!ok) {
+        if (!err) err = QO_GD_ERR;
+        ErrorPost(err, __LINE__,
+                  "Close approach: the propagations process " + std::to_string(r) +
+                      " sent could not be read\n");
+        return false;
+      }
+      for (size_t k = 0; k + 1 < held.size(); k += 2)
+        one.held.push_back({held[k], held[k + 1], 0, nullptr});
+      one.searched = searched != 0;
+      one.given = true;
+      out[i] = std::move(one);
+    }
+  }
+  return true;
+}
+
+// A candidate's new satellite given the states another process made (or this one, earlier):
+// installed as its propagation installs them. Answers the windows to search for the access
+// (a new list), or null for the windows as they are.
+QoTList* InstallGiven(QoTVePath* path, const Propagated& given, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  QoTMsgp4Elem* set = OnlySet(path);
+  const size_t n = given.times.size();
+  auto copy = [&](const std::vector<double>& v) -> double* {
+    if (v.empty() || err) return nullptr;
+    auto* x = static_cast<double*>(QoMMemAllocNoZero(v.size(), sizeof(double), err));
+    if (x) std::memcpy(x, v.data(), v.size() * sizeof(double));
+    return x;
+  };
+  double *t = copy(given.times), *p = copy(given.pos), *v = copy(given.vel);
+  if (!set || err) {
+    for (double* x : {t, p, v}) QoMMemFree(x, e);
+    if (!err) err = QO_GD_ERR;
+    return nullptr;
+  }
+  set->timeStep = given.timeStep;
+  const QoTUtInterval hull{given.times.front(), given.times.back(), 0, nullptr};
+  QoVePathInstallSpans(path, static_cast<int32_t>(n), t, p, v, given.held, hull, err);
+  if (err) return nullptr;
+  set->startTime = QoVeEpSecToDate(given.times.front(), e);
+  set->stopTime = QoVeEpSecToDate(given.times.back(), e);
+  if (!given.searched) return nullptr;
+  QoTList* searched = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  for (size_t k = 0; searched && k + 1 < given.windows.size(); k += 2) {
+    auto* w = QoMMemNew<QoTUtInterval>(e);
+    if (!w) break;
+    w->start = given.windows[k];
+    w->stop = given.windows[k + 1];
+    QoUtListAddEntry(w, searched, e);
+  }
+  return searched;
 }
 
 }  // namespace
@@ -976,6 +1204,9 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     const std::string slot = std::string(root ? root : "") + "/Satellite";
     QoMMemFree(root, e);
     std::map<int32_t, std::string> made;
+    std::vector<Propagated> given;
+    if (spread && !launchMode && !PropagateShares(cands, slot, s, pStart, pStop, ppath, given, err))
+      break;
     for (int32_t i = 0; i < cands->count; ++i) {
       QoTCaCandidate* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
       if (launchMode && i % 20 == 19 &&
@@ -1012,12 +1243,22 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       // within range, and the satellite is propagated over them alone: over the whole
       // interval both grew with the span for every satellite kept
       QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
-      QoUtPctCmpltSuspend();
-      if (QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse)) {
+      const Propagated* states = !reuse && static_cast<size_t>(i) < given.size() &&
+                                         given[static_cast<size_t>(i)].given &&
+                                         name == std::to_string(c->catalog)
+                                     ? &given[static_cast<size_t>(i)]
+                                     : nullptr;
+      QoErr ie = 0;
+      QoTList* searched = states ? InstallGiven(&sv->path, *states, ie) : nullptr;
+      if (!states || ie) {
+        QoUtPctCmpltSuspend();
+        searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse);
+        QoUtPctCmpltResume();
+      }
+      if (searched) {
         QoUtListDelete(windows, e);
         windows = searched;
       }
-      QoUtPctCmpltResume();
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
       QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;

@@ -341,7 +341,8 @@ bool Complete(Enum& en, Span w, bool cut) {
 
 // Depth-first over the step lists; false after a cancel. `w` is the window of the path so
 // far (none at the first two depths' start).
-bool Build(Enum& en, size_t depth, const Span* w, bool cut, bool canonical, int32_t prev) {
+bool QoChBuildStrands(Enum& en, size_t depth, const Span* w, bool cut, bool canonical,
+                      int32_t prev) {
   if (depth == en.steps.size()) return Complete(en, *w, cut);
   QoTList* step = en.steps[depth];
   const size_t named = en.name.size();
@@ -354,7 +355,7 @@ bool Build(Enum& en, size_t depth, const Span* w, bool cut, bool canonical, int3
     bool ok = true;
     if (depth == 0) {
       en.name.assign(rel);
-      ok = Build(en, depth + 1, nullptr, false, false, k);
+      ok = QoChBuildStrands(en, depth + 1, nullptr, false, false, k);
     } else {
       const size_t prevCount = size_t(en.steps[depth - 1]->count);
       const size_t li = links.Index(depth, size_t(k - 1), size_t(prev - 1), prevCount);
@@ -402,7 +403,7 @@ bool Build(Enum& en, size_t depth, const Span* w, bool cut, bool canonical, int3
       const Span next = shared ? links.Of(li) : Span(w2);
       if (!next.empty()) {
         en.name.append(" to ").append(rel);
-        ok = Build(en, depth + 1, &next, nextCut, nextCanonical, k);
+        ok = QoChBuildStrands(en, depth + 1, &next, nextCut, nextCanonical, k);
         en.name.resize(named);
       }
     }
@@ -554,7 +555,7 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   }
   en.linkCut.resize(links.plain.size());
   en.linkCutMade.assign(links.plain.size(), 0);
-  const bool ok = Build(en, 0, nullptr, false, false, 0);
+  const bool ok = QoChBuildStrands(en, 0, nullptr, false, false, 0);
   // the object strands' times, gathered over every strand made
   for (int32_t i = 0; i < ch->objectStrands->count && size_t(i) < en.objectTimes.size(); ++i)
     QoUtIvSegsToList(en.objectTimes[size_t(i)],

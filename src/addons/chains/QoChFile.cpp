@@ -504,7 +504,7 @@ QoWord QoChSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
 QoWord QoChLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTChain* ch = QoChRec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !ch || !req) {
     Post(QO_CH_ERR_NULL, __LINE__, "");
     return err = QO_CH_ERR_NULL, 0;

@@ -128,7 +128,7 @@ QoWord AccessIntervals(const char* path, const QoTRpDataRequest* rq, const QoTLi
       qoivrpt::DeleteList(pieces);
     }
     if (oneList) continue;
-    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(own->Done());
+    auto* answer = reinterpret_cast<QoTRpDataResult*>(own->Done());
     if (!answer) continue;  // a set without records is left out
     auto* set = QoMMemNew<QoTRpDataSet>(err);
     if (!set) continue;
@@ -143,12 +143,12 @@ QoWord AccessIntervals(const char* path, const QoTRpDataRequest* rq, const QoTLi
     const QoWord a = all.Done();
     return a ? a : qoivrpt::Message(kNoAccess, err);
   }
-  if (QoWord a = all.Done()) QoRpDataAnswerFree(reinterpret_cast<QoTRpDataAnswer*>(a), 0, e);
+  if (QoWord a = all.Done()) QoRpDataAnswerFree(reinterpret_cast<QoTRpDataResult*>(a), 0, e);
   if (sets->count == 0) {
     QoUtListDelete(sets, e);
     return qoivrpt::Message(kNoAccess, err);
   }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* ans = QoMMemNew<QoTRpDataResult>(err);
   ans->head = 1;
   ans->list = sets;
   return reinterpret_cast<QoWord>(ans);

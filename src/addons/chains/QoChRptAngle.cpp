@@ -325,7 +325,7 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
       qoivrpt::DeleteList(pieces);
     }
     if (oneList) continue;
-    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(own->Done());
+    auto* answer = reinterpret_cast<QoTRpDataResult*>(own->Done());
     if (!answer) continue;
     auto* set = QoMMemNew<QoTRpDataSet>(err);
     if (!set) continue;
@@ -338,12 +338,12 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const QoWord a = all.Done();
     return a ? a : Nothing(ch, err);
   }
-  if (QoWord a = all.Done()) QoRpDataAnswerFree(reinterpret_cast<QoTRpDataAnswer*>(a), 0, e);
+  if (QoWord a = all.Done()) QoRpDataAnswerFree(reinterpret_cast<QoTRpDataResult*>(a), 0, e);
   if (sets->count == 0) {
     QoUtListDelete(sets, e);
     return Nothing(ch, err);
   }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* ans = QoMMemNew<QoTRpDataResult>(err);
   ans->head = 1;
   ans->list = sets;
   return reinterpret_cast<QoWord>(ans);

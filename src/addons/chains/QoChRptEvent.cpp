@@ -193,10 +193,10 @@ QoWord Report(const char* path, QoWord data, QoWord arg, const Def* defs, size_t
     if (pieces.empty()) continue;
     QoTRpDataBuilder b(err);
     if (!fill(two, pieces, b.Piece(0, 0), rq)) {
-      if (QoWord a = b.Done()) QoRpDataAnswerFree(reinterpret_cast<QoTRpDataAnswer*>(a), 0, e);
+      if (QoWord a = b.Done()) QoRpDataAnswerFree(reinterpret_cast<QoTRpDataResult*>(a), 0, e);
       continue;  // no relative AER: no set for this strand
     }
-    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+    auto* answer = reinterpret_cast<QoTRpDataResult*>(b.Done());
     auto* set = QoMMemNew<QoTRpDataSet>(err);
     set->name = QoDbNewText(two.display, err);
     set->list = qoivrpt::TakePieces(answer);
@@ -206,7 +206,7 @@ QoWord Report(const char* path, QoWord data, QoWord arg, const Def* defs, size_t
     QoUtListDelete(sets, e);
     return qoivrpt::Message(kNotTwo, err);
   }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* ans = QoMMemNew<QoTRpDataResult>(err);
   ans->head = 1;
   ans->list = sets;
   return reinterpret_cast<QoWord>(ans);

@@ -78,7 +78,7 @@ std::string AccessOf(const std::string& from, const std::string& to) {
 
 // Asks an access provider with the chain's request lent: the strand's intervals and its first
 // object as the second object; the request is given back as it came on every path.
-QoTRpDataAnswer* Lend(QoTHandlerFn provider, const std::string& access, QoTRpDataRequest* rq,
+QoTRpDataResult* Lend(QoTHandlerFn provider, const std::string& access, QoTRpDataRequest* rq,
                       QoTList* intervals, const std::string& first, QoErr& err) {
   QoTList* keptIntervals = rq->intervals;
   const QoTRpSecondObject keptSecond = rq->second;
@@ -86,7 +86,7 @@ QoTRpDataAnswer* Lend(QoTHandlerFn provider, const std::string& access, QoTRpDat
   rq->second = {QO_RP_SECOND_PATH, first.c_str(), 0};
   QoErr e = 0;
   const QoWord data = QoUtGetInstData(access.c_str(), e);
-  auto* a = data ? reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = data ? reinterpret_cast<QoTRpDataResult*>(
                        provider(access.c_str(), data, reinterpret_cast<QoWord>(rq), err))
                  : nullptr;
   rq->intervals = keptIntervals;
@@ -94,7 +94,7 @@ QoTRpDataAnswer* Lend(QoTHandlerFn provider, const std::string& access, QoTRpDat
   return a;
 }
 
-void FreeAnswer(QoTRpDataAnswer* a) {
+void FreeAnswer(QoTRpDataResult* a) {
   QoErr e = 0;
   if (!a) return;
   if (a->head == 2) {
@@ -120,7 +120,7 @@ QoWord ChainAccessData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (objs.size() != 2) continue;
     const std::string access = AccessOf(objs[0], objs[1]);
     if (access.empty()) continue;
-    QoTRpDataAnswer* got = Lend(QoIvInviewData, access, rq, st->intervals, objs[0], err);
+    QoTRpDataResult* got = Lend(QoIvInviewData, access, rq, st->intervals, objs[0], err);
     if (got && got->head == 0 && got->list) {
       // the records move into the chain's list
       while (got->list->count > 0) {
@@ -150,7 +150,7 @@ QoWord ChainAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     auto* set = QoMMemNew<QoTRpDataSet>(err);
     if (!set) break;
     set->name = QoDbNewText(QoChStrandDisplayName(path, st->name), err);
-    QoTRpDataAnswer* got = nullptr;
+    QoTRpDataResult* got = nullptr;
     if (objs.size() == 2) {
       const std::string access = AccessOf(objs[0], objs[1]);
       if (!access.empty()) got = Lend(QoIvInviewAER, access, rq, st->intervals, objs[0], err);
@@ -167,7 +167,7 @@ QoWord ChainAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       FreeAnswer(got);
     QoUtListAddEntry(set, sets, e);
   }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* ans = QoMMemNew<QoTRpDataResult>(err);
   ans->head = 1;
   ans->list = sets;
   return reinterpret_cast<QoWord>(ans);
@@ -229,7 +229,7 @@ QoWord ChainRangeData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       }
       if (aer) QoUtListDelete(aer, e);
       qoivrpt::DeleteList(pieces);
-      auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+      auto* answer = reinterpret_cast<QoTRpDataResult*>(b.Done());
       if (!answer) continue;
       auto* set = QoMMemNew<QoTRpDataSet>(err);
       set->name = QoDbNewText(name, err);
@@ -242,7 +242,7 @@ QoWord ChainRangeData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoUtListDelete(sets, e);
     return qoivrpt::Message(kNoAccess, err);
   }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* ans = QoMMemNew<QoTRpDataResult>(err);
   ans->head = 1;
   ans->list = sets;
   return reinterpret_cast<QoWord>(ans);

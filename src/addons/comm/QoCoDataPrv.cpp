@@ -69,7 +69,7 @@ std::string HopName(const char* name, int32_t hop, int32_t width) {
 // 1 (a loss model that is off) is 0 dB without a logarithm
 double Db(double x) { return x == 1.0 ? 0.0 : x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
 
-int32_t Role(const char* path) {
+int32_t QoCoLinkRole(const char* path) {
   QoErr e = 0;
   if (QoUtHasHandler(path, QO_LOCAL, "isReceiver", e) == 1) return 3;
   e = 0;
@@ -86,11 +86,16 @@ const double* Double(const char* path, const char* msg, QoWord arg, QoErr& err) 
 
 }  // namespace
 
+void QoCoLinkSetup(const std::vector<std::string>& objects, int32_t& hops, int32_t& width) {
+  hops = static_cast<int32_t>(objects.size()) / 2;
+  width = hops > 1 ? hops / 10 + 1 : 0;
+}
+
 QoWord QoCoLinkElements(int32_t hops, QoErr& err) {
   err = 0;
   const Def time{"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0};
   const QoWord answer = Describe(&time, 1, {}, err);
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(answer);
+  auto* a = reinterpret_cast<QoTRpDataResult*>(answer);
   if (!a || !a->list) return answer;
   QoTList* models = QoRfGetLossModelList(err);
   const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
@@ -484,8 +489,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
                      double step, QoTList* elements, QoTList* rows, QoErr& err) {
   err = 0;
-  const int32_t hops = static_cast<int32_t>(objects.size()) / 2;
-  const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
+  int32_t hops = 0, width = 0;
+  QoCoLinkSetup(objects, hops, width);
   QoTUtInterval iv = window;
   int32_t n = 0;
   double* times = QoUtIntervalSampleTimes(&iv, step, &n, err);
@@ -511,7 +516,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     hop.txModel = tm ? *reinterpret_cast<const int32_t*>(tm) : 0;
     hop.rxModel = rm ? *reinterpret_cast<const int32_t*>(rm) : 0;
     auto* rcvr = reinterpret_cast<QoTRcvr*>(QoUtGetInstData(rx, e));
-    const bool source = Role(tx) == 1;
+    const bool source = QoCoLinkRole(tx) == 1;
     hop.source = source ? 1 : 0;
     hop.preDemodDb = rcvr ? rcvr->preDemodTotal : 0.0;
     hop.preRcvDb = rcvr ? rcvr->preRcvTotal : 0.0;
@@ -705,7 +710,7 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!p.ok) return 0;
   std::string tx, rx;
   for (const std::string* o : {&p.from, &p.to}) {
-    const int32_t role = Role(o->c_str());
+    const int32_t role = QoCoLinkRole(o->c_str());
     if (role == 3)
       rx = *o;
     else if (role == 1)
@@ -738,7 +743,7 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
 // The builder's pieces as one named set of the list; nothing without pieces.
 void AddSet(QoTList* sets, const char* name, QoTRpDataBuilder& b) {
   QoErr e = 0;
-  auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+  auto* answer = reinterpret_cast<QoTRpDataResult*>(b.Done());
   if (!answer) return;
   auto* set = QoMMemNew<QoTRpDataSet>(e);
   if (!set) {
@@ -753,7 +758,7 @@ void AddSet(QoTList* sets, const char* name, QoTRpDataBuilder& b) {
 // The answer {1, sets}, or null (the list freed) without a set.
 QoWord SetsAnswer(QoTList* sets, QoErr& err) {
   QoErr e = 0;
-  auto* ans = sets && sets->count > 0 ? QoMMemNew<QoTRpDataAnswer>(err) : nullptr;
+  auto* ans = sets && sets->count > 0 ? QoMMemNew<QoTRpDataResult>(err) : nullptr;
   if (!ans) {
     if (sets) QoUtListDelete(sets, e);
     return 0;
@@ -777,7 +782,7 @@ int32_t ConstellationRole(const char* path, QoErr& err) {
   for (int32_t i = 0; ch->members && i < ch->members->count; ++i) {
     const std::string m = QoChMemberPath(static_cast<const QoTChMember*>(ch->members->entries[i]));
     if (m.empty()) continue;
-    const int32_t r = Role(m.c_str());
+    const int32_t r = QoCoLinkRole(m.c_str());
     if (role != -2 && r != role) return -1;
     role = r;
   }
@@ -798,7 +803,7 @@ bool ChainLinkValid(const QoTChain* ch) {
       role = ConstellationRole(m.c_str(), ce);
       if (role < 0) return false;
     } else {
-      role = Role(m.c_str());
+      role = QoCoLinkRole(m.c_str());
     }
     any |= role != 0;
     if (state == 0) {
@@ -826,8 +831,8 @@ bool ChainLinkValid(const QoTChain* ch) {
 bool Alternates(const std::vector<std::string>& objects) {
   if (objects.size() < 2 || objects.size() % 2) return false;
   for (size_t i = 0; i < objects.size(); i += 2) {
-    const int32_t t = Role(objects[i].c_str());
-    if (!(t == 1 || (t == 2 && i > 0)) || Role(objects[i + 1].c_str()) != 3) return false;
+    const int32_t t = QoCoLinkRole(objects[i].c_str());
+    if (!(t == 1 || (t == 2 && i > 0)) || QoCoLinkRole(objects[i + 1].c_str()) != 3) return false;
   }
   return true;
 }
@@ -856,7 +861,8 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!ch->strands || ch->strands->count == 0) return 0;
   const std::vector<std::string> first =
       StrandObjects(path, static_cast<const QoTChStrand*>(ch->strands->entries[0]));
-  const int32_t hops = static_cast<int32_t>(first.size()) / 2;
+  int32_t hops = 0, width = 0;
+  QoCoLinkSetup(first, hops, width);
   if (hops < 1) return 0;
   if (!rq->wantData) return QoCoLinkElements(hops, err);
   if (!rq->intervals || !rq->elements || !rq->step) return 0;

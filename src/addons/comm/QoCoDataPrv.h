@@ -9,6 +9,9 @@
 #include "core/QoUtObject.h"
 #include "time/QoUtInterval.h"
 
+// The hops of a link over the objects (a transmitter and a receiver each) and the width of
+// the hop numbers in its element names (0 for one hop).
+void QoCoLinkSetup(const std::vector<std::string>& objects, int32_t& hops, int32_t& width);
 // The element descriptors of a link of the given hops (the describe answer).
 QoWord QoCoLinkElements(int32_t hops, QoErr& err);
 // The requested rows of one window over the objects (source transmitter, receiver, then a

@@ -181,7 +181,7 @@ void QoCommWriteGainLosses(FILE* f, const char* countFormat, const QoTList* list
 }
 
 QoWord QoCommSubObjects(FILE* f, QoWord request, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(request);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(request);
   QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
   return 0;
 }

@@ -219,7 +219,7 @@ struct File {
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTRcvr* r = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !r || !req) {
     err = QO_XM_ERR_ARG;
     QoUtErrorPost(err, __FILE__, __LINE__, path, "LOAD of a receiver needs its object and request");

@@ -292,7 +292,7 @@ struct File {
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTXmtr* x = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !x || !req) {
     err = QO_XM_ERR_ARG;
     QoUtErrorPost(err, __FILE__, __LINE__, path,

@@ -769,3 +769,24 @@ int32_t QoCvSetCoverageInterval(const char* path, QoTCvDefinition* d, const QoTC
   QoCvUpdateAfterChange(path, d, hasSpan ? &range : nullptr, err);
   return 1;
 }
+
+const char* QoCvPlaceAreaTarget(const QoTCvDefinition* d, const QoTCvRegion* r) {
+  QoErr e = 0;
+  const double pos[3] = {r->centreLat, r->centreLon, r->centreHeight};
+  ExecFirst(d->tempAreaPath, QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+  QoTList* corners = QoCvRegionBoundary(r, e);
+  e = 0;
+  ExecFirst(d->tempAreaPath, QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(corners), e);
+  QoErr de = 0;
+  QoUtListDelete(corners, de);
+  e = 0;
+  ExecFirst(d->tempAreaPath, QO_LOCAL, "BuildAreaDefinition", 0, e);
+  return d->tempAreaPath;
+}
+
+const char* QoCvPlacePointObject(const QoTCvDefinition* d, const QoTCvPoint* p, double height) {
+  QoErr e = 0;
+  const double pos[3] = {p->latitude, p->longitude, height};
+  ExecFirst(d->tempPointPath, QO_UPLOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+  return d->tempPointPath;
+}

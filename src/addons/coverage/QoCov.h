@@ -316,6 +316,11 @@ bool QoCvPassesMode(const QoTList* accesses, double t, int32_t mode);
 // enough that each passes outside it, so that the target holds every point of its cell and is
 // seen whenever one of them is.
 QoTList* QoCvRegionBoundary(const QoTCvRegion* r, QoErr& err);
+// The definition's temporary area target set on the region (its centre, then its boundary),
+// and the temporary point object set on a grid point at the region's point height; each
+// answers the temporary object's path.
+const char* QoCvPlaceAreaTarget(const QoTCvDefinition* d, const QoTCvRegion* r);
+const char* QoCvPlacePointObject(const QoTCvDefinition* d, const QoTCvPoint* p, double height);
 int32_t QoCvPointInRegion(const QoTCvPoint* p, const QoTCvRegion* r, QoErr& err);
 int32_t QoCvLocationInRegion(double lat, double lon, const QoTCvRegion* r);
 void QoCvRegionsAt(QoTList* regions, const double* latLon, QoTList** result, QoErr& err);

@@ -216,15 +216,7 @@ QoErr RegionPass(Pass& p, RegionLanes* lanes, QoTList* items, int32_t L) {
     auto* r = static_cast<QoTCvRegion*>(items->entries[i]);
     if ((r->flags & 3) != 3) continue;
     QoErr e = 0;
-    const double pos[3] = {r->centreLat, r->centreLon, r->centreHeight};
-    ExecFirst(d->tempAreaPath, QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
-    QoTList* corners = QoCvRegionBoundary(r, e);
-    e = 0;
-    ExecFirst(d->tempAreaPath, QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(corners), e);
-    QoErr de = 0;
-    QoUtListDelete(corners, de);
-    e = 0;
-    ExecFirst(d->tempAreaPath, QO_LOCAL, "BuildAreaDefinition", 0, e);
+    QoCvPlaceAreaTarget(d, r);
     if (QoErr ce = AskRegion(p, lanes, r)) return ce;
     if (!r->accesses) r->accesses = QoCvNewAccessList(e);
     QoTCvProgressRecord rec{0, L, r, nullptr};
@@ -1035,9 +1027,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
     if ((pt->flags & 3) != 3) continue;
-    QoErr e = 0;
-    const double pos[3] = {pt->latitude, pt->longitude, region->pointHeight};
-    ExecFirst(d->tempPointPath, QO_UPLOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+    QoCvPlacePointObject(d, pt, region->pointHeight);
     QoTIvDynStateData* target = nullptr;
     if (toStates) {
       QoTIvDynStateReq req{static_cast<int32_t>(toStates), nullptr, 0, 0, 0.0};
@@ -1125,7 +1115,7 @@ QoErr CopyMovable(const std::string& movable, std::string& copyPath) {
   }
   if (!result) {
     copyPath = classPath + "/" + copyName;
-    QoTDbLoadRequest load{copyPath.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest load{copyPath.c_str(), dir.c_str(), 0, 0};
     QoErr le = 0;
     ExecFirst(copyPath.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), le);
     le = 0;

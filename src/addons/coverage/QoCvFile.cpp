@@ -24,7 +24,7 @@ constexpr double kRadToDeg = 57.29577951308232;
 
 struct LoadState {
   const char* path = nullptr;
-  const QoTDbLoadRequest* req = nullptr;
+  const QoTLoadRequest* req = nullptr;
   QoTCvDefinition* d = nullptr;
   std::string file;
   QoErr fault = 0;  // the first refused value of the file
@@ -308,7 +308,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, State().path, reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, State().path, reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -357,7 +357,7 @@ void PostMissing(const char* what, const char* rel) {
 QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTCvDefinition* d = Def(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !d || !req) {
     QoErr e = 0;
     QoUtErrorPost(QO_ERR_DB_ARG, kLoadSrc, __LINE__, 0, e);

@@ -467,29 +467,39 @@ bool QoCvRmtMarker(const char* path, const std::vector<std::string>& w, size_t a
         w[at].c_str());
   if (at + 1 >= w.size())
     return QoCvRmtFail(QO_CV_RMT_MISSING, err, "CUSTOM marker: the bitmap file is missing");
-  const std::string file = QoUtExpandEnvVars(w[at + 1].c_str());
+  const int32_t id = QoFmRmtMarkerFile(path, w[at + 1].c_str(), err);
+  if (id < 0) return false;
+  style = id;
+  return true;
+}
+
+int32_t QoFmRmtMarkerFile(const char* path, const char* name, QoErr& err) {
+  const std::string file = QoUtExpandEnvVars(name);
   // a FIFO or a device would block the one thread: only a regular file is opened
-  if (file.size() >= 261 || !Readable(file))
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: %s is no readable bitmap file",
-                       file.c_str());
+  if (file.size() >= 261 || !Readable(file)) {
+    QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: %s is no readable bitmap file", file.c_str());
+    return -1;
+  }
   QoErr e = 0;
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "MarkerList", 0, e));
-  if (!list || e) return QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: there is no marker list");
+  if (!list || e) {
+    QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: there is no marker list");
+    return -1;
+  }
   const int32_t n = list->count;
   for (int32_t k = 0; k < n; ++k) {
     auto* s = static_cast<QoTGfxMarkerStyle*>(list->entries[k]);
-    if (s && s->name && file == s->name) return style = s->id, true;
+    if (s && s->name && file == s->name) return s->id;
   }
   QoTGfxMarkerStyle* s = QoGfxMarkerStyleNew(n, QO_GFX_MARKER_BITMAP, file.c_str(), 0, 0, 0);
-  if (!s) return err = QO_ERR_NO_MEMORY, false;
+  if (!s) return err = QO_ERR_NO_MEMORY, -1;
   QoUtListAddEntry(s, list, e);
   if (e) {
     QoErr fe = 0;
     QoGfxMarkerStyleFree(s, fe);
-    return err = e, false;
+    return err = e, -1;
   }
-  style = n;
-  return true;
+  return n;
 }
 
 bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std::string>& w,

@@ -27,5 +27,9 @@ bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std:
 // style, or false with 15001 (no such word, no readable regular file) or 15002 (no file).
 bool QoCvRmtMarker(const char* path, const std::vector<std::string>& words, size_t at,
                    int32_t& style, QoErr& err);
+// The marker style of a bitmap file (environment references expanded): the marker list's
+// style of that name, else a new one appended to it; -1 with 15001 when the file is no
+// readable regular file or there is no list.
+int32_t QoFmRmtMarkerFile(const char* path, const char* name, QoErr& err);
 // A colour word: its index, or false with 15001.
 bool QoCvRmtColor(const char* path, const std::string& word, int32_t& index, QoErr& err);

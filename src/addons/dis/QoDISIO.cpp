@@ -102,7 +102,7 @@ int32_t SetUpEntityObject(QoTDISInfo* info, const std::string& objPath, QoTDISEn
   e = 0;
   Exec(p, QO_LOCAL, "DrawGfx", 0, nullptr, e);
   e = 0;
-  if (data) QoVeSetDeadReckonPath(reinterpret_cast<QoTVehicle*>(data), info->maxDrElSets, e);
+  if (data) QoVeSetDeadReckon(reinterpret_cast<QoTVehicle*>(data), info->maxDrElSets, e);
   if (!data || e) {
     QO_DIS_ERR(kSrc, "Error setting Object %s to DIS propagator", p);
     return -1;

@@ -36,9 +36,7 @@ int32_t OldBiasType(int32_t t) {
   return 0;
 }
 
-bool Angle(const QoTODMeasBias& b) {
-  return b.kind != 900 && QoODMeasurementClass(b.measType) == 1;
-}
+bool Angle(const QoTODBias& b) { return b.kind != 900 && QoODMeasurementClass(b.measType) == 1; }
 
 void SetPosition(const char* path, QoTODFacility* od, double lla[3]) {
   if (!od->facility) return;
@@ -58,8 +56,8 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
 }  // namespace
 
 int QoFaODBiasCompare(const void* pa, const void* pb) {
-  auto* a = static_cast<const QoTODMeasBias*>(pa);
-  auto* b = static_cast<const QoTODMeasBias*>(pb);
+  auto* a = static_cast<const QoTODBias*>(pa);
+  auto* b = static_cast<const QoTODBias*>(pb);
   const bool ta = a->kind == 900, tb = b->kind == 900;
   if (ta != tb) return ta ? -1 : 1;
   if (a->measType != b->measType) return a->measType < b->measType ? -1 : 1;
@@ -79,7 +77,7 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
   std::string w, sys;
   bool hasSys = false;
   double coord[3] = {0, 0, 0}, sig[3] = {0, 0, 0};
-  QoTODMeasBias* cur = nullptr;
+  QoTODBias* cur = nullptr;
   bool curBad = false;
   std::string badWord;
   const bool old = version == 20 || version == 21;
@@ -105,7 +103,7 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
       t.real(sig[u[8] - '1']);
     } else if (QoODIsKey(u, "BEGINOBSBIAS")) {
       if (cur) QoFaODBiasFree(cur, e);  // a bias whose block was not closed
-      cur = QoMMemNew<QoTODMeasBias>(e);
+      cur = QoMMemNew<QoTODBias>(e);
       curBad = false;
     } else if (QoODIsKey(u, "PASSNUM")) {
       int32_t v = 0;
@@ -220,7 +218,7 @@ void QoFaODWriteBlock(FILE* f, const QoTODFacility* od) {
   if (od->biases) {
     QoErr e = 0;
     for (int32_t i = 1, n = QoUtListNumEntries(od->biases, e); i <= n; ++i) {
-      auto* b = static_cast<const QoTODMeasBias*>(QoUtListGetNthEntry(i, od->biases, e));
+      auto* b = static_cast<const QoTODBias*>(QoUtListGetNthEntry(i, od->biases, e));
       const double k = Angle(*b) ? kDeg : 1.0;
       std::fprintf(f, "%sBEGINObsBias\n", in);
       std::fprintf(f, "%sPassNum         %d\n", in2, b->pass);
@@ -340,7 +338,7 @@ QoWord BiasCards(const char*, QoWord d, QoWord arg, QoErr& err) {
   if (!od->biases) return 0;
   QoErr e = 0;
   for (int32_t i = 1, n = QoUtListNumEntries(od->biases, e); i <= n; ++i) {
-    auto* b = static_cast<const QoTODMeasBias*>(QoUtListGetNthEntry(i, od->biases, e));
+    auto* b = static_cast<const QoTODBias*>(QoUtListGetNthEntry(i, od->biases, e));
     QoTODCardDate s{}, t{};
     const QoTODCardDate* ps = req->start;
     const QoTODCardDate* pt = req->stop;
@@ -389,7 +387,7 @@ QoWord GetFaODAPriSig(const char*, QoWord d, QoWord arg, QoErr& err) {
   QoErr e = 0;
   int32_t count = 0;
   for (int32_t i = 1, n = QoUtListNumEntries(od->biases, e); i <= n; ++i) {
-    auto* b = static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(i, od->biases, e));
+    auto* b = static_cast<QoTODBias*>(QoUtListGetNthEntry(i, od->biases, e));
     if (b->measType != key->measType) continue;
     if (b->passByPass || !b->window) return reinterpret_cast<QoWord>(&b->sigma);
     if (count == key->passIndex) return reinterpret_cast<QoWord>(&b->sigma);

@@ -12,7 +12,7 @@
 
 struct QoTFacility;
 
-struct QoTODMeasBias {
+struct QoTODBias {
   int32_t pass;
   int32_t measType;  // engine code; 0 for a time bias
   int32_t kind;      // 0 simple, 100 scale, 900 time
@@ -30,7 +30,7 @@ struct QoTODFacility {
   int32_t trackingId;
   int32_t estimatePos;
   double posSigma[3];  // latitude, longitude (rad), altitude (m)
-  QoTList* biases;     // QoTODMeasBias, sorted
+  QoTList* biases;     // QoTODBias, sorted
   int32_t useDelay;
   double delay;  // m
 };

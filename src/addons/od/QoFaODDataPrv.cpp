@@ -92,7 +92,7 @@ class BiasUnits {
     if (internal_) QoUtListDelete(internal_, e);
     if (shown_) QoUtListDelete(shown_, e);
   }
-  double Convert(const QoTODMeasBias& b, double v) {
+  double Convert(const QoTODBias& b, double v) {
     if (b.kind == 100 || units_.distUnit < 0) return v;
     if (b.kind == 900) return One(QO_OD_DIM_TIME, units_.timeUnit, v);
     switch (QoODMeasDimension(b.measType)) {
@@ -146,8 +146,8 @@ QoWord BiasData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr
   QoTODFacility* od = Rec(data);
   const int32_t n = od ? QoODCount(od->biases) : 0;
   if (n == 0) return 0;
-  std::vector<const QoTODMeasBias*> b;
-  for (int32_t i = 1; i <= n; ++i) b.push_back(QoODNth<const QoTODMeasBias>(od->biases, i));
+  std::vector<const QoTODBias*> b;
+  for (int32_t i = 1; i <= n; ++i) b.push_back(QoODNth<const QoTODBias>(od->biases, i));
   BiasUnits units(path);
   qood::Interval out(err);
   const size_t m = size_t(n);

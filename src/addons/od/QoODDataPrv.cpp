@@ -160,7 +160,7 @@ int32_t QoODTrkMeasIndex(int32_t code) {
 namespace qood {
 
 QoWord Describe(const ElemDef* defs, size_t n, const std::vector<const char*>& groups, QoErr& err) {
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) return 0;
   QoErr e = 0;
   if (!groups.empty()) {
@@ -224,7 +224,7 @@ void ZeroRow(QoTList* rows, const char* name, size_t n, QoErr& err) {
 }
 
 Interval::Interval(QoErr& err) : err_(err) {
-  answer_ = QoMMemNew<QoTRpDataAnswer>(err_);
+  answer_ = QoMMemNew<QoTRpDataResult>(err_);
   if (!answer_) return;
   answer_->head = 0;
   answer_->list = IntervalList(err_);
@@ -235,13 +235,13 @@ Interval::~Interval() {
   if (answer_) QoRpDataAnswerFree(answer_, 0, e);
 }
 QoWord Interval::Release() {
-  QoTRpDataAnswer* a = answer_;
+  QoTRpDataResult* a = answer_;
   answer_ = nullptr;
   return reinterpret_cast<QoWord>(a);
 }
 
 Sets::Sets(QoErr& err) : err_(err) {
-  answer_ = QoMMemNew<QoTRpDataAnswer>(err_);
+  answer_ = QoMMemNew<QoTRpDataResult>(err_);
   if (!answer_) return;
   answer_->head = 1;
   answer_->list = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, err_);
@@ -271,7 +271,7 @@ int32_t Sets::Count() const {
 }
 QoWord Sets::Release() {
   if (Count() == 0) return 0;
-  QoTRpDataAnswer* a = answer_;
+  QoTRpDataResult* a = answer_;
   answer_ = nullptr;
   return reinterpret_cast<QoWord>(a);
 }
@@ -325,7 +325,7 @@ std::string Centred(const std::string& heading, size_t width) {
 
 }  // namespace
 
-std::string ResidualHeading(const QoTODResidual& b, const char* path, int32_t direction) {
+std::string ResidualHeading(const QoTODResidBlock& b, const char* path, int32_t direction) {
   std::string sats, facs;
   const int32_t ns = NamesOf(b.sats, path, direction, "VehNameByID", sats);
   const int32_t nf = NamesOf(b.stas, path, direction, "FacNameByID", facs);
@@ -355,7 +355,7 @@ std::string ResidualHeading(const QoTODResidual& b, const char* path, int32_t di
 
 bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>& names,
                   const char* path, int32_t direction,
-                  bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
+                  bool (*pass)(const QoTODResidBlock&, int32_t, int32_t, int32_t), int32_t arcIter,
                   int32_t globalIter, int32_t id) {
   QoErr e = 0;
   QoErr& err = e;
@@ -364,7 +364,7 @@ bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>
   std::vector<double> values;
   std::vector<std::string> texts;
   for (int32_t i = 1; i <= n; ++i) {
-    auto* b = static_cast<const QoTODResidual*>(QoUtListGetNthEntry(i, residuals, e));
+    auto* b = static_cast<const QoTODResidBlock*>(QoUtListGetNthEntry(i, residuals, e));
     if (!b || !pass(*b, arcIter, globalIter, id)) continue;
     any = true;
     const auto& pts = b->points;
@@ -432,11 +432,11 @@ std::string Printf(const char* format, ...) {
 }
 
 namespace {
-bool SatelliteBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
+bool SatelliteBlock(const QoTODResidBlock& b, int32_t arc, int32_t global, int32_t id) {
   return b.arcIter == arc && b.globalIter == global &&
          (b.sats[0] == id || b.sats[1] == id || b.sats[2] == id);
 }
-bool StationBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
+bool StationBlock(const QoTODResidBlock& b, int32_t arc, int32_t global, int32_t id) {
   return b.arcIter == arc && b.globalIter == global &&
          (b.stas[0] == id || b.stas[1] == id || b.stas[2] == id);
 }

@@ -14,7 +14,7 @@
 #include "core/QoUtList.h"
 #include "reports/QoRpData.h"
 
-struct QoTODResidual;
+struct QoTODResidBlock;
 struct QoTODEstimate;
 
 // ---- the measurement types
@@ -125,7 +125,7 @@ class Interval {
 
  private:
   QoErr& err_;
-  QoTRpDataAnswer* answer_ = nullptr;
+  QoTRpDataResult* answer_ = nullptr;
   QoTList* rows_ = nullptr;
 };
 
@@ -143,7 +143,7 @@ class Sets {
 
  private:
   QoErr& err_;
-  QoTRpDataAnswer* answer_ = nullptr;
+  QoTRpDataResult* answer_ = nullptr;
 };
 
 // Objects of the scenario by tracking ID: each object's ID asked once.
@@ -160,12 +160,12 @@ class IdNames {
 
 // The heading of a residual block: three lines of the type, the satellites and the
 // facilities, names by VehNameByID and FacNameByID sent from `path` in `direction`.
-std::string ResidualHeading(const QoTODResidual& block, const char* path, int32_t direction);
+std::string ResidualHeading(const QoTODResidBlock& block, const char* path, int32_t direction);
 // The residual sets of the blocks that pass the filter, one per block in list order; the
 // rows of the requested names. False when no block passed.
 bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>& names,
                   const char* path, int32_t direction,
-                  bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
+                  bool (*pass)(const QoTODResidBlock&, int32_t, int32_t, int32_t), int32_t arcIter,
                   int32_t globalIter, int32_t id);
 
 // The residual elements (the scenario's, a satellite's and a facility's).

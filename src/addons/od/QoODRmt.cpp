@@ -428,21 +428,21 @@ QoWord QoVeODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err
 
 namespace {
 
-std::vector<QoTODMeasBias> BiasList(const QoTODFacility* od) {
-  std::vector<QoTODMeasBias> v;
+std::vector<QoTODBias> BiasList(const QoTODFacility* od) {
+  std::vector<QoTODBias> v;
   QoErr e = 0;
   for (int32_t i = 1; od->biases && i <= QoUtListNumEntries(od->biases, e); ++i)
-    v.push_back(*static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(i, od->biases, e)));
+    v.push_back(*static_cast<QoTODBias*>(QoUtListGetNthEntry(i, od->biases, e)));
   return v;
 }
 
-void SetBiasList(QoTODFacility* od, const std::vector<QoTODMeasBias>& v) {
+void SetBiasList(QoTODFacility* od, const std::vector<QoTODBias>& v) {
   QoErr e = 0;
   if (!od->biases) od->biases = QoUtListCreate(QoFaODBiasFree, QoFaODBiasCompare, 4, e);
   if (!od->biases) return;
   QoUtListClear(od->biases, e);
-  for (const QoTODMeasBias& b : v) {
-    auto* n = QoMMemNew<QoTODMeasBias>(e);
+  for (const QoTODBias& b : v) {
+    auto* n = QoMMemNew<QoTODBias>(e);
     if (!n) continue;
     *n = b;
     QoUtListAddEntry(n, od->biases, e);
@@ -463,14 +463,14 @@ bool DeleteNth(Args& a, Plan& pl, std::vector<T>& list) {
 }
 
 // One bias item into the working list; false when the item ends the command.
-bool BiasItem(Args& a, Plan& pl, std::vector<QoTODMeasBias>& list, const std::string& w) {
+bool BiasItem(Args& a, Plan& pl, std::vector<QoTODBias>& list, const std::string& w) {
   if (w == "CLEAR") {
     list.clear();
     return true;
   }
   if (w == "DELETE") return DeleteNth(a, pl, list);
   if (w != "ADD") return pl.fail(Fmt("Unrecognized parameter: %s", w));
-  QoTODMeasBias b{};
+  QoTODBias b{};
   std::string x;
   if (!a.word(x)) return pl.fail("Missing/Unrecognized Parameter");
   x = QoODUpper(x);
@@ -558,7 +558,7 @@ void FaPositionSigma(FaKelm& k) {
 
 void FaMeasurementBias(FaKelm& k) {
   QoTODFacility* od = k.od;
-  std::vector<QoTODMeasBias> list = BiasList(od);
+  std::vector<QoTODBias> list = BiasList(od);
   std::string w = k.uf;
   bool go = true;
   do {

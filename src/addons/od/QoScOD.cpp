@@ -223,15 +223,15 @@ void QoODTrkSummFree(QoTODTrkSumm* summ) {
       QoMMemFree(n, e);
       n = next;
     }
-  for (QoTODTrkElement* el = summ->elements; el;) {
-    QoTODTrkElement* next = el->next;
+  for (QoTODTrkBlock* el = summ->elements; el;) {
+    QoTODTrkBlock* next = el->next;
     QoMMemFree(el, e);
     el = next;
   }
   QoMMemFree(summ, e);
 }
 
-void QoODPropRequestFree(QoTODPropRequest* r) {
+void QoODFreePropRequest(QoTODPropRequest* r) {
   if (!r) return;
   for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile,
                    &r->geoFile, &r->refDate, &r->epochText, &r->startText, &r->endText})

@@ -69,13 +69,13 @@ struct QoTODIdNode {
   int32_t value;
   QoTODIdNode* next;
 };
-struct QoTODTrkElement {
+struct QoTODTrkBlock {
   int32_t number;
   int32_t ninth;
   char start[25];
   char stop[27];
   int32_t values[7];
-  QoTODTrkElement* next;
+  QoTODTrkBlock* next;
 };
 struct QoTODTrkSumm {
   QoTODIdNode* satellites;
@@ -83,7 +83,7 @@ struct QoTODTrkSumm {
   QoTODIdNode* measurements;
   char earliest[25];
   char latest[27];
-  QoTODTrkElement* elements;
+  QoTODTrkBlock* elements;
 };
 void QoODTrkSummFree(QoTODTrkSumm* summ);
 
@@ -120,7 +120,7 @@ struct QoTODPropRequest {
 // reads PE_Trj21.bin; new arrays of *count points in system 4 (TrueOfDate). 0 or a code.
 int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times,
                                 double** positions, double** velocities, QoTODError* err);
-void QoODPropRequestFree(QoTODPropRequest* req);
+void QoODFreePropRequest(QoTODPropRequest* req);
 
 struct QoTODScenario {
   int32_t tdMaxObs, tdMaxPB, tdMaxMB, tdMaxDR, voMaxObs, voIntSteps, bdMaxSD, bdMaxDR;
@@ -272,14 +272,14 @@ struct QoTODEstimate {
   int32_t arcIter = 0, globalIter = 0, arcSatId = 0;
   int32_t pass = 0, measCode = 0, biasKind = 0, leadingInt = 0;
 };
-struct QoTODIteration {
+struct QoTODConvIter {
   double wrms = 0, prevWrms = 0, measure2 = 0, prevMeasure2 = 0;
   int32_t kind = 0;  // 0 global, 1 arc
   int32_t globalIter = 0, arcIter = 0, arcSatId = 0;
   int32_t ended = 0, converged = 0;
   int32_t totalObs = 0, weightedObs = 0;
 };
-struct QoTODResidualSumm {
+struct QoTODResidSumm {
   int32_t arcSatId = 0, arcIter = 0, globalIter = 0, kind = 0;
   int32_t v2 = 0;
   double v3 = 0, v4 = 0;
@@ -287,14 +287,14 @@ struct QoTODResidualSumm {
   double v6 = 0, v7 = 0;
   int32_t measCode = 0;
 };
-struct QoTODResidualPoint {
+struct QoTODResidObs {
   double time = 0, observed = 0, residual = 0, ratio = 0, elevation = 0, angles[3] = {0, 0, 0};
   int32_t edited = 0, belowMin = 0;
 };
-struct QoTODResidual {
+struct QoTODResidBlock {
   int32_t measCode = 0, arcIter = 0, globalIter = 0, arcSatId = 0, sats[3] = {0, 0, 0},
           stas[3] = {0, 0, 0};
-  std::vector<QoTODResidualPoint> points;  // by time
+  std::vector<QoTODResidObs> points;  // by time
 };
 // Reads an execution printout into the record's result lists (estimates, iterations,
 // residual summaries, residual blocks; the lists are emptied first) and the run state

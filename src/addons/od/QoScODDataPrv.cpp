@@ -160,9 +160,9 @@ constexpr qood::ElemDef kBlocks[] = {
 
 // A block's element keeps the summary line's values: observations first, then the station
 // and satellite of each of the three legs in turn.
-int32_t BlockObs(const QoTODTrkElement* b) { return b->values[0]; }
-int32_t BlockStation(const QoTODTrkElement* b, int k) { return b->values[1 + 2 * k]; }
-int32_t BlockSatellite(const QoTODTrkElement* b, int k) { return b->values[2 + 2 * k]; }
+int32_t BlockObs(const QoTODTrkBlock* b) { return b->values[0]; }
+int32_t BlockStation(const QoTODTrkBlock* b, int k) { return b->values[1 + 2 * k]; }
+int32_t BlockSatellite(const QoTODTrkBlock* b, int k) { return b->values[2 + 2 * k]; }
 
 std::string ObjectsText(const qood::IdNames& objects, const int32_t ids[3]) {
   std::string t;
@@ -180,8 +180,8 @@ std::string ObjectsText(const qood::IdNames& objects, const int32_t ids[3]) {
 QoWord TrkBlockInfo(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->trkSumm || !sc->trkSumm->elements) return 0;
-  std::vector<const QoTODTrkElement*> blocks;
-  for (const QoTODTrkElement* b = sc->trkSumm->elements; b; b = b->next) blocks.push_back(b);
+  std::vector<const QoTODTrkBlock*> blocks;
+  for (const QoTODTrkBlock* b = sc->trkSumm->elements; b; b = b->next) blocks.push_back(b);
   const size_t n = blocks.size();
   qood::Interval out(err);
   const std::vector<const char*> names = qood::Names(rq);
@@ -328,10 +328,10 @@ using qood::Printf;
 QoWord ConvergenceSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->iterations) return 0;
-  const auto its = Entries<QoTODIteration>(sc->iterations);
-  QoTODIteration none;
-  const QoTODIteration* r = nullptr;
-  for (const QoTODIteration* it : its)
+  const auto its = Entries<QoTODConvIter>(sc->iterations);
+  QoTODConvIter none;
+  const QoTODConvIter* r = nullptr;
+  for (const QoTODConvIter* it : its)
     if (it->globalIter == sc->lastGlobalIter && it->converged) {
       r = it;
       break;
@@ -375,7 +375,7 @@ QoWord ConvergenceSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoE
 }
 
 // ---- Residuals
-bool LatestBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t) {
+bool LatestBlock(const QoTODResidBlock& b, int32_t arc, int32_t global, int32_t) {
   return b.arcIter == arc && b.globalIter == global;
 }
 
@@ -402,7 +402,7 @@ constexpr qood::ElemDef kResidSumm[] = {
     {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
 };
 
-void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs,
+void SummRows(QoTList* rows, const std::vector<const QoTODResidSumm*>& rs,
               const std::vector<const char*>& names, bool arcLevel, QoErr& err) {
   const size_t n = rs.size();
   std::vector<int32_t> iv(n);
@@ -415,7 +415,7 @@ void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs,
     } else if (Is(name, "Glb Iter") || Is(name, "Arc Iter") || Is(name, "Num Obs") ||
                Is(name, "Num Wtd")) {
       for (size_t i = 0; i < n; ++i) {
-        const QoTODResidualSumm& s = *rs[i];
+        const QoTODResidSumm& s = *rs[i];
         iv[i] = Is(name, "Glb Iter")   ? s.globalIter
                 : Is(name, "Arc Iter") ? (arcLevel ? s.arcIter : 0)
                 : Is(name, "Num Obs")  ? s.v2
@@ -424,7 +424,7 @@ void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs,
       qood::IntRow(rows, name, iv, err);
     } else {
       for (size_t i = 0; i < n; ++i) {
-        const QoTODResidualSumm& s = *rs[i];
+        const QoTODResidSumm& s = *rs[i];
         dv[i] = Is(name, "Resid Mean")  ? s.v3
                 : Is(name, "Resid RMS") ? s.v4
                 : Is(name, "Wtd Mean")  ? s.v6
@@ -438,12 +438,12 @@ void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs,
 
 QoWord ResidSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
-  const auto all = Entries<const QoTODResidualSumm>(sc ? sc->residualSumms : nullptr);
+  const auto all = Entries<const QoTODResidSumm>(sc ? sc->residualSumms : nullptr);
   if (all.empty()) return 0;
   const std::vector<const char*> names = qood::Names(rq);
-  std::vector<const QoTODResidualSumm*> global, arc;
+  std::vector<const QoTODResidSumm*> global, arc;
   bool globalSet = false;
-  for (const QoTODResidualSumm* s : all) {
+  for (const QoTODResidSumm* s : all) {
     globalSet = globalSet || s->globalIter > 1 || s->kind == 0;
     (s->kind == 0 ? global : arc).push_back(s);
   }

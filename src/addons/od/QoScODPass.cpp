@@ -287,7 +287,7 @@ void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
   if (sc->converged && Count(sc->iterations) > 0) {
     bool said = false;
     for (int32_t i = 1, n = Count(sc->iterations); i <= n; ++i)
-      said = said || Nth<QoTODIteration>(sc->iterations, i)->converged;
-    if (!said) Nth<QoTODIteration>(sc->iterations, Count(sc->iterations))->converged = 1;
+      said = said || Nth<QoTODConvIter>(sc->iterations, i)->converged;
+    if (!said) Nth<QoTODConvIter>(sc->iterations, Count(sc->iterations))->converged = 1;
   }
 }

@@ -312,7 +312,7 @@ struct Parser {
     return e || !v ? 0.0 : *v;
   }
   void observations() {
-    QoTODResidual* cur = nullptr;
+    QoTODResidBlock* cur = nullptr;
     std::string lastName;
     bool hasName = false;
     double obsF = 1, resF = 1;
@@ -324,7 +324,7 @@ struct Parser {
         int32_t code = 100;
         QoODResidualTypeByName(name.c_str(), &code, &obsF, &resF);
         if (!hasName || name != lastName) {
-          QoTODResidual key;
+          QoTODResidBlock key;
           key.measCode = code, key.arcIter = arcIter, key.globalIter = globalIter,
           key.arcSatId = arcSat;
           key.stas[0] = int32_t(IntWindow(l, 41, 9)), key.sats[0] = int32_t(IntWindow(l, 53, 10));
@@ -348,7 +348,7 @@ struct Parser {
           continue;
         }
         const std::string r = in.restOfLine(1024);
-        QoTODResidualPoint p;
+        QoTODResidObs p;
         const double obs = Window(r, 0, 20), res = Window(r, 20, 15);
         p.observed = obs == kNone ? kNone : obs * obsF;
         p.residual = res == kNone ? kNone : res * resF;
@@ -368,16 +368,15 @@ struct Parser {
         char text[40];
         QoODFormatCardDate(d, text);
         QoODUtcgToEpSec(text, p.time);
-        auto pos =
-            std::upper_bound(cur->points.begin(), cur->points.end(), p.time,
-                             [](double t, const QoTODResidualPoint& q) { return t < q.time; });
+        auto pos = std::upper_bound(cur->points.begin(), cur->points.end(), p.time,
+                                    [](double t, const QoTODResidObs& q) { return t < q.time; });
         cur->points.insert(pos, p);
       }
     }
     done = true;
   }
-  QoTODResidual* Block(const QoTODResidual& k) {
-    auto key = [](const QoTODResidual& r) {
+  QoTODResidBlock* Block(const QoTODResidBlock& k) {
+    auto key = [](const QoTODResidBlock& r) {
       return std::make_tuple(r.arcSatId, r.arcIter, r.globalIter, r.measCode, r.sats[0], r.sats[1],
                              r.sats[2], r.stas[0], r.stas[1], r.stas[2]);
     };
@@ -385,14 +384,14 @@ struct Parser {
     const int32_t n = sc->residuals ? QoUtListNumEntries(sc->residuals, e) : 0;
     int32_t at = n + 1;
     for (int32_t i = 1; i <= n; ++i) {
-      auto* r = Entry<QoTODResidual>(sc->residuals, i);
+      auto* r = Entry<QoTODResidBlock>(sc->residuals, i);
       if (key(*r) == key(k)) return r;
       if (key(k) < key(*r)) {
         at = i;
         break;
       }
     }
-    auto* r = new QoTODResidual(k);
+    auto* r = new QoTODResidBlock(k);
     if (!sc->residuals) sc->residuals = QoUtListCreate(QoScODResidualFree, QoUtListCmpPtr, 1, e);
     QoUtListInsertEntry(r, at, sc->residuals, e);
     return r;
@@ -447,7 +446,7 @@ struct Parser {
         sc->wrms = std::atof(t[9].c_str());
         break;
       } else if (t[0] == "0" && t[1] != "NUMBER") {
-        auto* s = new QoTODResidualSumm;
+        auto* s = new QoTODResidSumm;
         s->arcSatId = arcSat, s->arcIter = arcIter, s->globalIter = globalIter, s->kind = kind;
         const std::vector<std::string> v(t.begin() + 1, t.end());
         if (v.size() >= 7) {
@@ -464,7 +463,7 @@ struct Parser {
     }
     sc->globalIter = globalIter;
     sc->arcIter = arcIter;
-    auto* it = new QoTODIteration;
+    auto* it = new QoTODConvIter;
     QoErr e = 0;
     const bool first = !sc->iterations || QoUtListNumEntries(sc->iterations, e) == 0;
     it->wrms = sc->wrms;
@@ -501,7 +500,7 @@ struct Parser {
         QoErr e = 0;
         const int32_t n = sc->iterations ? QoUtListNumEntries(sc->iterations, e) : 0;
         if (n > 0) {
-          auto* it = Entry<QoTODIteration>(sc->iterations, n);
+          auto* it = Entry<QoTODConvIter>(sc->iterations, n);
           if (it->kind == 1) it->ended = 1;
           it->converged = converged;
         }
@@ -529,11 +528,11 @@ struct Parser {
 }  // namespace
 
 void QoScODEstimateFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODEstimate*>(e); }
-void QoScODIterationFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODIteration*>(e); }
+void QoScODIterationFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODConvIter*>(e); }
 void QoScODResidualSummFree(void* e, QoErr& err) {
-  err = 0, delete static_cast<QoTODResidualSumm*>(e);
+  err = 0, delete static_cast<QoTODResidSumm*>(e);
 }
-void QoScODResidualFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODResidual*>(e); }
+void QoScODResidualFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODResidBlock*>(e); }
 
 void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal,
                         int32_t* error) {

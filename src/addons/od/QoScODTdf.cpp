@@ -113,7 +113,7 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
     return c != EOF;
   };
   skipLine();
-  QoTODTrkElement** tail = &summ->elements;
+  QoTODTrkBlock** tail = &summ->elements;
   while (*tail) tail = &(*tail)->next;
   int32_t last = base;
   for (;;) {
@@ -141,7 +141,7 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
     if (v[0] < 1 || v[0] > INT32_MAX - static_cast<int64_t>(v[0] == 1 ? last : base)) continue;
     if (v[0] == 1) base = last;
     QoErr e = 0;
-    auto* el = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));
+    auto* el = static_cast<QoTODTrkBlock*>(QoMMemAlloc(1, sizeof(QoTODTrkBlock), e));
     if (!el) {
       Fail(err, QO_OD_NO_MEMORY,
            summ->elements ? "KELMXPProduceTrkSumm allocating next tracking data list element"
@@ -335,7 +335,7 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
   if (!any) return Fail(err, 105, "Error: TDF run failed.\nNo tracking data selected");
   QoTODCardDate earliest = QoODMakeCardDate(8, 7, 2112, 0, 0, 0.0),
                 latest = QoODMakeCardDate(8, 7, 1492, 0, 0, 0.0);
-  for (QoTODTrkElement* el = summ->elements; el; el = el->next) {
+  for (QoTODTrkBlock* el = summ->elements; el; el = el->next) {
     QoTODCardDate s{}, t{};
     if (QoODParseCardDate(el->start, &s) && QoODCardDateLater(earliest, s)) earliest = s;
     if (QoODParseCardDate(el->stop, &t) && QoODCardDateLater(t, latest)) latest = t;

@@ -117,9 +117,9 @@ QoTODTrkSumm* QoODTrkSummCopy(const QoTODTrkSumm* s) {
   c->stations = CopyIds(s->stations);
   c->measurements = CopyIds(s->measurements);
   c->elements = nullptr;
-  QoTODTrkElement** tail = &c->elements;
-  for (const QoTODTrkElement* el = s->elements; el; el = el->next) {
-    auto* x = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));
+  QoTODTrkBlock** tail = &c->elements;
+  for (const QoTODTrkBlock* el = s->elements; el; el = el->next) {
+    auto* x = static_cast<QoTODTrkBlock*>(QoMMemAlloc(1, sizeof(QoTODTrkBlock), e));
     if (!x) break;
     std::memcpy(x, el, sizeof *x);
     x->next = nullptr;

@@ -285,7 +285,7 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
         "%s: the KELM propagation request could not be made (the scenario's orbit-determination "
         "settings or the reference frame); the path was not propagated",
         who.c_str());
-    QoODPropRequestFree(&r);
+    QoODFreePropRequest(&r);
     err = ce ? ce : 4000;
     return;
   }
@@ -293,7 +293,7 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
   double *t = nullptr, *p = nullptr, *v = nullptr;
   QoTODError run{};
   const int32_t code = KELMXPGenerateEphemeris(&r, &count, &t, &p, &v, &run);
-  QoODPropRequestFree(&r);
+  QoODFreePropRequest(&r);
   if (code) {
     QoODPresentError(&run);
     QoUtMsgPost(

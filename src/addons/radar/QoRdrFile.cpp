@@ -435,7 +435,7 @@ QoWord GraphicsSection(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(data);
   QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
   return 0;
 }
@@ -512,7 +512,7 @@ void QoRdrAntennaLoad(FILE* f, QoTAntFileCtx* holder, QoErr& err) {
   }
 }
 
-void QoRdrReadSections(FILE* f, QoTRdrFileCtx* ctx, const QoTDbLoadRequest* req, QoErr& err) {
+void QoRdrReadSections(FILE* f, QoTRdrFileCtx* ctx, const QoTLoadRequest* req, QoErr& err) {
   err = 0;
   if (!f || !ctx || !ctx->radar) {
     err = QO_RDR_ERR_NULL;

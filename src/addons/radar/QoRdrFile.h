@@ -22,7 +22,7 @@ void QoRdrAntennaSave(FILE* stream, QoTAntFileCtx* holder, QoErr& err);
 // The sections under "BEGIN Radar" up to its END (the stream just past the version line or
 // anywhere before BEGIN Radar). Without a request the Extensions and SubObjects blocks are
 // passed over.
-void QoRdrReadSections(FILE* stream, QoTRdrFileCtx* ctx, const QoTDbLoadRequest* req, QoErr& err);
+void QoRdrReadSections(FILE* stream, QoTRdrFileCtx* ctx, const QoTLoadRequest* req, QoErr& err);
 // The whole file from the version line on.
 void QoRdrWriteSections(FILE* stream, const char* path, const char* name, QoTRadar* radar,
                         const QoTDbSaveRequest* req, QoErr& err);

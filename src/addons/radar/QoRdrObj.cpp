@@ -111,7 +111,7 @@ QoWord RdrNew(const char* path, QoWord, QoWord, QoErr& err) {
 QoWord RdrLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTRadar* r = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !r || !req) {
     err = QO_RDR_ERR_NULL;
     Post(err, __LINE__, path ? path : "", "no radar record or load request");

@@ -214,3 +214,7 @@ double QoAsLocalSolarTime(QoTAsCentBody* cb, double time, const double* fixedPos
     H -= 360.0;
   return 240.0 * H;
 }
+
+double QoAsApparentSolarTime(QoTAsCentBody* cb, double time, const double* fixedPos, QoErr& err) {
+  return QoAsLocalSolarTime(cb, time, fixedPos, err);
+}

@@ -28,3 +28,5 @@ void QoAsCbSunGeomPosArray(QoTAsCentBody* obs, const double* times, int32_t coun
 
 // Seconds of the local solar day, [0, 86400].
 double QoAsLocalSolarTime(QoTAsCentBody* cb, double time, const double* fixedPos, QoErr& err);
+// The apparent solar time the vehicle reports show: the local solar time of the position.
+double QoAsApparentSolarTime(QoTAsCentBody* cb, double time, const double* fixedPos, QoErr& err);

@@ -358,7 +358,7 @@ void QoAsCbRefreshRelated(QoTAsCentBody* body, QoErr& err) {
   body->RelatedBodiesSelf = QoAsCbGetRelatedBodies(body, 1, err);
 }
 
-void QoAsCbLinkTree(QoErr& err) {
+void QoAsCbLinkBodies(QoErr& err) {
   err = 0;
   if (!gRegistry) return;
   QoErr e;

@@ -72,7 +72,7 @@ struct QoTAsCentBody {
   char* Type;
   char* ParentName;
   char* Prefix;
-  QoTAsCentBody* Parent;  // not owned; resolved by QoAsCbLinkTree
+  QoTAsCentBody* Parent;  // not owned; resolved by QoAsCbLinkBodies
   double Gm;
   double RefDistance;
   double MinRadius;
@@ -121,7 +121,7 @@ void QoAsCbIsReadOnly(const QoTAsCentBody* body, int32_t* value, QoErr& err);
 QoTList* QoAsCbGetRelatedBodies(QoTAsCentBody* body, int32_t includeSelf, QoErr& err);
 // Both related lists made again from the body's present parent and children.
 void QoAsCbRefreshRelated(QoTAsCentBody* body, QoErr& err);
-void QoAsCbLinkTree(QoErr& err);
+void QoAsCbLinkBodies(QoErr& err);
 void QoAsCbShiftEpochs(double offset, QoErr& err);
 void QoAsCoordSysCopy(const QoTAsCoordSys* source, QoTAsCoordSys* dest, QoErr& err);
 QoTAsCoordSys* QoAsCoordSysDup(const QoTAsCoordSys* entry, QoErr& err);

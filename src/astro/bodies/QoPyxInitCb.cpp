@@ -378,7 +378,7 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
     QoAsCbStartup(h, propagators, e);
     if (!report.folder.empty()) TraceFolder(report.folder, posts, report);
   }
-  QoAsCbLinkTree(e);
+  QoAsCbLinkBodies(e);
   std::string path = homeDir;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "PyxData/Astro/PlanetEphem/";

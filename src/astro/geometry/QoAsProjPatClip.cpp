@@ -178,6 +178,23 @@ int32_t QoAsProjPatClosedFootprint(QoTAsProjWork& w, int32_t c, QoTAsProjPolylin
   return 0;
 }
 
+int32_t QoAsProjPatOffBodyRun(const double* pos, QoTAsProjWork& w, int32_t y,
+                              std::vector<double>& run) {
+  QoTAsProjCrossing& cy = w.crossings[y];
+  cy.chainUsed = 1;
+  const int32_t n = OutlinePoints(w, cy, cy.offIndex);
+  if (!n) return -1;
+  const int32_t s = -OnBodyStep(cy, n);
+  PushLineOfSight(run, pos, cy.point);
+  const int32_t z = WalkRun(w, cy.outline, cy.offIndex, s, false, run);
+  if (z < 0) {
+    PostUnpaired(w, __LINE__);
+    return -1;
+  }
+  PushLineOfSight(run, pos, w.crossings[z].point);
+  return z;
+}
+
 int32_t QoAsProjPatOffBodyChain(const double* pos, QoTAsProjWork& w, int32_t c,
                                 QoTAsProjPolyline** arcPiece, QoTAsProjPolyline** runPiece,
                                 int32_t* next, QoErr& err) {
@@ -194,19 +211,9 @@ int32_t QoAsProjPatOffBodyChain(const double* pos, QoTAsProjWork& w, int32_t c,
     PostUnpaired(w, __LINE__);
     return 0;
   }
-  QoTAsProjCrossing& cy = w.crossings[y];
-  cy.chainUsed = 1;
-  const int32_t n = OutlinePoints(w, cy, cy.offIndex);
-  if (!n) return 0;
-  const int32_t s = -OnBodyStep(cy, n);
   std::vector<double> run;
-  PushLineOfSight(run, pos, cy.point);
-  const int32_t z = WalkRun(w, cy.outline, cy.offIndex, s, false, run);
-  if (z < 0) {
-    PostUnpaired(w, __LINE__);
-    return 0;
-  }
-  PushLineOfSight(run, pos, w.crossings[z].point);
+  const int32_t z = QoAsProjPatOffBodyRun(pos, w, y, run);
+  if (z < 0) return 0;
   const QoTAsProjLimbArc& arc = w.arcs[w.crossings[c].arc];
   *arcPiece = QoAsProjPolylineNew(QO_AS_PROJ_LIMB, arc.count, arc.points.data(), err);
   if (!*arcPiece) return 0;

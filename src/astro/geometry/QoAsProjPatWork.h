@@ -79,6 +79,11 @@ int32_t QoAsProjPatClosedFootprint(QoTAsProjWork& w, int32_t c, QoTAsProjPolylin
 int32_t QoAsProjPatOffBodyChain(const double* pos, QoTAsProjWork& w, int32_t c,
                                 QoTAsProjPolyline** arc, QoTAsProjPolyline** run, int32_t* next,
                                 QoErr& err);
+// The run of unit directions from crossing y (marked chained) over its outline's off-body
+// points to the next crossing, appended to run; that crossing, or -1 when the walk does not
+// close.
+int32_t QoAsProjPatOffBodyRun(const double* pos, QoTAsProjWork& w, int32_t y,
+                              std::vector<double>& run);
 // The first crossing in list order on the outline with those on-body and off-body indices.
 int32_t QoAsProjPatFindCrossingAt(const QoTAsProjWork& w, int32_t outline, int32_t onIndex,
                                   int32_t offIndex);

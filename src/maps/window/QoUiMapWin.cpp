@@ -818,6 +818,14 @@ void QoWnMapWinDestroy(QoTGxMapEntry* m, QoErr& err) {
   QoGxMapFreeEntry(m);
 }
 
+QoTGxMapEntry* QoUiMapWinOpenWindow(const char* ownerPath, QoWord owner, QoWord param, QoErr& err) {
+  const QoTGxMapSystem* sys = QoGxMapSystemFind();
+  char title[64];
+  std::snprintf(title, sizeof title, "%s %d", "2D Map View", sys ? sys->count + 1 : 1);
+  QoTUiMapWinOpener open = g_opener ? g_opener : OpenHeadless;
+  return open(ownerPath, owner, param, title, err);
+}
+
 QoTGxMapEntry* QoUiMapWinAdd(const char* ownerPath, QoWord owner, QoWord param, QoErr& err) {
   err = 0;
   QoTGxMapSystem* sys = QoGxMapSystemFind();
@@ -826,11 +834,8 @@ QoTGxMapEntry* QoUiMapWinAdd(const char* ownerPath, QoWord owner, QoWord param, 
     Post(err, __LINE__);
     return nullptr;
   }
-  char title[64];
-  std::snprintf(title, sizeof title, "%s %d", "2D Map View", sys->count + 1);
-  QoTUiMapWinOpener open = g_opener ? g_opener : OpenHeadless;
   QoErr e = 0;
-  QoTGxMapEntry* m = open(ownerPath, owner, param, title, e);
+  QoTGxMapEntry* m = QoUiMapWinOpenWindow(ownerPath, owner, param, e);
   if (!m) {
     // nothing is listed for a window that did not open
     err = QO_GX_ERR;
@@ -950,6 +955,11 @@ void QoUiMapWinSetToolBar(QoTGxMapEntry* m, int32_t on) {
   if (!m || !m->gfx || !m->gfx->flags) return;
   m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR] = on;
   Relayout(m);
+}
+
+void QoUiMapWinToggleToolBar(QoTGxMapEntry* m) {
+  if (!m || !m->gfx || !m->gfx->flags) return;
+  QoUiMapWinSetToolBar(m, !m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR]);
 }
 
 void QoUiMapWinSetStatusBar(QoTGxMapEntry* m, int32_t on) {
@@ -1076,6 +1086,11 @@ QoWord ToggleH(const char*, QoWord data, QoWord, QoErr& err) {
   Relayout(m);
   return data;
 }
+QoWord ToggleToolBarH(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoUiMapWinToggleToolBar(QoGxMapFirst());
+  return data;
+}
 // The argument points at the flag; none shows the bar.
 template <int32_t Flag>
 QoWord ShowFirstH(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -1127,7 +1142,7 @@ const QoTMethod kScenario[] = {
     {"Change2DWinGeometry", GeometryH, 0},
     {"UiSetAnimTimeStep", StepTextH, 0},
     {"UiSetInfoMsg", InfoMsgH, 0},
-    {"Toggle2DMapTB", ToggleH<QO_DSP_SHOWTOOLBAR>, 0},
+    {"Toggle2DMapTB", ToggleToolBarH, 0},
     {"Show2DMapTB", ShowFirstH<QO_DSP_SHOWTOOLBAR>, 0},
     {"Toggle2DMapSB", ToggleH<QO_DSP_SHOWSTATUSBAR>, 0},
     {"Show2DMapSB", ShowFirstH<QO_DSP_SHOWSTATUSBAR>, 0},

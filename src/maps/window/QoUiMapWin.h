@@ -167,6 +167,9 @@ void QoUiMapWinSetOpener(QoTUiMapWinOpener opener);
 QoTGxMapEntry* QoWnMapWinOpen(const char* ownerPath, QoWord owner, CMapWndView* view, QoWord handle,
                               QoErr& err);
 void QoWnMapWinDestroy(QoTGxMapEntry* entry, QoErr& err);
+// Opens a map window titled "2D Map View <count + 1>" through the shell's opener (the
+// window-less one without a shell); the entry is not yet listed.
+QoTGxMapEntry* QoUiMapWinOpenWindow(const char* ownerPath, QoWord owner, QoWord param, QoErr& err);
 // Opens a map window and appends it; 10000 (posted) when none opened.
 QoTGxMapEntry* QoUiMapWinAdd(const char* ownerPath, QoWord owner, QoWord param, QoErr& err);
 int32_t QoUiMapWinRemoveEntry(QoTGxMapEntry* entry, QoErr& err);
@@ -184,6 +187,7 @@ std::string QoUiMapWinScaleText(const QoTGxMapEntry* entry, const char* ownerPat
 // (err set, posted with the text and the unit); the time is then kept.
 void QoUiMapWinSetAnimTime(QoTGxMapEntry* entry, const char* text, QoErr& err);
 void QoUiMapWinSetToolBar(QoTGxMapEntry* entry, int32_t on);
+void QoUiMapWinToggleToolBar(QoTGxMapEntry* entry);
 void QoUiMapWinSetStatusBar(QoTGxMapEntry* entry, int32_t on);
 void QoUiMapWinUpdateToolBar(QoTGxMapEntry* entry);
 // The data-bank panel grid file under the home.

@@ -92,7 +92,7 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
   if (!rq->wantData) {
     QoWord a = Describe(&kTime, 1, {}, err);
     if (!a) return 0;
-    QoTList* elems = reinterpret_cast<QoTRpDataAnswer*>(a)->list;
+    QoTList* elems = reinterpret_cast<QoTRpDataResult*>(a)->list;
     QoTList* ft = pair.ok ? Available(pair.from, pair.to) : nullptr;
     Offer(elems, ft, "From", err);
     DropList(ft);

@@ -134,15 +134,15 @@ std::vector<ConstraintRow> StageRows(const QoTIvStage* st) {
   return out;
 }
 
-QoTRpDataAnswer* SetsAnswer(QoErr& err) {
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+QoTRpDataResult* SetsAnswer(QoErr& err) {
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) return nullptr;
   a->head = 1;
   a->list = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, err);
   return a;
 }
 
-void AddSet(QoTRpDataAnswer* a, const std::string& name, QoTList* pieces, QoErr& err) {
+void AddSet(QoTRpDataResult* a, const std::string& name, QoTList* pieces, QoErr& err) {
   auto* s = QoMMemNew<QoTRpDataSet>(err);
   if (!s) {
     DeleteList(pieces);
@@ -154,7 +154,7 @@ void AddSet(QoTRpDataAnswer* a, const std::string& name, QoTList* pieces, QoErr&
   QoUtListAddEntry(s, a->list, e);
 }
 
-QoWord Finish(QoTRpDataAnswer* a) {
+QoWord Finish(QoTRpDataResult* a) {
   if (a && Count(a->list) == 0) {
     QoErr e = 0;
     QoRpDataAnswerFree(a, 0, e);
@@ -172,7 +172,7 @@ QoWord QoIvConsideredTimes(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->wantData) return Describe(kTimes, std::size(kTimes), {}, err);
   auto* acc = reinterpret_cast<const QoTIvAccess*>(data);
   if (!acc || Count(acc->considered) == 0) return 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) return 0;
   a->list = IntervalPieces(acc->considered, rq->elements, err);
   return reinterpret_cast<QoWord>(a);
@@ -185,7 +185,7 @@ QoWord QoIvAllowedTimes(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->wantData) return Describe(kTimes, std::size(kTimes), {}, err);
   auto* acc = reinterpret_cast<const QoTIvAccess*>(data);
   if (!acc || Count(acc->stages) == 0) return 0;
-  QoTRpDataAnswer* a = SetsAnswer(err);
+  QoTRpDataResult* a = SetsAnswer(err);
   if (!a) return 0;
   for (int32_t s = 0; s < acc->stages->count; ++s) {
     auto* st = static_cast<const QoTIvStage*>(acc->stages->entries[s]);
@@ -207,7 +207,7 @@ QoWord QoIvObjectConstraints(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->wantData) return Describe(kConstraints, std::size(kConstraints), {}, err);
   auto* acc = reinterpret_cast<const QoTIvAccess*>(data);
   if (!acc || Count(acc->stages) == 0) return 0;
-  QoTRpDataAnswer* a = SetsAnswer(err);
+  QoTRpDataResult* a = SetsAnswer(err);
   if (!a) return 0;
   for (int32_t s = 0; s < acc->stages->count; ++s) {
     auto* st = static_cast<const QoTIvStage*>(acc->stages->entries[s]);

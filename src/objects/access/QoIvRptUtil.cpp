@@ -26,7 +26,7 @@ QoTRpDataElem* NewElem(const Def& d, const char* name, QoErr& err) {
 }  // namespace
 
 QoWord Describe(const Def* defs, size_t n, const std::vector<std::string>& groups, QoErr& err) {
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) return 0;
   QoErr e = 0;
   if (!groups.empty()) {
@@ -48,7 +48,7 @@ void AddElem(QoTList* elems, const Def& d, const std::string& name, QoErr& err) 
 }
 
 QoWord Message(const std::string& text, QoErr& err) {
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) return 0;
   QoErr e = 0;
   a->head = 2;
@@ -115,7 +115,7 @@ QoTList* PiecesOf(const QoTUtInterval* requested, const QoTList* accessTimes, Qo
   return out;
 }
 
-QoTList* TakePieces(QoTRpDataAnswer*& answer) {
+QoTList* TakePieces(QoTRpDataResult*& answer) {
   if (!answer) return nullptr;
   QoTList* pieces = answer->list;
   answer->list = nullptr;

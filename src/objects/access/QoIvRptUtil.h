@@ -59,7 +59,7 @@ void DeleteList(QoTList* list);
 // The access intervals clipped to one requested interval, in start order (a new list).
 QoTList* PiecesOf(const QoTUtInterval* requested, const QoTList* accessTimes, QoErr& err);
 // Takes the piece list out of a builder's answer and frees the rest of it.
-QoTList* TakePieces(QoTRpDataAnswer*& answer);
+QoTList* TakePieces(QoTRpDataResult*& answer);
 
 // Rows appended to a row list; values zeroed.
 double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err,

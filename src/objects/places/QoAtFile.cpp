@@ -229,7 +229,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -242,7 +242,7 @@ const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
 QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTAreaTarget* at = QoAtRec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !at || !req) {
     QoErr e;
     QoUtErrorPost(QO_AT_ERR_NULL, kLoadSrc, __LINE__, 0, e);

@@ -330,7 +330,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -367,7 +367,7 @@ const char* QoFaGetFileSuffix(const char* className) {
 QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTFacility* fa = QoFaRec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !fa || !req) {
     QoErr e;
     QoUtErrorPost(QO_FA_ERR_NULL, kLoadSrc, __LINE__, 0, e);

@@ -138,7 +138,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, S().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, S().path.c_str(), reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -298,7 +298,7 @@ QoWord QoPlLoadExtEph(const char* path, QoWord data, QoWord arg, QoErr& err) {
 QoWord QoPlLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTPlanet* pl = QoPlRec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!req || !pl || !path) {
     Refuse(err);
     return data;

@@ -75,7 +75,7 @@ void State(bool apparent, QoTAsCentBody* body, const QoTPlanet* pl, double t, do
 }
 
 QoWord Describe(const Member& m, QoTAsCentBody* body, QoErr& err) {
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) return 0;
   if (m.groupType >= 0) {
     QoErr e = 0;
@@ -171,7 +171,7 @@ QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
         if (s->name && std::strcmp(s->name, req->group) == 0) cs = s;
     }
   }
-  auto* answer = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* answer = QoMMemNew<QoTRpDataResult>(err);
   if (answer)
     answer->list =
         QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);

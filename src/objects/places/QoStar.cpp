@@ -154,7 +154,7 @@ QoWord Report(const char* path, QoWord data, QoWord arg, QoErr& err, bool cartes
   err = 0;
   auto* req = reinterpret_cast<const QoTRpDataRequest*>(arg);
   if (!req) return 0;
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* ans = QoMMemNew<QoTRpDataResult>(err);
   if (!ans) return 0;
   if (!req->wantData) {
     ans->list = QoUtListCreate(QoRpDataElemFree, nullptr, QO_LIST_APPEND, err);
@@ -307,7 +307,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, gPath.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, gPath.c_str(), reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -369,7 +369,7 @@ void QoStDirection(const QoTStar* st, QoTAsCentBody* body, double time, double* 
 QoWord QoStLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTStar* st = QoStRec(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !st || !req) {
     Post(QO_ST_ERR_NULL, kLoadSrc, __LINE__, err);
     return data;

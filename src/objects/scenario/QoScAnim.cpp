@@ -191,8 +191,7 @@ QoWord QoScAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
       QoUtErrorRecorder posts;  // the writer says why (continuations: the file, the reason)
       // the frame shows this cycle: painted now, not at the cycle's end (a map without a
       // window is painted nowhere else)
-      QoGxMapRedraw(m);
-      saved = QoGxMapSaveImage(file.c_str(), m, v->format);
+      saved = QoGxMapSaveFrame(file.c_str(), m, v->format);
       for (const QoUtErrorRecorder::Post& p : posts.posts())
         if (p.line < 1 && p.text != file) why = p.text;
     }

@@ -137,7 +137,7 @@ QoWord UnitsLoadH(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjLoadH(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, g_currentPath, reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, g_currentPath, reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -466,7 +466,7 @@ void QoScAnimationSave(FILE* f, const QoTScenario*, QoErr& err) {
 
 QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   QoTScenario* sc = reinterpret_cast<QoTScenario*>(data);
   if (!req || !sc) {
     err = QO_SC_ERR_NULL;
@@ -507,7 +507,7 @@ QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserAddKeyword(table, "AstroConstants", QoScAstroConstantsLoad, data, e);
   QoTGxMapSystem* sys = sc->mapSystem;
   if (sys && sys->count > 0) {
-    QoDbParserAddKeyword(table, "Gfx", QoGxDspFlagsLoad, W(sys->defaultFlags), e);
+    QoDbParserAddKeyword(table, "Gfx", QoGxDisplayFlagsLoad, W(sys->defaultFlags), e);
     QoDbParserAddKeyword(table, "MapData", QoGxMapDataLoad, data, e);
     // older files keep the first map's settings in sections of their own
     QoDbParserAddKeyword(table, "MapAttributes", QoGxMapSectionLoad, W("MAPATTRIBUTES"), e);
@@ -598,7 +598,7 @@ QoWord QoScLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   QoTGxMapSystem* sys = sc->mapSystem;
   if (sys && sys->count > 0 && sys->maps[0]->gfx) {
-    QoGxMapSetDefaultDspFlags(sys->maps[0]->gfx->flags);
+    QoGxMapSetDefaultDisplay(sys->maps[0]->gfx->flags);
     QoGxMapSetDefaultAttributes(sys->maps[0]->gfx->attr);
   }
   const QoTScSavePrefs* prefs = SavePrefs(path, "GetAutoSave");

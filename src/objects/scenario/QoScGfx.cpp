@@ -227,7 +227,7 @@ QoWord ClearMapCtrlH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // The animation time drawn into every map whose time display is on.
-void DrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
+void QoUiMapWinDrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
   QoTGxMapTimeDisplay* t = m->timeDisplay;
   if (!t || !m->gfx || !m->window) return;
   QoGxSetCurrentWindow(m->window);
@@ -292,7 +292,7 @@ QoWord UiDisplayAnimTimeH(const char* path, QoWord data, QoWord arg, QoErr& err)
                                         anim ? anim->mode : QoUtAnimGetMode());
   for (int32_t i = 0; i < s->count; ++i) {
     QoGxMapShowTimeText(s->maps[i], text, state);
-    DrawTimeDisplay(s->maps[i], text);
+    QoUiMapWinDrawTimeDisplay(s->maps[i], text);
   }
   return data;
 }

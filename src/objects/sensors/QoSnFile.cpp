@@ -241,7 +241,7 @@ QoWord DisplayIntvlsSection(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -421,7 +421,7 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
 QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* sn = reinterpret_cast<QoTSensor*>(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !sn || !req) {
     err = QO_SN_ERR_NULL;
     QoErr e;

@@ -115,7 +115,7 @@ QoWord JoxSection(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 QoWord SubObjSection(FILE* f, QoWord data, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(data);
   QoDbSubObjLoad(f, CurrentPath().c_str(), req, err);
   return 0;
 }
@@ -276,7 +276,7 @@ namespace {
 // the file was not read at all.
 bool ReadFile(const char* path, QoWord data, QoWord arg, bool stateOnly, QoErr& err) {
   err = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   QoTMSSystem* ms = Rec(data);
   if (!path || !ms || !req) return PostNull(kFileSrc, __LINE__, err), false;
   const std::string file = FileOf(path, req->dir);

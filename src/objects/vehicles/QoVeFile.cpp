@@ -118,7 +118,7 @@ FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoEr
 }  // namespace
 
 QoWord QoVeLoadSubObjects(FILE* f, QoWord data, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(data);
   QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
   return 0;
 }
@@ -215,7 +215,7 @@ QoWord QoVeFileSaveSuffixes(const char* path, QoWord data, QoWord arg, QoErr& er
 QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !veh || !req) {
     PostNull(kLoadSrc, __LINE__, err);
     return data;
@@ -266,7 +266,7 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
 QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !veh || !req) {
     PostNull(kLoadSrc, __LINE__, err);
     return data;
@@ -385,7 +385,7 @@ QoWord QoVeLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
 QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !veh || !req) {
     PostNull(kLoadSrc, __LINE__, err);
     return data;

@@ -231,7 +231,7 @@ void SetMasks(QoTUiRpTree& t) {
       continue;
     }
     uint32_t m = ProviderMask(t.providers[static_cast<size_t>(n.provider)].provider.flags);
-    const QoTRpDataAnswer* a = t.providers[static_cast<size_t>(n.provider)].described;
+    const QoTRpDataResult* a = t.providers[static_cast<size_t>(n.provider)].described;
     bool angle = false;
     for (int32_t k = 0; k < QoUiRpCount(a->list) && !angle; ++k)
       angle = (ElementMask(t, n.provider, k) & kPolarBits) != 0;

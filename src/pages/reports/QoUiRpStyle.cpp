@@ -177,7 +177,7 @@ void QoUiRpTreeBuild(QoTUiRpTree& tree, const std::vector<std::string>& objects,
       if (!prov->service || !*prov->service || (filter && !filter(*prov))) continue;
       QoTRpDataRequest describe{0, nullptr, nullptr, nullptr, nullptr, {}};
       QoErr de = 0;
-      auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(
+      auto* a = reinterpret_cast<QoTRpDataResult*>(ExecFirst(
           path.c_str(), QO_UPLOCAL, prov->service, reinterpret_cast<QoWord>(&describe), de));
       if (!a) continue;
       if (QoUiRpCount(a->list) == 0) {
@@ -303,7 +303,7 @@ std::vector<QoTUiRpPicked> QoUiRpTreePicked(const QoTUiRpTree& tree) {
   std::vector<QoTUiRpPicked> out;
   for (const QoTUiRpTreeNode& n : tree.nodes) {
     if (!n.selected || !n.shown) continue;
-    const QoTRpDataAnswer* a = tree.providers[static_cast<size_t>(n.provider)].described;
+    const QoTRpDataResult* a = tree.providers[static_cast<size_t>(n.provider)].described;
     const int32_t ne = QoUiRpCount(a->list);
     const int32_t ng = QoUiRpCount(reinterpret_cast<QoTList*>(a->head));
     if (n.kind == 2) {

@@ -44,7 +44,7 @@ struct QoTUiRpTreeProvider {
   std::string objectPath;        // the first selected object of the class
   QoTRpDataProvider provider{};  // texts owned by the strings below
   std::string display, service;
-  QoTRpDataAnswer* described = nullptr;  // owned: {group list, element list}
+  QoTRpDataResult* described = nullptr;  // owned: {group list, element list}
 };
 struct QoTUiRpTree {
   std::vector<QoTUiRpTreeProvider> providers;

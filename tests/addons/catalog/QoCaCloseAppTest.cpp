@@ -604,7 +604,7 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   QoUtListAddEntry(const_cast<char*>("Min Range"), names, err);
   QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachRpt", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);
   auto* piece = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));
@@ -619,7 +619,7 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   QoRpDataAnswerFree(a, false, err);
   QoUtListReset(names, err);
   QoUtListAddEntry(const_cast<char*>("Close Approach Definition"), names, err);
-  a = reinterpret_cast<QoTRpDataAnswer*>(
+  a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachDefn", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);
   piece = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));

@@ -413,7 +413,7 @@ TEST_F(Places, RecordNamesAreCleanedIntoObjectNames) {
     EXPECT_NE(text.find("\nName        " + c.made + "\n"), std::string::npos)
         << text.substr(0, 200);
     QoUtUnloadInst(path.c_str(), err);
-    QoTDbLoadRequest load{path.c_str(), root.c_str(), 0, 0};
+    QoTLoadRequest load{path.c_str(), root.c_str(), 0, 0};
     QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), c.made.c_str(), err);
     ASSERT_EQ(err, 0u);
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);

@@ -383,7 +383,7 @@ TEST_F(ChainFile, MembersNotFoundAreKeptAndWrittenBack) {
 TEST_F(ChainFile, FailuresSayWhatAndWhich) {
   pyxtest::CapturePosts(false);
   QoErr e = 0;
-  QoTDbLoadRequest req{nullptr, dir.c_str(), 0, 0};
+  QoTLoadRequest req{nullptr, dir.c_str(), 0, 0};
   ASSERT_TRUE(New("Chain", "x"));
   const std::string x = P("Chain/x");
   req.path = x.c_str();

@@ -27,7 +27,7 @@ struct Req : chtest::Request {
 struct Rows {
   std::vector<double> t, a, r1;
 };
-Rows Read(const QoTRpDataAnswer* a, int32_t piece) {
+Rows Read(const QoTRpDataResult* a, int32_t piece) {
   Rows out;
   auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[piece]);
   auto* rows = static_cast<const QoTList*>(rec->extra);
@@ -51,13 +51,13 @@ class ChainAngleReports : public chtest::World {
     Objects();
     Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   }
-  QoTRpDataAnswer* Ask(const char* service, const QoTRpDataRequest* rq,
+  QoTRpDataResult* Ask(const char* service, const QoTRpDataRequest* rq,
                        const char* rel = "Chain/fsf") {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
-  static void Free(QoTRpDataAnswer* a) {
+  static void Free(QoTRpDataResult* a) {
     QoErr e = 0;
     if (a && a->head == 2) {
       for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
@@ -72,7 +72,7 @@ class ChainAngleReports : public chtest::World {
 
 TEST_F(ChainAngleReports, SeriesAndTheGroupsSampling) {
   QoTRpDataRequest describe{};
-  QoTRpDataAnswer* d = Ask("AngleBetween", &describe);
+  QoTRpDataResult* d = Ask("AngleBetween", &describe);
   ASSERT_NE(d, nullptr);
   auto* groups = reinterpret_cast<const QoTList*>(d->head);
   ASSERT_NE(groups, nullptr);
@@ -86,7 +86,7 @@ TEST_F(ChainAngleReports, SeriesAndTheGroupsSampling) {
 
   const Iv& s = Strand()[0];
   Req r({{s.start, s.stop}}, "Granularity Determined");
-  QoTRpDataAnswer* a = Ask("AngleBetween", &r.rq);
+  QoTRpDataResult* a = Ask("AngleBetween", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);  // "Strand Name" asked: one list
   ASSERT_EQ(a->list->count, 1);
@@ -129,7 +129,7 @@ TEST_F(ChainAngleReports, SeriesAndTheGroupsSampling) {
 TEST_F(ChainAngleReports, LimitsCutTheSeriesAtThem) {
   const Iv& s = Strand()[0];
   Req r({{s.start, s.stop}}, "Granularity Determined");
-  QoTRpDataAnswer* a = Ask("AngleBetween", &r.rq);
+  QoTRpDataResult* a = Ask("AngleBetween", &r.rq);
   const Rows all = Read(a, 0);
   Free(a);
   const auto [lo, hi] = std::minmax_element(all.a.begin(), all.a.end());
@@ -165,7 +165,7 @@ TEST_F(ChainAngleReports, LimitsCutTheSeriesAtThem) {
 
 TEST_F(ChainAngleReports, EventsAndMessages) {
   Req r({{0, 10}}, "AOS");
-  QoTRpDataAnswer* a = Ask("EventAngleBetween", &r.rq);
+  QoTRpDataResult* a = Ask("EventAngleBetween", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   // every interval of the strand, also outside the period asked
@@ -238,7 +238,7 @@ Ivs Inner(const Ivs& complete) {
 TEST_F(ChainAngleReports, TheSeriesAndItsLimitCrossingsAgainstTheScript) {
   ASSERT_FALSE(ARef().series.empty());
   Req r(Inner(Strand()), "Granularity Determined");
-  QoTRpDataAnswer* a = Ask("AngleBetween", &r.rq);
+  QoTRpDataResult* a = Ask("AngleBetween", &r.rq);
   ASSERT_NE(a, nullptr);
   std::vector<double> t, v;
   for (int32_t p = 0; p < a->list->count; ++p) {
@@ -281,7 +281,7 @@ TEST_F(ChainAngleReports, TimeOrderedAccessAerAtTheEndsAgainstTheScript) {
   for (const char* n : {"Start Time", "Start Azimuth", "Start Elevation", "Start Range",
                         "Stop Time", "Stop Azimuth", "Stop Elevation", "Stop Range"})
     QoUtListAddEntry(const_cast<char*>(n), r.elements, e);
-  QoTRpDataAnswer* a = Ask("TimeOrdAcc", &r.rq, "Chain/fs");
+  QoTRpDataResult* a = Ask("TimeOrdAcc", &r.rq, "Chain/fs");
   ASSERT_NE(a, nullptr);
   ASSERT_GE(a->list->count, 1);
   auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);

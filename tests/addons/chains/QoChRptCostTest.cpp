@@ -21,7 +21,7 @@ struct ReqChRptCost : chtest::Request {
       : Request(periods, nullptr, names, 30) {}
 };
 
-const QoTRpDataRow* Row(const QoTRpDataAnswer* a, int32_t piece, const char* name) {
+const QoTRpDataRow* Row(const QoTRpDataResult* a, int32_t piece, const char* name) {
   auto* rows = static_cast<const QoTList*>(
       static_cast<const QoTUtInterval*>(a->list->entries[piece])->extra);
   for (int32_t i = 0; i < rows->count; ++i)
@@ -41,13 +41,13 @@ class ChainCostReports : public chtest::World {
     Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
     Make("Chain", "two", {"Facility/Fac1", "Satellite/Sat1"});
   }
-  QoTRpDataAnswer* Ask(const char* service, const QoTRpDataRequest* rq,
+  QoTRpDataResult* Ask(const char* service, const QoTRpDataRequest* rq,
                        const char* rel = "Chain/relay") {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
-  static void Free(QoTRpDataAnswer* a) {
+  static void Free(QoTRpDataResult* a) {
     QoErr e = 0;
     if (a && a->head == 2) {
       for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
@@ -65,7 +65,7 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
   // two periods: numbering per period in Complete Cost Access, across the answer in Cost Data
   const Ivs periods = {{0, cost[1].stop + 1}, {cost[2].start - 1, 86400}};
   ReqChRptCost r(periods, {"Access Number", "Start Time", "Stop Time", "Duration"});
-  QoTRpDataAnswer* a = Ask("CostAcc", &r.rq);
+  QoTRpDataResult* a = Ask("CostAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   ASSERT_EQ(a->list->count, 2);
@@ -106,7 +106,7 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
 TEST_F(ChainCostReports, OnlyChainsOfThreeMembers) {
   ReqChRptCost r({{0, 86400}}, {"Access Number"});
   for (const char* s : {"CostAcc", "CostStrandAcc", "CostData"}) {
-    QoTRpDataAnswer* a = Ask(s, &r.rq, "Chain/two");
+    QoTRpDataResult* a = Ask(s, &r.rq, "Chain/two");
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->head, 2) << s;
     EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]),

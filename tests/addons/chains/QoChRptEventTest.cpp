@@ -19,7 +19,7 @@ using chtest::Ivs;
 using ReqChRptEvent = chtest::Request;
 
 template <class T>
-std::vector<T> Col(const QoTRpDataAnswer* a, const char* name) {
+std::vector<T> Col(const QoTRpDataResult* a, const char* name) {
   std::vector<T> out;
   auto* set = static_cast<const QoTRpDataSet*>(a->list->entries[0]);
   auto* rows =
@@ -40,12 +40,12 @@ class ChainEventReports : public chtest::World {
     Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
     Make("Chain", "ss", {"Satellite/Sat1", "Satellite/Sat4"});
   }
-  QoTRpDataAnswer* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
+  QoTRpDataResult* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
-  static void Free(QoTRpDataAnswer* a) {
+  static void Free(QoTRpDataResult* a) {
     QoErr e = 0;
     if (a && a->head == 2) {
       for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
@@ -66,7 +66,7 @@ TEST_F(ChainEventReports, OneEventPerPiece) {
                                           "Elevation",   "Range",     "Solar Elev",
                                           "From Lat",    "From Pass", "To Pass"};
   ReqChRptEvent aos(periods, "AOS", names);
-  QoTRpDataAnswer* a = Ask("Chain/fs", "EventData", &aos.rq);
+  QoTRpDataResult* a = Ask("Chain/fs", "EventData", &aos.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
   EXPECT_STREQ(static_cast<QoTRpDataSet*>(a->list->entries[0])->name, "Fac1 to Sat1");
@@ -100,7 +100,7 @@ TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
   ReqChRptEvent r({{0, 86400}}, nullptr,
                   {"Strand Name", "Time of Closest Approach", "Range", "From Object-vX",
                    "To Object-vX", "To Object-vY", "To Object-X"});
-  QoTRpDataAnswer* a = Ask("Chain/fs", "TCAEphData", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/fs", "TCAEphData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
   const auto fv = Col<double>(a, "From Object-vX");
@@ -139,7 +139,7 @@ TEST_F(ChainEventReports, SunElevationAtTheGroundEndAgainstErfa) {
     for (const auto& [group, end] : {std::pair{"AOS", 0}, std::pair{"LOS", 1}}) {
       SCOPED_TRACE(std::string(chain) + " " + group);
       ReqChRptEvent r({{0, 86400}}, group, {"ETime", "Solar Elev"});
-      QoTRpDataAnswer* a = Ask(chain, "EventData", &r.rq);
+      QoTRpDataResult* a = Ask(chain, "EventData", &r.rq);
       ASSERT_NE(a, nullptr);
       ASSERT_EQ(a->head, 1);
       const auto t = Col<double>(a, "ETime");

@@ -39,12 +39,12 @@ class ChainLinkReports : public chtest::World {
     World::SetUp();
     Objects();
   }
-  QoTRpDataAnswer* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
+  QoTRpDataResult* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
-  static void Free(QoTRpDataAnswer* a) {
+  static void Free(QoTRpDataResult* a) {
     QoErr e = 0;
     if (a && a->head == 2) {
       for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
@@ -54,7 +54,7 @@ class ChainLinkReports : public chtest::World {
       QoRpDataAnswerFree(a, 0, e);
     }
   }
-  static std::string MessageOf(const QoTRpDataAnswer* a) {
+  static std::string MessageOf(const QoTRpDataResult* a) {
     return a && a->head == 2 ? static_cast<const char*>(a->list->entries[0]) : "(no message)";
   }
 };
@@ -64,7 +64,7 @@ TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
   QoTRpDataRequest describe{};
   QoErr e = 0;
   auto* mine = Ask("Chain/fs", "ChainAccessData", &describe);
-  auto* theirs = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* theirs = reinterpret_cast<QoTRpDataResult*>(
       QoIvInviewData(nullptr, 0, reinterpret_cast<QoWord>(&describe), e));
   ASSERT_NE(mine, nullptr);
   ASSERT_NE(theirs, nullptr);
@@ -77,7 +77,7 @@ TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
   // the strand's whole access, also outside the period asked
   ReqChRptLink r({{0, 10}}, {"Start Time", "Stop Time"});
   QoTList* asked = r.rq.intervals;
-  QoTRpDataAnswer* a = Ask("Chain/fs", "ChainAccessData", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/fs", "ChainAccessData", &r.rq);
   EXPECT_EQ(r.rq.intervals, asked);
   EXPECT_EQ(r.rq.second.kind, QO_RP_SECOND_NONE);
   ASSERT_NE(a, nullptr);
@@ -106,7 +106,7 @@ TEST_F(ChainLinkReports, RangeOfEachLinkOnce) {
   Make("Constellation", "ends", {"Facility/Fac2", "Satellite/Sat2"});
   Make("Chain", "c", {"Facility/Fac1", "Satellite/Sat1", "Constellation/ends"});
   ReqChRptLink r({{0, 86400}}, {"Time", "Strand Name", "Range"});
-  QoTRpDataAnswer* a = Ask("Chain/c", "ChainRangeData", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/c", "ChainRangeData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
   std::vector<std::string> names;
@@ -128,7 +128,7 @@ TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
   Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
   Make("Chain", "b", {"Facility/Fac1", "Constellation/con"});
   ReqChRptLink r({{0, 86400}}, {"Time", "Number Of Accesses", "Access Objects"});
-  QoTRpDataAnswer* a = Ask("Chain/b", "BaseObjectData", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/b", "BaseObjectData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);
@@ -173,7 +173,7 @@ TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromIts
   std::vector<const char*> names;
   for (const std::string& n : elements) names.push_back(n.c_str());
   ReqChRptLink r({{0, 86400}}, names);
-  QoTRpDataAnswer* chain = Ask("Chain/fs", services[0].c_str(), &r.rq);
+  QoTRpDataResult* chain = Ask("Chain/fs", services[0].c_str(), &r.rq);
   ASSERT_NE(chain, nullptr);
   ASSERT_EQ(chain->head, 1) << MessageOf(chain);
   ASSERT_EQ(chain->list->count, 1);
@@ -190,7 +190,7 @@ TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromIts
   const std::string access = path;
   QoMMemFree(path, e);
   ReqChRptLink ar({{0, 86400}}, names);
-  QoTRpDataAnswer* own = reinterpret_cast<QoTRpDataAnswer*>(
+  QoTRpDataResult* own = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(access.c_str(), QO_LOCAL, "InviewAER", reinterpret_cast<QoWord>(&ar.rq), e));
   ASSERT_NE(own, nullptr);
   ASSERT_EQ(own->head, 0) << MessageOf(own);

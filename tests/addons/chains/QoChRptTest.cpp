@@ -77,12 +77,12 @@ class ChainReports : public chtest::World {
     Objects();
     Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   }
-  QoTRpDataAnswer* Ask(const std::string& rel, const char* service, const QoTRpDataRequest* rq) {
+  QoTRpDataResult* Ask(const std::string& rel, const char* service, const QoTRpDataRequest* rq) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(
+    return reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
-  static void Free(QoTRpDataAnswer* a, int32_t describe = 0) {
+  static void Free(QoTRpDataResult* a, int32_t describe = 0) {
     QoErr e = 0;
     if (a && a->head == 2) {
       for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
@@ -92,7 +92,7 @@ class ChainReports : public chtest::World {
     }
     if (a) QoRpDataAnswerFree(a, describe, e);
   }
-  static std::string MessageOf(const QoTRpDataAnswer* a) {
+  static std::string MessageOf(const QoTRpDataResult* a) {
     if (!a || a->head != 2 || a->list->count != 1) return "(no message)";
     return static_cast<const char*>(a->list->entries[0]);
   }
@@ -109,7 +109,7 @@ TEST_F(ChainReports, DescriptionsAsTheTablesGiveThem) {
   QoTRpDataRequest rq{};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.service);
-    QoTRpDataAnswer* a = Ask("Chain/fsf", c.service, &rq);
+    QoTRpDataResult* a = Ask("Chain/fsf", c.service, &rq);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->head, 0);  // no groups
     ASSERT_EQ(a->list->count, static_cast<int32_t>(c.rows->size()));
@@ -136,7 +136,7 @@ TEST_F(ChainReports, CompleteAndStrandRowsCutToTheRequest) {
   const Ivs periods = {{ref[0].start - 100, ref[0].start + 50},
                        {ref[1].start - 10, ref[2].stop + 10}};
   Request r(periods, {"Access Number", "Start Time", "Stop Time", "Duration"});
-  QoTRpDataAnswer* a = Ask("Chain/fsf", "CompleteAcc", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/fsf", "CompleteAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   ASSERT_EQ(a->list->count, 2);
@@ -175,7 +175,7 @@ TEST_F(ChainReports, CompleteAndStrandRowsCutToTheRequest) {
 TEST_F(ChainReports, ObjectTablesByDisplayName) {
   Make("Chain", "cam", {"Facility/Fac1", "Satellite/Sat1", "Satellite/Sat1/Sensor/Cam"});
   Request r({{0, 86400}}, {"Start Time", "Stop Time"});
-  QoTRpDataAnswer* a = Ask("Chain/cam", "ObjectAcc", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/cam", "ObjectAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
   std::vector<std::string> titles;
@@ -198,7 +198,7 @@ TEST_F(ChainReports, TimeOrderedAccessWithTheEndsSeenFromEachOther) {
   Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
   Request r({{0, 86400}}, {"Access Number", "Strand Name", "Start Elevation", "Stop Elevation",
                            "Start Range", "Duration"});
-  QoTRpDataAnswer* a = Ask("Chain/fs", "TimeOrdAcc", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/fs", "TimeOrdAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);
@@ -227,7 +227,7 @@ TEST_F(ChainReports, TimeOrderedAccessWithTheEndsSeenFromEachOther) {
 TEST_F(ChainReports, NoAccessFoundAfterACancelOrOutsideEveryAccess) {
   Request r({{0, 86400}}, {"Start Time"});
   pcttest::Install(1);
-  QoTRpDataAnswer* a = Ask("Chain/fsf", "CompleteAcc", &r.rq);
+  QoTRpDataResult* a = Ask("Chain/fsf", "CompleteAcc", &r.rq);
   EXPECT_EQ(MessageOf(a), "No Access Found");
   EXPECT_EQ(Ch("Chain/fsf")->computed, 0);
   Free(a);

@@ -394,7 +394,7 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
   for (const char* service : {"LLAContours", "LLRContours"}) {
     const bool lla = service[2] == 'A';
     QoTRpDataRequest rq{};
-    auto* d = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* d = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->list->count, 4);
@@ -410,7 +410,7 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
       QoUtListAddEntry(const_cast<char*>(nm), names, e);
     rq.wantData = 1;
     rq.elements = names;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->head, 1);

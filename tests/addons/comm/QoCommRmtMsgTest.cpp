@@ -376,13 +376,13 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   QoUtListDelete(avail, e);
   // the describe answer of one hop: Time first, the loss labels after the transmitter group
   QoErr de = 0;
-  auto* d = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(1, de));
+  auto* d = reinterpret_cast<QoTRpDataResult*>(QoCoLinkElements(1, de));
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[0])->name, "Time");
   EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[9])->name, "Free Space Loss");
   EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[9])->title, "Free Space Loss (dB)");
   QoRpDataAnswerFree(d, 1, de);
-  auto* two = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(2, de));
+  auto* two = reinterpret_cast<QoTRpDataResult*>(QoCoLinkElements(2, de));
   EXPECT_STREQ(static_cast<QoTRpDataElem*>(two->list->entries[1])->name, "Xmtr Power1");
   QoRpDataAnswerFree(two, 1, de);
 
@@ -613,7 +613,7 @@ std::vector<std::string> PropNames(const std::string& path,
   QoTRpDataRequest rq{};
   rq.wantData = 1;
   rq.elements = names;
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(path.c_str(), QO_LOCAL, "BasicProps", reinterpret_cast<QoWord>(&rq), e));
   // one piece of rows, as every provider answers the report engine
   EXPECT_TRUE(a && a->head == 0 && a->list && a->list->count == 1);
@@ -679,7 +679,7 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   ASSERT_NE(avail, nullptr);
   // the describe answer names both hops
   QoTRpDataRequest rq{};
-  auto* d = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* d = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
   ASSERT_NE(d, nullptr);
   bool hop2 = false;
@@ -696,7 +696,7 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   rq.intervals = avail;
   rq.elements = names;
   rq.step = &step;
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->head, 1);

@@ -95,7 +95,7 @@ class Radio : public pyxtest::ObjectTest {
                                      (p.find("Transmitter") != std::string::npos ? ".x" : ".r"));
   }
   QoErr Load(const std::string& p, const std::string& dir) {
-    QoTDbLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
+    QoTLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
     QoErr e = 0;
     ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), e);
     return e;

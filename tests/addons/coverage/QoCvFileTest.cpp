@@ -53,7 +53,7 @@ class CvFile : public CoverageWorld {
     QoErr e = 0;
     if (Exists(p)) QoUtUnloadInst(p.c_str(), e);
     QoUtCreateInst(kCovSlot.c_str(), name.c_str(), e);
-    QoTDbLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
+    QoTLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
     err = 0;
     ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
     QoErr pe = 0;

@@ -47,7 +47,7 @@ SatRows FixedPosition(const std::string& path, const std::string& name, double s
   QoUtListAddEntry(iv, ivs, err);
   double step = kStep;
   QoTRpDataRequest req{1, ivs, &step, "Fixed", names, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* a = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(path.c_str(), QO_LOCAL, "CartPos", reinterpret_cast<QoWord>(&req), err));
   EXPECT_EQ(err, 0u) << path;
   SatRows out{name, {}};

@@ -126,7 +126,7 @@ TEST_F(Fom, TheFileKeepsTypeSettingsAndASmallThreshold) {
       << first;
   QoUtUnloadInst(path.c_str(), err);
   fm = Make("gaps", err);
-  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  QoTLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   ASSERT_EQ(err, 0u);
   ASSERT_NE(fm->type, nullptr);
@@ -261,7 +261,7 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   QoUtUnloadInst(path.c_str(), err);
   fm = Make("g", err);
   ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
-  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  QoTLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   ASSERT_EQ(err, 0u);
   g = fm->gfx;
@@ -591,7 +591,7 @@ TEST_F(Fom, YesNoAndPrefixRulesOfTheFile) {
       {"Attributes", "StaticMarkerStyle 4x", &g->staticMarker, 3, 3},
       {"Attributes", "StaticMarkerStyle 5", &g->staticMarker, 3, 5},
   };
-  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  QoTLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
   for (const Case& c : cases) {
     *c.field = c.before;
     apptest::WriteFile(dir + "/w.fm", std::string("pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN ") +

@@ -45,13 +45,13 @@ struct Request {
 
 // The answer of a provider, freed at the end of the scope.
 struct Answer {
-  QoTRpDataAnswer* a = nullptr;
+  QoTRpDataResult* a = nullptr;
   bool describe = false;
   Answer(const std::string& path, const char* service, Request& r, bool describeCall = false)
       : describe(describeCall) {
     r.rq.wantData = describeCall ? 0 : 1;
     QoErr err = 0;
-    a = reinterpret_cast<QoTRpDataAnswer*>(
+    a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), err));
     EXPECT_EQ(err, 0u) << service;
   }

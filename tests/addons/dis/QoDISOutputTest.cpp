@@ -81,7 +81,7 @@ class Output : public DisWorld {
     EXPECT_EQ(Say("NEW / */Aircraft " + name + "\n"), "ACK");
     QoTVehicle* v = Veh("Aircraft/" + name);
     QoErr e = 0;
-    QoVeSetDeadReckonPath(v, 1000, e);
+    QoVeSetDeadReckon(v, 1000, e);
     for (const QoTDeadReckonSeg& s : segs) QoVeDeadReckonAddState(v, &s, e);
     // the attitude of the track's own states; the aircraft's law parameters go
     QoMMemFree(v->attitude.params, e);

@@ -60,7 +60,7 @@ class Records : public DisWorld {
     e = 0;
     QoUtCreateInst("/Application/PYX/Scenario", "s1", e);
     ASSERT_EQ(e, 0u);
-    QoTDbLoadRequest req{distest::kScen, dir.c_str(), 0, 0};
+    QoTLoadRequest req{distest::kScen, dir.c_str(), 0, 0};
     Exec(distest::kScen, QO_LOCAL, "Load", reinterpret_cast<QoWord>(&req), nullptr, e);
     ASSERT_EQ(e, 0u);
     Exec(distest::kScen, QO_DOWN, "LoadPP", 0, nullptr, e);

@@ -30,7 +30,7 @@ class VehicleIn : public DisWorld {
     ASSERT_EQ(Say("NEW / */Aircraft A_1_1_1\n"), "ACK");
     v = Veh("Aircraft/A_1_1_1");
     QoErr e = 0;
-    QoVeSetDeadReckonPath(v, Info()->maxDrElSets, e);
+    QoVeSetDeadReckon(v, Info()->maxDrElSets, e);
   }
   // A PDU of the type at epoch seconds t, as the receive record holds it after decoding.
   int32_t Take(int32_t type, double t, double x = 7.0e5, uint32_t appearance = 0) {
@@ -94,7 +94,7 @@ TEST_F(VehicleIn, EntityStatesInTimeOrderBecomeStatesOfThePath) {
 
 TEST_F(VehicleIn, ThePathKeepsItsMostStatesAndDropsTheOldest) {
   QoErr e = 0;
-  QoVeSetDeadReckonPath(v, 3, e);
+  QoVeSetDeadReckon(v, 3, e);
   for (int k = 0; k < 5; ++k) ASSERT_EQ(Take(1, 100.0 + k), 0);
   EXPECT_EQ(Segments(v), 3);
   EXPECT_DOUBLE_EQ(Nth(1)->time, 102.0);
@@ -180,7 +180,7 @@ TEST_F(VehicleIn, PositionAfterTheLastReportIsTheExtrapolatedState) {
     if (code != lastCode) {
       // a fresh path holding one report of this algorithm
       QoErr e = 0;
-      QoVeSetDeadReckonPath(v, Info()->maxDrElSets, e);
+      QoVeSetDeadReckon(v, Info()->maxDrElSets, e);
       QoTDISPdu* pdu = Info()->rxPdu;
       pdu->rec = QoTDISPduRec{};
       pdu->rec.type = 1;

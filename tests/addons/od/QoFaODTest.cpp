@@ -39,11 +39,11 @@ class FaOD : public World {
     QoErr e = 0;
     return reinterpret_cast<QoTFacility*>(QoUtGetInstData(p.c_str(), e));
   }
-  static std::vector<QoTODMeasBias> Biases(const QoTODFacility* od) {
-    std::vector<QoTODMeasBias> v;
+  static std::vector<QoTODBias> Biases(const QoTODFacility* od) {
+    std::vector<QoTODBias> v;
     QoErr e = 0;
     for (int32_t i = 1; od->biases && i <= QoUtListNumEntries(od->biases, e); ++i)
-      v.push_back(*static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(i, od->biases, e)));
+      v.push_back(*static_cast<QoTODBias*>(QoUtListGetNthEntry(i, od->biases, e)));
     return v;
   }
 };

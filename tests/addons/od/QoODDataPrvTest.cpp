@@ -91,7 +91,7 @@ class Request {
   }
   Answer Send(const std::string& path, const char* service) {
     QoErr e = 0;
-    auto* r = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* r = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&req_), e));
     EXPECT_EQ(e, 0u) << service;
     Answer a;
@@ -120,10 +120,10 @@ class Request {
 
 // A description as one text: "name[*]:type:dim|...", groups first ("{a,b}").
 std::string Description(const std::string& path, const char* service,
-                        QoTRpDataAnswer** keep = nullptr) {
+                        QoTRpDataResult** keep = nullptr) {
   QoTRpDataRequest rq{};
   QoErr e = 0;
-  auto* r = reinterpret_cast<QoTRpDataAnswer*>(
+  auto* r = reinterpret_cast<QoTRpDataResult*>(
       ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   if (!r) return "<none>";
   std::string s;
@@ -176,14 +176,15 @@ class Providers : public odtest::World {
     ASSERT_EQ(e, 0u);
     QoUtListDelete(set, e);
   }
-  static QoTODResidual* Block(int32_t code, int32_t arc, int32_t global, std::vector<int32_t> sats,
-                              std::vector<int32_t> stas, size_t points = 2) {
-    auto* b = new QoTODResidual;
+  static QoTODResidBlock* Block(int32_t code, int32_t arc, int32_t global,
+                                std::vector<int32_t> sats, std::vector<int32_t> stas,
+                                size_t points = 2) {
+    auto* b = new QoTODResidBlock;
     b->measCode = code, b->arcIter = arc, b->globalIter = global;
     for (size_t k = 0; k < 3; ++k)
       b->sats[k] = k < sats.size() ? sats[k] : 0, b->stas[k] = k < stas.size() ? stas[k] : 0;
     for (size_t k = 0; k < points; ++k) {
-      QoTODResidualPoint p;
+      QoTODResidObs p;
       p.time = 60.0 * double(k), p.observed = 1000.0 + double(k), p.residual = 2.0 + double(k),
       p.ratio = 0.5;
       p.elevation = 0.25, p.edited = k == 1, p.belowMin = k == 2;
@@ -269,7 +270,7 @@ TEST_F(Providers, EveryDescriptionHasItsElementsInOrder) {
 }
 
 TEST_F(Providers, TwoDescriptionsAreIndependent) {
-  QoTRpDataAnswer *a = nullptr, *b = nullptr;
+  QoTRpDataResult *a = nullptr, *b = nullptr;
   Description(kSc, "Residuals", &a);
   Description(kSc, "Residuals", &b);
   ASSERT_TRUE(a && b);
@@ -498,9 +499,9 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
       {{12, 0, 0}, {7, 0, 0}, "f1", "s1"},
       {{0, 12, 0}, {0, 0, 7}, "none  f1", "none  s1"},
       {{99, 0, 0}, {99, 7, 0}, "Object not in PYX", "Object not in PYX  s1"}};
-  QoTODTrkElement** tail = &s->elements;
+  QoTODTrkBlock** tail = &s->elements;
   for (size_t k = 0; k < blocks.size(); ++k) {
-    auto* el = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));
+    auto* el = static_cast<QoTODTrkBlock*>(QoMMemAlloc(1, sizeof(QoTODTrkBlock), e));
     el->number = int32_t(k) + 1, el->ninth = k == 0 ? 17 : k == 1 ? 0 : 51;
     std::strcpy(el->start, k == 0 ? odtest::kEpoch : " 1 Jul 2007 13:00:00.00");
     std::strcpy(el->stop, " 1 Jul 2007 14:00:00.00");
@@ -617,7 +618,7 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   QoTODScenario* sc = Sc();
   sc->lastArcIter = 1, sc->lastGlobalIter = 1;
   auto summ = [&](int32_t kind, int32_t arc) {
-    auto* s = new QoTODResidualSumm;
+    auto* s = new QoTODResidSumm;
     s->kind = kind, s->arcIter = arc, s->globalIter = 1, s->v2 = 10, s->v3 = 0.1, s->v4 = 1.1,
     s->v5 = 9, s->v6 = 2, s->v7 = 3, s->measCode = 52;
     Append(sc->residualSumms, QoScODResidualSummFree, s);
@@ -730,7 +731,7 @@ TEST_F(Providers, ConvergenceSummaryOpenings) {
   EXPECT_TRUE(a.sets[0].rows.empty());
 
   auto it = [&](int32_t global, int32_t arc, int32_t converged, double rms) {
-    auto* x = new QoTODIteration;
+    auto* x = new QoTODConvIter;
     x->globalIter = global, x->arcIter = arc, x->converged = converged, x->wrms = rms;
     Append(sc->iterations, QoScODIterationFree, x);
   };
@@ -912,6 +913,7 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
     int32_t dist;
     std::vector<std::string> lines;
   };
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): each printed line is split over two literals
   const std::vector<Cov> covs = {
       // printed by Python's %-formatting with the unit texts of metres (kilometres) and seconds
       {3,
@@ -945,6 +947,7 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
         "Z VEL                                                                                     "
         "                        0.021  km^2/sec^2"}},
   };
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   for (const Cov& c : covs) {
     Units(c.dist, 60);
     a = Request({"Covariance Matrix"}).Send(sat, "OrbitDet");
@@ -993,7 +996,7 @@ TEST_F(Providers, FacilityBiasesInTheScenarioUnits) {
   od->biases = nullptr;
   EXPECT_TRUE(Request({"Bias"}).Send(fac, "BiasData").none);
   auto bias = [&](int32_t code, int32_t kind, double v, int32_t window) {
-    auto* b = static_cast<QoTODMeasBias*>(QoMMemAlloc(1, sizeof(QoTODMeasBias), e));
+    auto* b = static_cast<QoTODBias*>(QoMMemAlloc(1, sizeof(QoTODBias), e));
     b->measType = code, b->kind = kind, b->value = v, b->sigma = v / 10, b->window = window,
     b->start = 60, b->stop = 120;
     b->passByPass = kind == 0;

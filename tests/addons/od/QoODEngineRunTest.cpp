@@ -236,7 +236,7 @@ TEST_F(Formatting, SevenFilesMakeTwoBatchesAndOneMergedFile) {
   EXPECT_STREQ(s->latest, " 1 Jul 2007 12:32:01.00");
   // passes numbered on across the batches
   int n = 0, last = 0;
-  for (const QoTODTrkElement* el = s->elements; el; el = el->next, ++n) {
+  for (const QoTODTrkBlock* el = s->elements; el; el = el->next, ++n) {
     EXPECT_GT(el->number, last);
     last = el->number;
   }
@@ -363,7 +363,7 @@ TEST_F(FakeTdf, RunAndSummaryFilesAsTheReadersTakeThem) {
   EXPECT_EQ(ids(s.satellites), (std::vector<int32_t>{1001, 1002, 1003, 1004}));
   EXPECT_EQ(ids(s.measurements), (std::vector<int32_t>{51, 52, 17, 18}));
   std::vector<std::string> starts;
-  for (const QoTODTrkElement* el = s.elements; el; el = el->next) starts.push_back(el->start);
+  for (const QoTODTrkBlock* el = s.elements; el; el = el->next) starts.push_back(el->start);
   // 05 is 2005, not 1905
   EXPECT_EQ(starts, (std::vector<std::string>{"15 Mar 1999 12:00:00.00", "15 Mar 2005 13:00:00.00",
                                               "15 Mar 2005 14:00:00.00"}));

@@ -183,8 +183,8 @@ TEST_F(Rmt, FacilityCommands) {
                {"HELLO 1", 3, NO, "Missing Parameter", nullptr},
            });
   QoErr e = 0;
-  auto* b0 = static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(1, fa->biases, e));
-  auto* b1 = static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(2, fa->biases, e));
+  auto* b0 = static_cast<QoTODBias*>(QoUtListGetNthEntry(1, fa->biases, e));
+  auto* b1 = static_cast<QoTODBias*>(QoUtListGetNthEntry(2, fa->biases, e));
   EXPECT_EQ(b0->kind, 900);
   EXPECT_EQ(b0->window, 1);
   EXPECT_EQ(b0->start, 3600.0);

@@ -144,7 +144,7 @@ class Truthful : public World {
     rq.wantData = 1;
     rq.elements = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
     for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), rq.elements, e);
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+    auto* a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(odtest::kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     std::vector<Set> out;
     for (int32_t i = 1; a && i <= QoUtListNumEntries(a->list, e); ++i) {
@@ -562,8 +562,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     const std::vector<Line> lines = TrackLines(seed);
     size_t edited = 0, points = 0;
     for (int32_t i = 1; sc->residuals && i <= QoUtListNumEntries(sc->residuals, e); ++i) {
-      auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, sc->residuals, e));
-      for (const QoTODResidualPoint& p : b->points) {
+      auto* b = static_cast<QoTODResidBlock*>(QoUtListGetNthEntry(i, sc->residuals, e));
+      for (const QoTODResidObs& p : b->points) {
         ++points;
         edited += p.edited;
       }
@@ -573,9 +573,9 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
       const Line& l = lines[size_t(k - 1)];
       bool found = false;
       for (int32_t i = 1; i <= QoUtListNumEntries(sc->residuals, e); ++i) {
-        auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, sc->residuals, e));
+        auto* b = static_cast<QoTODResidBlock*>(QoUtListGetNthEntry(i, sc->residuals, e));
         if (b->measCode != l.code || b->stas[0] != l.sta) continue;
-        for (const QoTODResidualPoint& p : b->points)
+        for (const QoTODResidObs& p : b->points)
           if (std::fabs(p.time - l.t) < 0.01) {
             found = true;
             EXPECT_TRUE(p.edited) << "outlier at line " << k;
@@ -636,9 +636,9 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
   QoErr e = 0;
   size_t below = 0;
   for (int32_t i = 1; i <= QoUtListNumEntries(Sc()->residuals, e); ++i) {
-    auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, Sc()->residuals, e));
+    auto* b = static_cast<QoTODResidBlock*>(QoUtListGetNthEntry(i, Sc()->residuals, e));
     if (b->stas[0] != 13) continue;
-    for (const QoTODResidualPoint& p : b->points) {
+    for (const QoTODResidObs& p : b->points) {
       if (p.elevation < 15.0 * 0.017453292519943295) {
         ++below;
         EXPECT_TRUE(p.edited);

@@ -132,14 +132,14 @@ TEST_F(Printout, EstimatesResidualsAndSummaries) {
   EXPECT_EQ(est[3]->leadingInt, 4);
   EXPECT_EQ(est[3]->value1, 20.0);
   EXPECT_EQ(est[3]->finalValue, 19.5);
-  const auto res = All<QoTODResidual>(sc->residuals);
+  const auto res = All<QoTODResidBlock>(sc->residuals);
   ASSERT_EQ(res.size(), 3u);
   // sorted by code: 51, then the exact ten-character name 81, then the eight-character one (100)
   EXPECT_EQ(res[0]->measCode, 51);
   EXPECT_EQ(res[1]->measCode, 81);
   EXPECT_EQ(res[2]->measCode, 100);
   ASSERT_EQ(res[0]->points.size(), 2u);
-  const QoTODResidualPoint &a = res[0]->points[0], &b = res[0]->points[1];
+  const QoTODResidObs &a = res[0]->points[0], &b = res[0]->points[1];
   EXPECT_EQ(a.observed, 1234500.0);
   EXPECT_EQ(b.residual, 1e+99) << "asterisks";
   EXPECT_TRUE(b.edited);
@@ -147,11 +147,11 @@ TEST_F(Printout, EstimatesResidualsAndSummaries) {
   // a two-digit 99 and a four-digit 2005: six years apart, and 05 is 2005
   EXPECT_NEAR(b.time - a.time, (365.0 * 6 + 2) * 86400.0, 1.0);
   EXPECT_NEAR(res[1]->points[0].time, b.time, 1e-6);
-  const auto sum = All<QoTODResidualSumm>(sc->residualSumms);
+  const auto sum = All<QoTODResidSumm>(sc->residualSumms);
   ASSERT_EQ(sum.size(), 1u);
   EXPECT_EQ(sum[0]->measCode, 51);
   EXPECT_EQ(sum[0]->v5, 40);
-  const auto it = All<QoTODIteration>(sc->iterations);
+  const auto it = All<QoTODConvIter>(sc->iterations);
   ASSERT_EQ(it.size(), 1u);
   EXPECT_EQ(it[0]->kind, 0);
   EXPECT_EQ(it[0]->wrms, 1.02);

@@ -248,7 +248,7 @@ TEST_F(ScOD, PropagationInputsAndTheirExclusionFlags) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(std::string(r.scratchDir).rfind(QoUtGetTempDir(e), 0), 0u);
-  QoODPropRequestFree(&r);
+  QoODFreePropRequest(&r);
   ExecFirst(kSc, QO_LOCAL, "KelmPropInputs", 0, e);
   EXPECT_EQ(e, static_cast<QoErr>(-1));
 }

@@ -400,7 +400,7 @@ TEST_F(OdPages, BiasRowsDefaultsOrderAndUnknownCodes) {
   QoErr e0 = 0;
   ASSERT_EQ(QoUtListNumEntries(od->biases, e0), 3);
   QoErr e = 0;
-  auto* first = static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(1, od->biases, e));
+  auto* first = static_cast<QoTODBias*>(QoUtListGetNthEntry(1, od->biases, e));
   EXPECT_EQ(first->kind, 900);
   EXPECT_EQ(first->measType, 0);
   EXPECT_EQ(b->current, 1);
@@ -425,7 +425,7 @@ TEST_F(OdPages, BiasRowsDefaultsOrderAndUnknownCodes) {
   Close(f, "KelmBias", rec);
 
   // a code outside the 20 items is shown as it is and kept by a later edit
-  auto* m = QoMMemNew<QoTODMeasBias>(e);
+  auto* m = QoMMemNew<QoTODBias>(e);
   m->measType = 77;
   m->sigma = 5;
   QoUtListAddEntry(m, od->biases, e);
@@ -440,7 +440,7 @@ TEST_F(OdPages, BiasRowsDefaultsOrderAndUnknownCodes) {
   Reload(f);
   od = Ext<QoTODFacility>(f);
   ASSERT_EQ(QoUtListNumEntries(od->biases, e), 1);
-  m = static_cast<QoTODMeasBias*>(QoUtListGetNthEntry(1, od->biases, e));
+  m = static_cast<QoTODBias*>(QoUtListGetNthEntry(1, od->biases, e));
   EXPECT_EQ(m->measType, 77);
   EXPECT_EQ(m->sigma, 6);
 }

@@ -91,7 +91,7 @@ class RadarObject : public pyxtest::PostsTest {
     ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
   }
   static void Load(const std::string& path, const std::string& dir, QoErr& err) {
-    QoTDbLoadRequest req{path.c_str(), dir.c_str(), 1, 0};
+    QoTLoadRequest req{path.c_str(), dir.c_str(), 1, 0};
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   }
   // Reads a hand-written radar file into r1.

@@ -53,12 +53,12 @@ struct Request : chtest::Request {
 
 // A provider's answer, freed with it.
 struct Answer {
-  QoTRpDataAnswer* a = nullptr;
+  QoTRpDataResult* a = nullptr;
   int32_t describe = 0;
   Answer(const std::string& path, const char* service, const QoTRpDataRequest& rq)
       : describe(!rq.wantData) {
     QoErr e = 0;
-    a = reinterpret_cast<QoTRpDataAnswer*>(
+    a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   }
   ~Answer() {

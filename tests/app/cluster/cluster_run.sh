@@ -107,6 +107,11 @@ for n in 1 2 3; do
         || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
     done
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
+    # rank 0 propagated its share of the kept satellites and installed the others' states
+    line=$(grep -m1 "satellites shared out propagated by this process" "$out/np$n.log" || true)
+    read -r mine total <<<"$(sed -n 's/.* \([0-9]*\) of the \([0-9]*\) satellites shared out.*/\1 \2/p' <<<"$line")"
+    { [ "${total:-0}" -ge "$n" ] && [ "${mine:-0}" -gt 0 ] && [ "$mine" -le $(((total + n - 1) / n)) ]; } \
+      || fail "mpirun -np $n: rank 0 did not propagate a share of the kept satellites (\"$line\")"
     # rank 0 date-tested its share of the catalogue, not the whole of it
     whole=$(sed -n 's/.* \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p' "$out/alone.log" | head -1)
     part=$(sed -n "s/.*Of this process's share, \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p" "$out/np$n.log" | head -1)

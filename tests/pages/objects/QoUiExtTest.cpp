@@ -112,7 +112,7 @@ TEST_F(UiExt, AFacilitysIconGoesThroughSaveAndLoadAndNoIconWritesNoLine) {
   EXPECT_NE(text.find("\t\ticon\t\tmy icons/dish.bmp\n"), std::string::npos) << text;
   std::filesystem::copy_file(dir + "/Canberra.f", dir + "/Again.f");
   const std::string again = Make(P("Facility/Again"));
-  QoTDbLoadRequest load{again.c_str(), dir.c_str(), 0, 0};
+  QoTLoadRequest load{again.c_str(), dir.c_str(), 0, 0};
   ExecFirst(again.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), e);
   EXPECT_EQ(e, 0u);
   ASSERT_NE(Icon(again), nullptr);

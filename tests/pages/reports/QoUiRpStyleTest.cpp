@@ -646,7 +646,7 @@ QoWord RpGDefAnglesSvc(const char*, QoWord, QoWord arg, QoErr& err) {
                                    {"Range", 0, 0, 0},
                                    {"Hidden", 0, 3, 0}};
   QoWord a = RpStyleDescribe(arg, d, 5);
-  if (a) QoUiRpAt<QoTRpDataElem>(reinterpret_cast<QoTRpDataAnswer*>(a)->list, 4)->last = 0x10;
+  if (a) QoUiRpAt<QoTRpDataElem>(reinterpret_cast<QoTRpDataResult*>(a)->list, 4)->last = 0x10;
   return a;
 }
 QoWord RpGDefPassSvc(const char*, QoWord, QoWord arg, QoErr& err) {

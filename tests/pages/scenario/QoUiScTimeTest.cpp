@@ -431,7 +431,7 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
     QoErr e = 0;
     QoUtCreateInst((sc + "/" + cls).c_str(), name.c_str(), e);
     EXPECT_EQ(e, 0u) << path;
-    QoTDbLoadRequest req{path.c_str(), files.c_str(), 0, 0};
+    QoTLoadRequest req{path.c_str(), files.c_str(), 0, 0};
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), e);
     EXPECT_EQ(e, 0u) << path;
     return path;

@@ -150,7 +150,7 @@ TEST_F(QtMapSheet, ThePropertiesButtonAsksForTheSheetWithTheFrameAsParent) {
   const QoTMethod rec[] = {{"UiDpyMapPropSheet", MapSheetRecordH, 0}};
   QoErr e = 0;
   QoUtAddClassMethods("Application", rec, 1, e);
-  const QoTMethod forMap[] = {{"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
+  const QoTMethod forMap[] = {{"UiDpyMapPropSheetFor", QoUiMapWinPropSheet, 0}};
   QoUtAddClassMethods("Scenario", forMap, 1, e);
   QAction* props = nullptr;
   for (QAction* a : frame->toolBar->actions())

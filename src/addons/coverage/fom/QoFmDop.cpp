@@ -95,7 +95,7 @@ bool FetchInterval(const char* path, QoTUtInterval& into) {
   return true;
 }
 
-void BuildAssets(const char* path, Defn* d) {
+void QoFmDopBuildAssetList(const char* path, Defn* d) {
   FreeAssets(d);
   QoErr e = 0;
   auto* list =
@@ -123,7 +123,7 @@ void BuildAssets(const char* path, Defn* d) {
 
 // Every asset's body-fixed position at the time, relative to the body's centre.
 void PutAssets(const char* path, Defn* d, double t) {
-  if (d->assetsStale) BuildAssets(path, d);
+  if (d->assetsStale) QoFmDopBuildAssetList(path, d);
   if (d->assets.empty()) return;
   if (!d->sampling) FetchInterval(path, d->pub.coverageInterval);
   for (DopAsset& a : d->assets) {
@@ -176,7 +176,7 @@ QoWord StaticData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   FetchInterval(path, d->pub.coverageInterval);
   QoFmDopSampleTimes(d->pub.coverageInterval.start, d->pub.coverageInterval.stop, upTo,
                      d->pub.staticStat, d->sampleTimes);
-  if (d->assetsStale) BuildAssets(path, d);
+  if (d->assetsStale) QoFmDopBuildAssetList(path, d);
   for (DopAsset& a : d->assets) a.sampled.assign(3 * d->sampleTimes.size(), 0.0);
   d->sampling = 1;
   for (size_t k = 0; k < d->sampleTimes.size(); ++k) {
@@ -199,7 +199,7 @@ QoWord TimeDepData(const char* path, QoWord data, QoWord arg, QoErr& err) {
 QoWord LoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (fm && fm->defn) BuildAssets(path, D(fm->defn));
+  if (fm && fm->defn) QoFmDopBuildAssetList(path, D(fm->defn));
   return data;
 }
 

@@ -120,7 +120,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
   return QoFmLoadGraphics(f, data, err);
 }
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -135,7 +135,7 @@ std::string ParentPath(const char* path) {
 QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !fm || !req) {
     QoErr e = 0;
     QoUtErrorPost(QO_ERR_DB_ARG, kLoadSrc, __LINE__, 0, e);

@@ -83,7 +83,7 @@ void* AvgStatNew(QoTFmDefinition*, QoErr& err) { return StatNew(QO_FM_STAT_AVG, 
 void* MaxStatNew(QoTFmDefinition*, QoErr& err) { return StatNew(QO_FM_STAT_MAX, err); }
 void* IntervalNew(QoTFmDefinition*, QoErr& err) { return QoMMemNew<QoTFmIntervalDefn>(err); }
 void* TimeNew(QoTFmDefinition*, QoErr& err) { return QoMMemNew<QoTFmTimeDefn>(err); }
-void* NAssetNew(QoTFmDefinition*, QoErr& err) {
+void* QoFmNAssetNew(QoTFmDefinition*, QoErr& err) {
   auto* n = QoMMemNew<QoTFmNAssetDefn>(err);
   if (n) n->staticStat = QO_FM_STAT_MAX;
   return n;
@@ -611,7 +611,7 @@ void QoFmRegisterTypes(QoErr& err) {
   const Row rows[] = {
       {"SimpleCoverage", 0, 3, 6, NullNew, nullptr, nullptr, nullptr, nullptr,
        QoFmSmpCovStaticValue, QoFmSmpCovValueAt, "Simple Coverage", 1},
-      {"NAssetCoverage", 1, 3, 6, NAssetNew, PlainFree, NAssetCompare, NAssetLoad, NAssetSave,
+      {"NAssetCoverage", 1, 3, 6, QoFmNAssetNew, PlainFree, NAssetCompare, NAssetLoad, NAssetSave,
        QoFmNAssetStaticValue, QoFmNAssetValueAt, "N Asset Coverage", 0},
       {"CoverageTime", 2, 2, 6, TimeNew, PlainFree, CompareFirstWord, TimeLoad, TimeSave,
        QoFmCovTimeStaticValue, nullptr, "Coverage Time", 0},

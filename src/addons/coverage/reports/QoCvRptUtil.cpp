@@ -153,7 +153,7 @@ QoTList* OnePiece(double start, double stop, QoTList** rows, QoErr& err) {
 
 QoWord FlatAnswer(QoTList* pieces, QoErr& err) {
   if (!pieces) return 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   if (!a) {
     QoErr e = 0;
     QoUtListDelete(pieces, e);
@@ -165,7 +165,7 @@ QoWord FlatAnswer(QoTList* pieces, QoErr& err) {
 
 QoWord TitledSet(const std::string& title, QoTList* pieces, QoErr& err) {
   QoErr e = 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  auto* a = QoMMemNew<QoTRpDataResult>(err);
   auto* s = a ? QoMMemNew<QoTRpDataSet>(err) : nullptr;
   if (a) a->list = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, err);
   if (!a || !s || !a->list) {

@@ -238,7 +238,7 @@ void FromRecord(QoTUiODFaBia* b) {
   QoErr e = 0;
   for (int32_t i = 1, n = b->od && b->od->biases ? QoUtListNumEntries(b->od->biases, e) : 0; i <= n;
        ++i) {
-    auto* m = static_cast<const QoTODMeasBias*>(QoUtListGetNthEntry(i, b->od->biases, e));
+    auto* m = static_cast<const QoTODBias*>(QoUtListGetNthEntry(i, b->od->biases, e));
     if (!m) continue;
     b->entries.push_back(
         {m->measType, m->kind, m->passByPass, m->value, m->sigma, m->window, m->start, m->stop});
@@ -568,7 +568,7 @@ void QoUiODFaBiaApply(QoTUiODFaBia* b) {
   else
     QoUtListClear(b->od->biases, e);
   for (const QoTUiODBiasEntry& x : b->entries) {
-    auto* m = QoMMemNew<QoTODMeasBias>(e);
+    auto* m = QoMMemNew<QoTODBias>(e);
     if (!m) continue;
     m->kind = x.kind;
     m->measType = x.kind == kTime ? 0 : x.measType;

@@ -95,7 +95,7 @@ void ClearLimits(State& s) {
 }
 
 // ---- parameter file
-bool ReadParams(State& s) {
+bool QoVorlReadEphemParams(State& s) {
   const std::string home = QoVorlHome();
   const std::string path =
       home.empty() ? std::string("PARAMETERS.DAT") : Folder() + "VORL/PARAMETERS.DAT";
@@ -167,7 +167,7 @@ bool ReadParams(State& s) {
 }
 
 // ---- block files
-int32_t ReadBlock(State& s, double t, Pack& p) {
+int32_t QoVorlReadEphemBlock(State& s, double t, Pack& p) {
   const double first = s.blockTimes[1] / 100.0, last = s.blockTimes[30] / 100.0;
   if (t < first || t > last) {
     p.start = 2e30;
@@ -474,7 +474,7 @@ int32_t Ensure(State& s, int32_t b, double t) {
     s.current = 1 - s.current;
     p = &s.pack[s.current];
     if (t < p->start || t > p->end) {
-      const int32_t st = ReadBlock(s, t, *p);
+      const int32_t st = QoVorlReadEphemBlock(s, t, *p);
       if (st != QO_VORL_OK) return st;
     }
   }
@@ -511,7 +511,7 @@ int32_t QoVorlEphemState(double jed, int32_t body, int32_t centre, double* pos, 
   if (!s.params) {
     ClearLimits(s);
     // a missing file is reported on every request until it can be read
-    if (!ReadParams(s)) return QO_VORL_NO_FILE;
+    if (!QoVorlReadEphemParams(s)) return QO_VORL_NO_FILE;
   }
   int32_t st = Ensure(s, body, jed);
   if (st != QO_VORL_OK) return st;

@@ -185,6 +185,6 @@ void QoVeDeadReckonPropagateTrack(QoTVePath* path, QoErr& err) {
 void QoVeRegisterDeadReckonRow(QoErr& err) {
   QoVeRegisterPropagator("DeadReckon", QO_VE_PATH_DEADRECKON,
                          {QoVeDeadReckonLoad, QoVeDeadReckonSave, QoVeDeadReckonPropagate,
-                          QoVeDeadReckonFree, QoVeDeadReckonCompare, QoVeDeadReckonCopy},
+                          QoVeFreeDeadReckonData, QoVeDeadReckonCompare, QoVeDeadReckonCopy},
                          err);
 }

@@ -394,7 +394,7 @@ int32_t QoVeEphemCapacity(int32_t count, int32_t blocking) {
 
 QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
   err = 0;
-  const auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  const auto* req = reinterpret_cast<const QoTLoadRequest*>(data);
   const QoTVeLoadContext& ctx = QoVeLoadContext();
   if (!s || !req || ctx.objectPath.empty()) {
     Post(QO_VE_ERR_NULL, kLoadSrc, __LINE__);
@@ -1034,7 +1034,7 @@ QoTVeDeadReckon* DrSet(QoTVePath* path) {
 
 }  // namespace
 
-void QoVeSetDeadReckonPath(QoTVehicle* veh, int32_t maxStates, QoErr& err) {
+void QoVeSetDeadReckon(QoTVehicle* veh, int32_t maxStates, QoErr& err) {
   err = 0;
   if (!veh) {
     Post(QO_VE_ERR_NULL, "QoVeh", __LINE__);
@@ -1162,8 +1162,8 @@ void QoVeExtEphemPropagate(QoTVePath* path, const QoTUtInterval*, QoErr& err) {
 }
 
 void QoVeRegisterExtEphemRows(QoErr& err) {
-  const QoTVePropFns fns{QoVeExtEphemLoad, QoVeExtEphemSave, QoVeExtEphemPropagate,
-                         QoVeExtEphemFree, nullptr,          QoVeExtEphemCopy};
+  const QoTVePropFns fns{QoVeExtEphemLoad,     QoVeExtEphemSave, QoVeExtEphemPropagate,
+                         QoVeFreeExternalData, nullptr,          QoVeExtEphemCopy};
   QoVeRegisterPropagator("PyxExternal", QO_VE_PATH_ORBIT, fns, err);
   if (!err) QoVeRegisterPropagator("ExternalArc", QO_VE_PATH_ROUTE, fns, err);
 }

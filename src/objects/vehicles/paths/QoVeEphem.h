@@ -36,7 +36,7 @@ void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fil
 void QoVeDeadReckonAddState(QoTVehicle* veh, const QoTDeadReckonSeg* state, QoErr& err);
 // Gives the path the DeadReckon propagator with no states yet, keeping at most maxStates
 // (the default when below 1).
-void QoVeSetDeadReckonPath(QoTVehicle* veh, int32_t maxStates, QoErr& err);
+void QoVeSetDeadReckon(QoTVehicle* veh, int32_t maxStates, QoErr& err);
 
 // Propagate function of the PyxExternal and ExternalArc rows: the record names the format
 // and file, read by the vehicle's "Load<format>Ephem" handler. The interval is ignored.

@@ -216,7 +216,7 @@ void WriteWaypoint(FILE* s, const QoTVeWaypoint& w, double first) {
 
 }  // namespace
 
-void QoVeArcFree(void* record, QoErr& err) {
+void QoVeFreeGreatArcData(void* record, QoErr& err) {
   err = 0;
   auto* r = static_cast<QoTVeArc*>(record);
   if (!r) return;
@@ -405,14 +405,15 @@ void QoVeArcCopy(const void* record, void** copy, QoErr& err) {
   }
   if (err) {
     QoErr fe;
-    QoVeArcFree(c, fe);
+    QoVeFreeGreatArcData(c, fe);
     return;
   }
   *copy = c;
 }
 
 void QoVeRegisterGtArcRow(QoErr& err) {
-  QoVeRegisterPropagator(
-      "GreatArc", QO_VE_PATH_ROUTE,
-      {QoVeArcLoad, QoVeArcSave, QoVeArcPropagate, QoVeArcFree, QoVeArcCompare, QoVeArcCopy}, err);
+  QoVeRegisterPropagator("GreatArc", QO_VE_PATH_ROUTE,
+                         {QoVeArcLoad, QoVeArcSave, QoVeArcPropagate, QoVeFreeGreatArcData,
+                          QoVeArcCompare, QoVeArcCopy},
+                         err);
 }

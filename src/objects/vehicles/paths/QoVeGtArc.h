@@ -37,6 +37,6 @@ void QoVeArcPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& er
 // no time text.
 int QoVeArcCompare(const void* a, const void* b);
 void QoVeArcCopy(const void* record, void** copy, QoErr& err);
-void QoVeArcFree(void* record, QoErr& err);
+void QoVeFreeGreatArcData(void* record, QoErr& err);
 // Attaches the GreatArc row's functions.
 void QoVeRegisterGtArcRow(QoErr& err);

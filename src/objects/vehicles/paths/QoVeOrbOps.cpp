@@ -379,11 +379,11 @@ const QoTMethod* QoVeOrbEpochMethods(int32_t* count) {
 void QoVeRegisterOrbitRows(QoErr& err) {
   err = 0;
   const QoTVePropFns analytic[] = {
-      {QoVeOrbitElemLoad, QoVeOrbitElemSave, QoVeTwoBodyPropagate, QoVeOrbitElemFree,
+      {QoVeOrbitElemLoad, QoVeOrbitElemSave, QoVeTwoBodyPropagate, QoVeFreeTwoBodyData,
        QoVeOrbitElemCompare, QoVeOrbitElemCopy},
-      {QoVeOrbitElemLoad, QoVeOrbitElemSave, QoVeJ2Propagate, QoVeOrbitElemFree,
+      {QoVeOrbitElemLoad, QoVeOrbitElemSave, QoVeJ2Propagate, QoVeFreeTwoBodyData,
        QoVeOrbitElemCompare, QoVeOrbitElemCopy},
-      {QoVeOrbitElemLoad, QoVeOrbitElemSave, QoVeJ4Propagate, QoVeOrbitElemFree,
+      {QoVeOrbitElemLoad, QoVeOrbitElemSave, QoVeJ4Propagate, QoVeFreeTwoBodyData,
        QoVeOrbitElemCompare, QoVeOrbitElemCopy},
   };
   const char* names[] = {"TwoBody", "J2Perturbation", "J4Perturbation"};
@@ -398,13 +398,13 @@ void QoVeRegisterOrbitRows(QoErr& err) {
       "ExternalMSGP4", QO_VE_PATH_ORBIT,
       {QoVeExtMsgp4Load, QoVeExtMsgp4Save, nullptr, QoVeMsgp4Free, nullptr, nullptr}, err);
   if (err) return;
-  const QoTVePropFns ext{QoVeExtEphemLoad, QoVeExtEphemSave, nullptr,
-                         QoVeExtEphemFree, nullptr,          QoVeExtEphemCopy};
+  const QoTVePropFns ext{QoVeExtEphemLoad,     QoVeExtEphemSave, nullptr,
+                         QoVeFreeExternalData, nullptr,          QoVeExtEphemCopy};
   QoVeRegisterPropagator("PyxExternal", QO_VE_PATH_ORBIT, ext, err);
   if (!err) QoVeRegisterPropagator("ExternalArc", QO_VE_PATH_ROUTE, ext, err);
   if (!err)
     QoVeRegisterPropagator("DeadReckon", QO_VE_PATH_DEADRECKON,
-                           {QoVeDeadReckonLoad, QoVeDeadReckonSave, nullptr, QoVeDeadReckonFree,
+                           {QoVeDeadReckonLoad, QoVeDeadReckonSave, nullptr, QoVeFreeDeadReckonData,
                             QoVeDeadReckonCompare, QoVeDeadReckonCopy},
                            err);
   if (err) return;

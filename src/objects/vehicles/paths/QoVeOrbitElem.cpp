@@ -74,7 +74,7 @@ std::string QoVeEpSecToDate(double epSec, QoErr& err) {
   return err ? std::string() : std::string(out);
 }
 
-void QoVeOrbitElemFree(void* record, QoErr& err) {
+void QoVeFreeTwoBodyData(void* record, QoErr& err) {
   err = 0;
   delete static_cast<QoTVeOrbitElem*>(record);
 }

@@ -62,7 +62,7 @@ double QoVeDateToEpSecWithin(const std::string& text, double limit, QoErr& err);
 std::string QoVeEpSecToDate(double epSec, QoErr& err);
 
 // List functions of the element-set list.
-void QoVeOrbitElemFree(void* record, QoErr& err);
+void QoVeFreeTwoBodyData(void* record, QoErr& err);
 // By start time: null on either side 0, no start text on either side -1.
 int QoVeOrbitElemCompare(const void* a, const void* b);
 void QoVeOrbitElemCopy(const void* record, void** copy, QoErr& err);

@@ -175,6 +175,9 @@ const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const ch
 void PassesOfTheOldEphemeris(QoTVePath* path);
 void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj,
                       const double* oldTimes, int32_t oldCount);
+void InstallHeld(QoTVePath* path, int32_t n, double* t, double* p, double* v,
+                 const std::vector<QoTUtInterval>& held, const QoTUtInterval& hull, const char* obj,
+                 const double* oldTimes, int32_t oldCount, QoErr& err);
 }  // namespace
 
 void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePathKind kind,
@@ -268,6 +271,27 @@ void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const cha
     QoUtRefNotify(obj, QO_REF_DATA, e);
 }
 
+// The states of a path made over the spans `held` installed (owned afterwards), the spans kept
+// when there are several, and what follows a propagation.
+void InstallHeld(QoTVePath* path, int32_t n, double* t, double* p, double* v,
+                 const std::vector<QoTUtInterval>& held, const QoTUtInterval& hull, const char* obj,
+                 const double* oldTimes, int32_t oldCount, QoErr& err) {
+  QoErr e = 0;
+  QoVePathInstallEphem(path, n, t, p, v, err);
+  if (err) return;
+  if (held.size() > 1) {
+    QoTList* list = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    for (size_t i = 0; list && i < held.size(); ++i) {
+      auto* x = QoMMemNew<QoTUtInterval>(e);
+      if (!x) break;
+      *x = held[i];
+      QoUtListAddEntry(x, list, e);
+    }
+    path->ephem.held = list;
+  }
+  AfterPropagation(path, &hull, obj, oldTimes, oldCount);
+}
+
 }  // namespace
 
 void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind,
@@ -342,21 +366,26 @@ void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind 
     std::memcpy(p, pos.data(), 3 * n * sizeof(double));
     if (v) std::memcpy(v, vel.data(), 3 * n * sizeof(double));
   }
-  QoVePathInstallEphem(path, static_cast<int32_t>(n), t, p, v, err);
-  if (!err && held.size() > 1) {
-    QoTList* list = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-    for (size_t i = 0; list && i < held.size(); ++i) {
-      auto* x = QoMMemNew<QoTUtInterval>(e);
-      if (!x) break;
-      *x = held[i];
-      QoUtListAddEntry(x, list, e);
-    }
-    path->ephem.held = list;
+  const QoTUtInterval hull{merged.front().start, merged.back().stop, 0, nullptr};
+  InstallHeld(path, static_cast<int32_t>(n), t, p, v, held, hull, obj, oldTimes, oldCount, err);
+  QoMMemFree(obj, e);
+}
+
+void QoVePathInstallSpans(QoTVePath* path, int32_t count, double* times, double* positions,
+                          double* velocities, const std::vector<QoTUtInterval>& held,
+                          const QoTUtInterval& hull, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  char* obj = path ? QoVePathObjectPath(path, e) : nullptr;
+  if (!obj) {
+    for (double* x : {times, positions, velocities}) QoMMemFree(x, e);
+    err = QO_VE_ERR_NULL;
+    return;
   }
-  if (!err) {
-    const QoTUtInterval hull{merged.front().start, merged.back().stop, 0, nullptr};
-    AfterPropagation(path, &hull, obj, oldTimes, oldCount);
-  }
+  const double* oldTimes = path->ephem.times;
+  const int32_t oldCount = path->ephem.count;
+  PassesOfTheOldEphemeris(path);
+  InstallHeld(path, count, times, positions, velocities, held, hull, obj, oldTimes, oldCount, err);
   QoMMemFree(obj, e);
 }
 

@@ -3,6 +3,7 @@
 // that move or expose the path as a whole.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -30,6 +31,13 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
 // available interval from the first to the last. One span or none is QoVePathPropagate.
 void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind,
                             const char* name, QoErr& err);
+// Installs the states such a propagation made (by this process or another: the arrays of
+// `count` points, owned afterwards; `held` the spans they cover, `hull` the spans asked for, from
+// the first to the last) as it installs them: the path then is what the propagation made it.
+// 4000 when the path is no object's (the arrays are freed).
+void QoVePathInstallSpans(QoTVePath* path, int32_t count, double* times, double* positions,
+                          double* velocities, const std::vector<QoTUtInterval>& held,
+                          const QoTUtInterval& hull, QoErr& err);
 // Whether the path has a state at the time as far as its spans go (true without spans).
 bool QoVePathHolds(const QoTVePath* path, double time);
 // State at a time in the central body's fixed frame; 4000 without points, 4008 between the

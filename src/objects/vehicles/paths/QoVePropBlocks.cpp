@@ -404,7 +404,7 @@ QoErr QoVeExtMsgp4Save(FILE* s, const void* record, QoErr& err) {
   return err;
 }
 
-void QoVeExtEphemFree(void* record, QoErr& err) {
+void QoVeFreeExternalData(void* record, QoErr& err) {
   err = 0;
   delete static_cast<QoTVeExtEphem*>(record);
 }
@@ -500,7 +500,7 @@ QoErr QoVeExtEphemSave(FILE* s, const void* record, QoErr& err) {
 
 // ---- DeadReckon
 
-void QoVeDeadReckonFree(void* record, QoErr& err) {
+void QoVeFreeDeadReckonData(void* record, QoErr& err) {
   err = 0;
   auto* r = static_cast<QoTVeDeadReckon*>(record);
   if (!r) return;
@@ -544,7 +544,7 @@ void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err) {
   }
   if (err) {
     QoErr fe;
-    QoVeDeadReckonFree(c, fe);
+    QoVeFreeDeadReckonData(c, fe);
     return;
   }
   *copy = c;

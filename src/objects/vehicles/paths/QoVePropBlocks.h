@@ -123,7 +123,7 @@ struct QoTVeEphemFileArg {
   const char* name;
 };
 
-void QoVeExtEphemFree(void* record, QoErr& err);
+void QoVeFreeExternalData(void* record, QoErr& err);
 void QoVeExtEphemCopy(const void* record, void** copy, QoErr& err);
 QoErr QoVeExtEphemLoad(FILE* stream, void** record, QoErr& err);
 QoErr QoVeExtEphemSave(FILE* stream, const void* record, QoErr& err);
@@ -138,7 +138,7 @@ struct QoTVeDeadReckon {
   int32_t cursor = 0;           // the segment the last state came from (1-based, 0 none)
 };
 
-void QoVeDeadReckonFree(void* record, QoErr& err);
+void QoVeFreeDeadReckonData(void* record, QoErr& err);
 // By start time, as the analytic element sets.
 int QoVeDeadReckonCompare(const void* a, const void* b);
 void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err);

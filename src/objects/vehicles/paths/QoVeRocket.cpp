@@ -147,7 +147,7 @@ void QoVeLaunchChain(QoTList* records, const char* rowName, QoErr& err) {
 
 // ---- Rocket
 
-void QoVeRocketFree(void* record, QoErr& err) {
+void QoVeFreeRocketData(void* record, QoErr& err) {
   err = 0;
   delete static_cast<QoTVeRocket*>(record);
 }
@@ -327,7 +327,7 @@ void QoVeRocketPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
 
 // ---- SimpleAscent
 
-void QoVeAscentFree(void* record, QoErr& err) {
+void QoVeFreeSimpleAscentData(void* record, QoErr& err) {
   err = 0;
   delete static_cast<QoTVeAscent*>(record);
 }
@@ -431,12 +431,12 @@ void QoVeAscentPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
 
 void QoVeRegisterLaunchRows(QoErr& err) {
   QoVeRegisterPropagator("Rocket", QO_VE_PATH_LAUNCH,
-                         {QoVeRocketLoad, QoVeRocketSave, QoVeRocketPropagate, QoVeRocketFree,
+                         {QoVeRocketLoad, QoVeRocketSave, QoVeRocketPropagate, QoVeFreeRocketData,
                           QoVeRocketCompare, QoVeRocketCopy},
                          err);
   if (err) return;
   QoVeRegisterPropagator("SimpleAscent", QO_VE_PATH_LAUNCH,
-                         {QoVeAscentLoad, QoVeAscentSave, QoVeAscentPropagate, QoVeAscentFree,
-                          QoVeAscentCompare, QoVeAscentCopy},
+                         {QoVeAscentLoad, QoVeAscentSave, QoVeAscentPropagate,
+                          QoVeFreeSimpleAscentData, QoVeAscentCompare, QoVeAscentCopy},
                          err);
 }

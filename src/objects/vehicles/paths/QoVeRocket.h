@@ -41,14 +41,14 @@ void QoVeRocketPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
 // By the instant of the launch times; 0 when either is null.
 int QoVeRocketCompare(const void* a, const void* b);
 void QoVeRocketCopy(const void* record, void** copy, QoErr& err);
-void QoVeRocketFree(void* record, QoErr& err);
+void QoVeFreeRocketData(void* record, QoErr& err);
 
 QoErr QoVeAscentLoad(FILE* stream, void** record, QoErr& err);
 QoErr QoVeAscentSave(FILE* stream, const void* record, QoErr& err);
 void QoVeAscentPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err);
 int QoVeAscentCompare(const void* a, const void* b);
 void QoVeAscentCopy(const void* record, void** copy, QoErr& err);
-void QoVeAscentFree(void* record, QoErr& err);
+void QoVeFreeSimpleAscentData(void* record, QoErr& err);
 
 // Ends each record of a path's list one granularity before the next record's launch; a
 // record launched not later than the one before leaves that one as it is. kind is the

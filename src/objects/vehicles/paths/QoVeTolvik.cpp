@@ -314,7 +314,7 @@ QoErr QoVeTolvikSave(FILE* s, const void* record, QoErr& err) {
   return err;
 }
 
-void QoVeTolvikFree(void* record, QoErr& err) {
+void QoVeFreeTolvikData(void* record, QoErr& err) {
   err = 0;
   delete static_cast<QoTTolvikConfig*>(record);
 }
@@ -517,7 +517,7 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
 
 void QoVeRegisterTolvikRow(QoErr& err) {
   QoVeRegisterPropagator("TOLVIK", QO_VE_PATH_LONGTERM,
-                         {QoVeTolvikLoad, QoVeTolvikSave, QoVeTolvikPropagate, QoVeTolvikFree,
+                         {QoVeTolvikLoad, QoVeTolvikSave, QoVeTolvikPropagate, QoVeFreeTolvikData,
                           QoVeTolvikCompare, QoVeTolvikCopy},
                          err);
 }

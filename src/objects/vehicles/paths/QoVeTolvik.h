@@ -36,7 +36,7 @@ struct QoTTolvikConfig {
 // gets a new one. Fields without their keyword keep their values.
 QoErr QoVeTolvikLoad(FILE* stream, void** record, QoErr& err);
 QoErr QoVeTolvikSave(FILE* stream, const void* record, QoErr& err);
-void QoVeTolvikFree(void* record, QoErr& err);
+void QoVeFreeTolvikData(void* record, QoErr& err);
 // By start time, as the analytic element sets.
 int QoVeTolvikCompare(const void* a, const void* b);
 void QoVeTolvikCopy(const void* record, void** copy, QoErr& err);

@@ -333,7 +333,7 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
         prev = name;
         QoErr re = 0;
         QoVeWalkerRenameInFile(scratch.c_str(), seedName.c_str(), name.c_str(), suffix.c_str(), re);
-        QoTDbLoadRequest load{copyPath.c_str(), scratch.c_str(), 0, 0};
+        QoTLoadRequest load{copyPath.c_str(), scratch.c_str(), 0, 0};
         QoErr le = 0;
         ExecFirst(copyPath.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), le);
         Exec(copyPath.c_str(), QO_DOWN, "LOADPP", 0, nullptr, le);

@@ -121,7 +121,7 @@ QoWord Describe(QoTVehicle* veh, int32_t elemType, const QoTRpElemDef* defs, siz
   const std::vector<std::string> groups = Groups(BodyOf(veh), elemType);
   std::vector<const char*> names;
   for (const std::string& g : groups) names.push_back(g.c_str());
-  QoTRpDataAnswer* a = qorp::Describe(defs, n, names.data(), names.size(), err);
+  QoTRpDataResult* a = qorp::Describe(defs, n, names.data(), names.size(), err);
   if (a && !a->head) {
     // A body without a system for the type still answers an (empty) group list.
     a->head = reinterpret_cast<QoWord>(

@@ -45,7 +45,7 @@ struct Def {
 };
 
 QoWord DescribeDefs(const Def* defs, size_t n, QoErr& err) {
-  QoTRpDataAnswer* a = qorp::Describe(nullptr, 0, nullptr, 0, err);
+  QoTRpDataResult* a = qorp::Describe(nullptr, 0, nullptr, 0, err);
   if (!a) return 0;
   for (size_t i = 0; i < n; ++i) {
     QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].independent, nullptr,

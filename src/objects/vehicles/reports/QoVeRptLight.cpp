@@ -48,7 +48,7 @@ constexpr Def kSolarInt[] = {{"Time", 0, QO_RP_REAL, kTime, 48, 1},
 constexpr const char* kLightingGroups[] = {"Sunlight", "Penumbra", "Umbra"};
 
 QoWord DescribeDefs(const Def* defs, size_t n, const char* const* groups, size_t ng, QoErr& err) {
-  QoTRpDataAnswer* a = qorp::Describe(nullptr, 0, groups, ng, err);
+  QoTRpDataResult* a = qorp::Describe(nullptr, 0, groups, ng, err);
   if (!a) return 0;
   for (size_t i = 0; i < n; ++i) {
     QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].independent, nullptr,

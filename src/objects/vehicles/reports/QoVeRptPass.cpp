@@ -55,7 +55,7 @@ constexpr PassElem kPassElems[] = {
 };
 
 QoWord DescribePasses(QoErr& err) {
-  auto* a = static_cast<QoTRpDataAnswer*>(QoMMemAlloc(1, sizeof(QoTRpDataAnswer), err));
+  auto* a = static_cast<QoTRpDataResult*>(QoMMemAlloc(1, sizeof(QoTRpDataResult), err));
   if (!a) return 0;
   a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, err);
   for (const PassElem& p : kPassElems) {

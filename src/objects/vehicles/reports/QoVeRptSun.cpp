@@ -272,7 +272,7 @@ QoWord ApparentSolar(const char* path, QoWord data, QoWord arg, QoErr& err) {
         double rf[3], vf[3];
         if (!qovr::State(fr.veh, t, rf, vf)) return false;
         QoErr e = 0;
-        v[1] = QoAsLocalSolarTime(fr.cb, t, rf, e);
+        v[1] = QoAsApparentSolarTime(fr.cb, t, rf, e);
         return e == 0;
       },
       nullptr,
