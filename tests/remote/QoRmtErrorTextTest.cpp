@@ -13,7 +13,7 @@
 #include "core/QoUtErrorCatalog.h"
 #include "support/PyxTestPosts.h"
 
-namespace {
+namespace rmt_error_texts {
 
 using rmttest::kScPath;
 
@@ -86,8 +86,6 @@ void Expect(const Row& r, const Said& s) {
   // never read in the layer it passed up through
   EXPECT_EQ(s.cause.find(" in Units"), std::string::npos) << Shown(s);
 }
-
-}  // namespace
 
 TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
   Write("notsection.f", "this is no section file\n");
@@ -164,3 +162,5 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
     Expect(r, Run(r.cmd));
   }
 }
+
+}  // namespace rmt_error_texts
