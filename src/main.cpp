@@ -51,7 +51,7 @@ QoWord GraphToFile(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const std::string text =
           "a graph picture needs the drawing device, which is not there: " +
           (why.empty() ? std::string("the report windows could not be registered") : why);
-      QoUtErrorPostReason(err, "pyx", __LINE__, path, text.c_str());
+      QoUtErrorPost(err, "pyx", __LINE__, path, text.c_str());
       return 0;
     }
   }

@@ -646,7 +646,9 @@ QoWord StartUpMarkerH(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (arg == QO_UI_MARKER_ASK) return exists ? 1 : 0;
   if (arg == QO_UI_MARKER_DELETE) {
     if (exists) QoUtFileDelete(marker.c_str(), err);
-    if (err) QO_POST_WHY(err, marker.c_str(), "the start-up marker cannot be deleted");
+    if (err)
+      QoUtErrorPost(err, __FILE__, __LINE__, marker.c_str(),
+                    "the start-up marker cannot be deleted");
     return 0;
   }
   std::error_code ec;
@@ -656,8 +658,8 @@ QoWord StartUpMarkerH(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (f && std::fclose(f) != 0) why = errno;
   if (!f || why) {
     err = QO_ERR_OPEN_FILE;
-    QO_POST_WHY(err, marker.c_str(),
-                ("the start-up marker cannot be written: " + px::saveErrorText(why)).c_str());
+    QoUtErrorPost(err, __FILE__, __LINE__, marker.c_str(),
+                  ("the start-up marker cannot be written: " + px::saveErrorText(why)).c_str());
   }
   return 0;
 }

@@ -19,11 +19,8 @@ void ShowPending() {
 
 int32_t ErrorOut(QoErr code, const char* text, int line, QoWord) {
   ShowPending();
-  if (line >= 1)
-    std::fprintf(stderr, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)", line);
-  else
-    std::fprintf(stderr, "    %s\n", text ? text : "(null)");
-  std::fflush(stderr);
+  static std::string shown;  // the reason written under the last first post
+  QoUtErrorWrite(stderr, code, text, line, shown);
   return 0;
 }
 

@@ -480,9 +480,9 @@ QoWord ClassPreferencesLoad(FILE* f, QoWord data, QoErr& err) {
   // would only carry the refused text on.
   if ((refusedName || !ended) && whole) {
     g_classPrefs = {};
-    QO_POST_WHY(QO_ERR_DB_PARSE, where.c_str(),
-                "the ClassPreferences section holds a refused class name; it is dropped and the "
-                "next save leaves it out");
+    QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, where.c_str(),
+                  "the ClassPreferences section holds a refused class name; it is dropped and the "
+                  "next save leaves it out");
   }
   return 0;
 }

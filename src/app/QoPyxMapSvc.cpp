@@ -42,8 +42,8 @@ int32_t Print(QoTRmtMapWin w, QoWord) {
   if (owner.empty() || QoUtHasHandler(owner.c_str(), QO_UPLOCAL, "PrintMap", e) != 1) {
     QoErr pe;
     QoUtErrorPost(QO_GX_ERR, "QoPyxMapSvc", __LINE__, 0, pe);
-    QO_POST_MORE(QO_GX_ERR,
-                 "The map window cannot be printed: the program runs without its windows");
+    QoUtErrorPost(QO_GX_ERR,
+                  "The map window cannot be printed: the program runs without its windows", 0);
     return -1;
   }
   e = 0;

@@ -192,7 +192,7 @@ QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::string target = px::resolveForWrite(file);
   if (int why = px::checkWriteTarget(target)) {
     err = QO_ERR_APP_PREFS_FILE;
-    QoUtErrorPostReason(err, kFile, __LINE__, file.c_str(), px::saveErrorText(why).c_str());
+    QoUtErrorPost(err, kFile, __LINE__, file.c_str(), px::saveErrorText(why).c_str());
     return data;
   }
   std::string tmpl = target + ".XXXXXX";

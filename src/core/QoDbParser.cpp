@@ -45,7 +45,7 @@ void QoDbRefuseControlByte(FILE* stream, int c) {
   char reason[96];
   std::snprintf(reason, sizeof reason,
                 "the text holds the control byte 0x%02x; the rest of the file is not read", c);
-  QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(stream).c_str(), reason);
+  QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, QoDbStreamPlace(stream).c_str(), reason);
   // every reader stops here as at the end of the file
   if (std::fseek(stream, 0, SEEK_END) == 0) return;
   while (std::getc(stream) != EOF) {
@@ -101,7 +101,8 @@ bool QoDbReadNumber(FILE* stream, const std::string& keyword, double& value) {
   if (QoDbNumberWord(word, value)) return true;
   std::string reason = keyword + ": the value " + word.substr(0, 40) +
                        (word.size() > 40 ? "..." : "") + " is not a finite number; it is not taken";
-  QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(stream).c_str(), reason.c_str());
+  QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, QoDbStreamPlace(stream).c_str(),
+                reason.c_str());
   return false;
 }
 
@@ -110,7 +111,8 @@ int QoDbReadName(FILE* stream, std::string& name, size_t maxLen) {
   if (name.size() <= maxLen) return 1;
   std::string reason = "the name " + name.substr(0, 24) + "... is longer than " +
                        std::to_string(maxLen) + " characters";
-  QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(stream).c_str(), reason.c_str());
+  QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, QoDbStreamPlace(stream).c_str(),
+                reason.c_str());
   return -1;
 }
 
@@ -123,7 +125,7 @@ int32_t QoDbParserAddKeyword(QoTList* table, const char* keyword, QoTKeywordHand
   err = 0;
   if (!table || !keyword || !handler) {
     err = QO_ERR_DB_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return 0;
   }
   auto* kw = QoMMemNew<QoTKeyword>(err);
@@ -153,7 +155,7 @@ int32_t QoDbParserParse(FILE* stream, QoTList* table, const char* enclosing, QoE
   err = 0;
   if (!stream || !table) {
     err = QO_ERR_DB_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return 1;
   }
   QoErr e = 0;

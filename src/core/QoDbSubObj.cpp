@@ -28,8 +28,8 @@ constexpr const char* kFile = "QoDbSubObj";
 // The code and place, the file or object concerned, and the reason: the given one, else
 // the code's own text.
 void Post(QoErr code, int line, const std::string& more = {}, const std::string& reason = {}) {
-  QoUtErrorPostReason(code, kFile, line, more.c_str(),
-                      reason.empty() ? QoUtErrorText(code) : reason.c_str());
+  QoUtErrorPost(code, kFile, line, more.c_str(),
+                reason.empty() ? QoUtErrorText(code) : reason.c_str());
 }
 
 bool Begins(const std::string& word, const char* prefix) { return word.rfind(prefix, 0) == 0; }

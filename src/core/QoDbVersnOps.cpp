@@ -9,7 +9,7 @@ void QoDbVersionWrite(FILE* stream, QoErr& err) {
   err = 0;
   if (!stream) {
     err = QO_ERR_DB_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return;
   }
   std::fputs("pyx.v.4.0\n", stream);
@@ -19,12 +19,12 @@ void QoDbVersionRead(FILE* stream, int32_t* version, QoErr& err) {
   err = 0;
   if (!stream) {
     err = QO_ERR_DB_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return;
   }
   if (!version) {
     err = QO_ERR_NULL_OUT;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return;
   }
   // The loader parses from the start afterwards, so the position is put back.

@@ -45,7 +45,9 @@ std::string LoaderPath(const char* fileName, struct stat& st, bool& known) {
   return known ? path : native;
 }
 
-void PostError(const char* text) { QO_MSG(QO_MSG_ERROR, "%s", text); }
+void PostError(const char* text) {
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__, "%s", text);
+}
 
 // A failure after the library was opened must not leave it loaded behind our back.
 [[noreturn]] void Unload(void* module, const char* text) {

@@ -84,8 +84,15 @@ QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap) {
   return old;
 }
 
+namespace {
+void Forget();
+}  // namespace
+
 QoUtErrorRecorder::QoUtErrorRecorder()
-    : previous_(QoUtErrorSetTap({Take, reinterpret_cast<QoWord>(this)})) {}
+    : previous_(QoUtErrorSetTap({Take, reinterpret_cast<QoWord>(this)})) {
+  // what is recorded begins here: an error before it is none of its errors' origin
+  Forget();
+}
 
 QoUtErrorRecorder::~QoUtErrorRecorder() { QoUtErrorSetTap(previous_); }
 
@@ -96,47 +103,127 @@ int32_t QoUtErrorRecorder::errors() const {
 
 int32_t QoUtErrorRecorder::Take(QoErr code, const char* text, int line, QoWord self) {
   auto* r = reinterpret_cast<QoUtErrorRecorder*>(self);
-  r->posts_.push_back({code, text ? text : "", line});
+  r->posts_.push_back({code, text ? text : "", line, QoUtErrorOrigin()});
   if (r->previous_.fn) r->previous_.fn(code, text, line, r->previous_.userData);
   return 0;
 }
 
 namespace {
+
 thread_local std::vector<QoUtErrorRecorder::Post>* t_sink = nullptr;
-}  // namespace
 
-void QoUtErrorSetThreadSink(std::vector<QoUtErrorRecorder::Post>* sink) { t_sink = sink; }
+// The error the posts of this thread are about: its module and code, and whether that was only
+// noted by QoUtErrorRaise (so far unposted).
+struct Origin {
+  QoErrModule module = QoErrModule::Core;
+  QoErr code = 0;
+  bool active = false;
+  bool noted = false;
+};
+thread_local Origin t_origin;
 
-void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts) {
-  QoErr e;
-  for (const QoUtErrorRecorder::Post& p : posts)
-    QoUtErrorPost(p.code, p.text.c_str(), p.line, 0, e);
+void Forget() { t_origin = Origin{}; }
+// The origin of the post being handed out.
+thread_local QoTErrorOrigin t_current{QoErrModule::Core, false};
+// The reason the stream showed after the last first post, so a continuation saying the same
+// is not printed twice.
+std::string g_shownReason;
+
+// The layers codes pass up through: the units framework and the core's files and sections.
+bool PassesUp(QoErrModule poster, QoErr code) {
+  return poster == QoErrModule::Units || poster == QoErrModule::Core ||
+         !QoUtErrorFind(poster, code);
 }
 
-int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
-  err = 0;
-  if (t_sink) {
-    t_sink->push_back({code, text ? text : "(null)", line});
-    return 0;
+// Where a post belongs, and the thread's error after it.
+QoTErrorOrigin Place(QoErr code, const char* text, int line) {
+  if (line < 1) {
+    // a continuation goes with the error of its code before it, else with the module its
+    // text names (a path names none: the core's)
+    if (t_origin.active && t_origin.code == code) return {t_origin.module, false};
+    return {QoUtErrorModuleOf(text), false};
   }
+  const QoErrModule poster = QoUtErrorModuleOf(text);
+  if (t_origin.active && code != 0 && t_origin.code == code) {
+    if (t_origin.noted) {
+      // the raiser's module, now posted: the first post of the error
+      t_origin.noted = false;
+      return {t_origin.module, true};
+    }
+    if (poster != t_origin.module && PassesUp(poster, code)) return {t_origin.module, false};
+  }
+  t_origin = Origin{poster, code, code != 0, false};
+  return {poster, true};
+}
+
+int32_t Deliver(QoErr code, const char* text, int line, QoTErrorOrigin origin) {
+  t_current = origin;
   if (g_out.tap.fn) g_out.tap.fn(code, text, line, g_out.tap.userData);
   if (!g_out.on) return 0;
   if (g_out.callback) return g_out.callback(code, text, line, g_out.userData);
   if (!g_out.stream) return 0;
-  if (line >= 1) {
-    std::fprintf(g_out.stream, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)",
-                 line);
-  } else {
-    std::fprintf(g_out.stream, "    %s\n", text ? text : "(null)");
-  }
-  std::fflush(g_out.stream);
+  QoUtErrorWrite(g_out.stream, code, text, line, g_shownReason);
   return 0;
 }
 
-int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char* subject,
-                            const char* reason) {
+}  // namespace
+
+QoTErrorOrigin QoUtErrorOrigin() { return t_current; }
+
+bool QoUtErrorShow(QoErr code, const char* text, int line, std::string& shown) {
+  if (line < 1) return shown.empty() || !text || shown != text;
+  shown.clear();
+  if (t_current.begins && code != 0) shown = QoUtErrorReason(t_current.module, code);
+  return true;
+}
+
+void QoUtErrorWrite(FILE* stream, QoErr code, const char* text, int line, std::string& shown) {
+  if (!stream || !QoUtErrorShow(code, text, line, shown)) return;
+  if (line >= 1) {
+    std::fprintf(stream, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)", line);
+    if (!shown.empty()) std::fprintf(stream, "    %s\n", shown.c_str());
+  } else {
+    std::fprintf(stream, "    %s\n", text ? text : "(null)");
+  }
+  std::fflush(stream);
+}
+
+QoErr QoUtErrorRaise(QoErrModule module, QoErr code) {
+  if (code != 0) t_origin = Origin{module, code, true, true};
+  return code;
+}
+
+std::string QoUtErrorReason(QoErrModule module, QoErr code) {
+  if (const char* t = QoUtErrorText(module, code)) return t;
+  return "error " + std::to_string(static_cast<long>(static_cast<int32_t>(code))) + " in " +
+         QoUtErrorModuleName(module);
+}
+
+void QoUtErrorSetThreadSink(std::vector<QoUtErrorRecorder::Post>* sink) { t_sink = sink; }
+
+void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts) {
+  for (const QoUtErrorRecorder::Post& p : posts) {
+    // the worker placed its posts; the thread that hands them on goes on from there
+    if (p.line >= 1 && p.origin.begins)
+      t_origin = Origin{p.origin.module, p.code, p.code != 0, false};
+    Deliver(p.code, p.text.c_str(), p.line, p.origin);
+  }
+}
+
+int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
+  err = 0;
+  const QoTErrorOrigin origin = Place(code, text, line);
+  if (t_sink) {
+    t_sink->push_back({code, text ? text : "(null)", line, origin});
+    return 0;
+  }
+  return Deliver(code, text, line, origin);
+}
+
+int32_t QoUtErrorPost(QoErr code, const char* text, int line, const char* subject,
+                      const char* reason) {
   QoErr e;
-  int32_t r = QoUtErrorPost(code, source, line < 1 ? 1 : line, 0, e);
+  int32_t r = QoUtErrorPost(code, text, line, 0, e);
   if (subject && *subject) QoUtErrorPost(code, subject, 0, 0, e);
   if (reason && *reason) QoUtErrorPost(code, reason, 0, 0, e);
   return r;
@@ -147,6 +234,9 @@ const char* QoUtErrorText(QoErr code) { return QoUtErrorText(QoErrModule::Core, 
 void QoUtErrorResetForTest() {
   CloseStream();
   g_out = ErrorOutput{};
+  t_origin = Origin{};
+  t_current = QoTErrorOrigin{QoErrModule::Core, false};
+  g_shownReason.clear();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Error posting and user messages.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,34 @@ enum : uint32_t {
 };
 
 void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& err);
+// The module an error belongs to travels with its code. A post that begins an error names the
+// module of its source (QoUtErrorModuleOf), or the one a routine noted with QoUtErrorRaise for
+// a code it returned without posting; when the units or file layers, or a module with no
+// meaning of its own for the code, post the same code again as it passes up, their post keeps
+// the module of the first. Continuations belong to the error before them. Files and peers are
+// given the bare code only.
+struct QoTErrorOrigin {
+  QoErrModule module;
+  bool begins;  // a first post that begins an error; false for a continuation or a code passing up
+};
+// The origin of the post being handed out (for the tap, the callback and the output).
+QoTErrorOrigin QoUtErrorOrigin();
+// Notes that `code`, about to be returned unposted, was raised in `module`: the next first post
+// of the same code names that module. Answers the code, so `err = QoUtErrorRaise(m, 26)`.
+QoErr QoUtErrorRaise(QoErrModule module, QoErr code);
+// What a reader is shown for a code raised in a module: the catalogue's text of it, else
+// "error N in Module".
+std::string QoUtErrorReason(QoErrModule module, QoErr code);
+
+// For an output that writes the posts itself (the log, the message window): false for a
+// continuation that says again the reason shown last; for a first post that begins an error,
+// `shown` becomes the reason of its code, to be shown on the line under it (else it is emptied).
+// `shown` is the output's own memory of that reason.
+bool QoUtErrorShow(QoErr code, const char* text, int line, std::string& shown);
+// Writes the post being handed out to a stream as the log does ("PYX Error: %08u text: line",
+// the reason under it, a continuation indented), with QoUtErrorShow; flushes the stream.
+void QoUtErrorWrite(FILE* stream, QoErr code, const char* text, int line, std::string& shown);
+
 // A second receiver of every post, called before the output (also while the output is off),
 // so a caller can learn what a routine posted; answers the tap it replaces, to be put back.
 struct QoTErrorTap {
@@ -30,13 +59,15 @@ struct QoTErrorTap {
   QoWord userData;
 };
 QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap);
-// Keeps the posts made while it lives, handing each on to the tap it replaced.
+// Keeps the posts made while it lives, handing each on to the tap it replaced. What it records
+// begins anew: no post of it passes up an error posted or noted before it.
 class QoUtErrorRecorder {
  public:
   struct Post {
     QoErr code;
     std::string text;
     int line;  // >= 1 for a first post, < 1 for a continuation
+    QoTErrorOrigin origin;
   };
   QoUtErrorRecorder();
   ~QoUtErrorRecorder();
@@ -55,32 +86,16 @@ class QoUtErrorRecorder {
 // the main thread hands them on in its own order with QoUtErrorReplay. Null ends it.
 void QoUtErrorSetThreadSink(std::vector<QoUtErrorRecorder::Post>* sink);
 void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts);
-// Posts an error: line >= 1 is a first post naming the caller's source file,
-// line < 1 a continuation naming the offending file or object.
-int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, QoErr& err);
-// Posts with the caller's own file and line.
-#define QO_POST(code)                                         \
-  do {                                                        \
-    QoErr qo_post_e_;                                         \
-    QoUtErrorPost((code), __FILE__, __LINE__, 0, qo_post_e_); \
-  } while (0)
-// Continuation post naming a file or object.
-#define QO_POST_MORE(code, text)                     \
-  do {                                               \
-    QoErr qo_post_e_;                                \
-    QoUtErrorPost((code), (text), 0, 0, qo_post_e_); \
-  } while (0)
 
-// Posts the code and place, then a continuation naming the file or object concerned and
-// one with the reason, each only when given (null or empty leaves it out), so that a
-// reader sees what failed, where, and why.
-int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char* subject,
-                            const char* reason);
-#define QO_POST_WHY(code, subject, reason) \
-  QoUtErrorPostReason((code), __FILE__, __LINE__, (subject), (reason))
-// Posts with the caller's own file and line and the reason the error catalogue gives the
-// code in the caller's module.
-#define QO_POST_EXPLAINED(code) QO_POST_WHY((code), nullptr, QoUtErrorTextOf(__FILE__, (code)))
+// Posts an error: line >= 1 is a first post naming the caller's source file (with its
+// folders: __FILE__, or the source name the module's posts quote), line < 1 a continuation
+// naming the offending file or object. The context is accepted and ignored.
+int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, QoErr& err);
+// The same post, followed by a continuation naming the file or object concerned and one with
+// the reason, each only when given (null or empty leaves it out), so that a reader sees what
+// failed, where, and why: QoUtErrorPost(code, __FILE__, __LINE__, path, why).
+int32_t QoUtErrorPost(QoErr code, const char* text, int line, const char* subject = nullptr,
+                      const char* reason = nullptr);
 // The reason of a code of the core that has a text of its own ("file not found" ...), else
 // null; the reasons of the other modules' codes are QoUtErrorText(module, code).
 const char* QoUtErrorText(QoErr code);
@@ -117,9 +132,6 @@ int32_t QoUtMsgSetHandler(int operation, int id, QoTMsgHandlerFn fn);
 int32_t QoUtMsgConsole(int severity, int flush, int id, QoErr code, const char* file, int line,
                        const char* text);
 int QoUtMsgCmpId(const void* a, const void* b);
-
-// Shorthands with the caller's file and line.
-#define QO_MSG(severity, ...) QoUtMsgPost((severity), 1, 0, 0, __FILE__, __LINE__, __VA_ARGS__)
 
 // Returns the error output, the handler registry and the console to their start state (tests).
 void QoUtErrorResetForTest();

@@ -238,7 +238,7 @@ char* QoUtFilePathRelative(const char* base, const char* target, int32_t maxUp, 
   err = 0;
   if (!base || !target) {
     err = QO_ERR_NULL_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return nullptr;
   }
   // the drive (empty for a POSIX path) must be the same
@@ -246,7 +246,8 @@ char* QoUtFilePathRelative(const char* base, const char* target, int32_t maxUp, 
   for (; !IsSep(base[i]); ++i) {
     if (!base[i] || !target[i]) {
       err = QO_ERR_FILE_MISSING;
-      QO_POST_WHY(err, base, "the base and target paths do not both name a folder");
+      QoUtErrorPost(err, __FILE__, __LINE__, base,
+                    "the base and target paths do not both name a folder");
       return nullptr;
     }
     if (base[i] != target[i]) return nullptr;
@@ -276,7 +277,7 @@ char* QoUtFilePathResolve(const char* baseDir, const char* relative, QoErr& err)
   err = 0;
   if (!baseDir || !relative) {
     err = QO_ERR_NULL_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return nullptr;
   }
   std::string out = baseDir;

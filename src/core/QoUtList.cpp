@@ -165,15 +165,15 @@ QoTList* QoUtListEmbed(void* storage, int32_t capacity, QoTListFreeFn freeFn, Qo
   err = 0;
   if (!storage || reinterpret_cast<uintptr_t>(storage) % alignof(QoTList) != 0) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr,
-                        storage ? "the storage of the list is not aligned for a list record"
-                                : "no storage for the list");
+    QoUtErrorPost(err, "QoUtList", __LINE__, nullptr,
+                  storage ? "the storage of the list is not aligned for a list record"
+                          : "no storage for the list");
     return nullptr;
   }
   if (capacity < 1) {
     err = QO_ERR_BAD_COUNT;
-    QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr,
-                        "a list embedded in storage needs room for an entry");
+    QoUtErrorPost(err, "QoUtList", __LINE__, nullptr,
+                  "a list embedded in storage needs room for an entry");
     return nullptr;
   }
   auto* list = static_cast<QoTList*>(storage);

@@ -412,7 +412,7 @@ QoTHandle QoUtDefineClass(const char* className, const QoTMethod* table, int32_t
   if (!s.classDefs || QoUtGetClassDef(className)) {
     err = QO_ERR_CLASS_REGISTER;
     Post(err, __LINE__);
-    QO_POST_MORE(err, className);
+    QoUtErrorPost(err, className, 0);
     return {0, nullptr};
   }
   QoErr e = 0;

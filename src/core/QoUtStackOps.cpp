@@ -15,7 +15,7 @@ QoTStack* QoUtStackCreate(uint32_t elemSize, QoErr& err) {
   auto* s = QoMMemNew<QoTStack>(err);
   if (err) {
     err = QO_ERR_STACK_MEM;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   s->elems = static_cast<unsigned char*>(QoMMemAlloc(kStackStep, elemSize, err));
@@ -23,7 +23,7 @@ QoTStack* QoUtStackCreate(uint32_t elemSize, QoErr& err) {
     QoErr e;
     QoMMemFree(s, e);
     err = QO_ERR_STACK_MEM;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   s->tag = QO_STACK_TAG;
@@ -36,7 +36,7 @@ void QoUtStackPush(QoTStack* s, const void* elem, QoErr& err) {
   err = 0;
   if (!Live(s)) {
     err = QO_ERR_STACK_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (s->count == s->capacity) {
@@ -44,7 +44,7 @@ void QoUtStackPush(QoTStack* s, const void* elem, QoErr& err) {
     void* p = QoMMemRealloc(s->elems, static_cast<size_t>(cap) * s->elemSize, err);
     if (!p) {
       err = QO_ERR_STACK_MEM;
-      QO_POST(err);
+      QoUtErrorPost(err, __FILE__, __LINE__);
       return;
     }
     s->elems = static_cast<unsigned char*>(p);
@@ -58,7 +58,7 @@ void QoUtStackPop(QoTStack* s, void* out, QoErr& err) {
   err = 0;
   if (!Live(s)) {
     err = QO_ERR_STACK_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (s->count == 0) {
@@ -73,12 +73,12 @@ void QoUtStackTop(const QoTStack* s, void* out, QoErr& err) {
   err = 0;
   if (!Live(s)) {
     err = QO_ERR_STACK_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (s->count == 0) {
     err = QO_ERR_STACK_EMPTY;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (out)
@@ -89,7 +89,7 @@ uint32_t QoUtStackDepth(const QoTStack* s, QoErr& err) {
   err = 0;
   if (!Live(s)) {
     err = QO_ERR_STACK_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   return s->count;
@@ -99,7 +99,7 @@ QoTStack* QoUtStackCopy(const QoTStack* s, QoErr& err) {
   err = 0;
   if (!Live(s)) {
     err = QO_ERR_STACK_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   auto* c = QoMMemNew<QoTStack>(err);
@@ -122,7 +122,7 @@ void QoUtStackAssign(const QoTStack* src, QoTStack* dst, QoErr& err) {
   err = 0;
   if (!Live(src) || !Live(dst)) {
     err = QO_ERR_STACK_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   size_t need = static_cast<size_t>(src->capacity) * src->elemSize;
@@ -131,7 +131,7 @@ void QoUtStackAssign(const QoTStack* src, QoTStack* dst, QoErr& err) {
     void* p = QoMMemRealloc(dst->elems, need, err);
     if (!p) {
       err = QO_ERR_STACK_MEM;
-      QO_POST(err);
+      QoUtErrorPost(err, __FILE__, __LINE__);
       return;
     }
     dst->elems = static_cast<unsigned char*>(p);

@@ -23,7 +23,7 @@ char* NewText(const std::string& s, QoErr& err) {
 bool NullArg(const void* p, QoErr& err) {
   if (p) return false;
   err = QO_ERR_NULL_ARG;
-  QO_POST_EXPLAINED(err);
+  QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
   return true;
 }
 
@@ -91,7 +91,7 @@ void QoUtStrNextToken(const char* text, const char** start, const char** end, Qo
   if (NullArg(text, err)) return;
   if (!start || !end) {
     err = QO_ERR_NULL_OUT;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return;
   }
   const char* s = text;
@@ -127,7 +127,7 @@ void QoUtStrAlignNumber(char* number, int intWidth, int fracWidth, size_t size, 
   if (back > 0) s.append(static_cast<size_t>(back), ' ');
   if (s.size() + 1 > size) {
     err = QO_ERR_BAD_COUNT;
-    QO_POST_WHY(err, number, "the aligned number does not fit its buffer");
+    QoUtErrorPost(err, __FILE__, __LINE__, number, "the aligned number does not fit its buffer");
     return;
   }
   QoMMemCopy(s.c_str(), number, s.size() + 1);

@@ -185,7 +185,7 @@ double QoUtElevWeightedRange(const double* u, const double* p1, const double* p2
   err = 0;
   if (!u || !p1 || !p2) {
     err = QO_ERR_NULL_ARG;
-    QO_POST_EXPLAINED(err);
+    QoUtErrorPost(err, __FILE__, __LINE__, nullptr, QoUtErrorTextOf(__FILE__, err));
     return 1.0e10;
   }
   double d[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};

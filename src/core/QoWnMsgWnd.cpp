@@ -139,12 +139,19 @@ void QoWnMsgWndSet(CMessageWnd* window) { g_window = window; }
 int32_t QoWnMsgWndError(QoErr code, const char* text, int line, QoWord) {
   CMessageWnd* w = g_window;
   if (!w) return 0;
+  static std::string shownReason;  // the reason shown under the last first post
+  if (!QoUtErrorShow(code, text, line, shownReason)) return 0;
   std::string out;
   if (line < 1) {
     out = "    " + std::string(OrNull(text)).substr(0, kContinuationMax);
   } else {
     out = Format("%s Error: %08d %s: %d", "PYX", static_cast<int>(code), OrNull(text), line);
     w->RequestShow();
+    if (!shownReason.empty()) {
+      // the line under it says what failed, in the words of the module that raised the code
+      w->AppendLine(out.c_str(), -1, -1);
+      out = "    " + shownReason.substr(0, kContinuationMax);
+    }
   }
   w->AppendLine(out.c_str(), -1, -1);
   return 0;

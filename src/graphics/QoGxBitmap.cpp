@@ -22,7 +22,7 @@ uint32_t U32(const uint8_t* p) {
 }
 
 QoTGxBitmap* Refuse(const char* name, const char* why) {
-  QO_POST_WHY(10003, name ? name : "(bitmap)", why);
+  QoUtErrorPost(10003, __FILE__, __LINE__, name ? name : "(bitmap)", why);
   return nullptr;
 }
 
@@ -182,8 +182,8 @@ QoTGxBitmap* QoGxBitmapLoad256(const char* fileName, int32_t remap) {
 }
 
 QoTGxBitmap* QoGxDefaultBackground(const char* fileName) {
-  QO_POST_WHY(10003, fileName ? fileName : "(background image)",
-              "Cannot find background image & Colormap");
+  QoUtErrorPost(10003, __FILE__, __LINE__, fileName ? fileName : "(background image)",
+                "Cannot find background image & Colormap");
   QoTGxBitmap* b = QoGxBitmapNew(10, 10, 8);
   if (!b) return nullptr;
   b->fileName = QoUtFileNewText("Default");
@@ -243,7 +243,8 @@ QoErr QoGxImageLoadPixels(QoTGxImage* img) {
       if (!b) return 13;
       QoErr e = g_rasterLoader(img, b);
       if (!e && b->colorCount > 256) {
-        QO_POST_WHY(10003, img->fileName, "Cannot handle image with greater than 256 colors!");
+        QoUtErrorPost(10003, __FILE__, __LINE__, img->fileName,
+                      "Cannot handle image with greater than 256 colors!");
         e = 10003;
       }
       size_t bytes = size_t(b->width) * size_t(b->height) * (b->depth == 8 ? 1 : 4);

@@ -74,7 +74,7 @@ QoTGxImageOut* Open(Kind k, const char* path, const char* mode, int32_t width, i
   w->path = path;
   if (int e = w->file.open(path)) {
     errno = e;
-    QO_POST_WHY(10005, path, pyx::platform::saveErrorText(e).c_str());
+    QoUtErrorPost(10005, __FILE__, __LINE__, path, pyx::platform::saveErrorText(e).c_str());
     delete w;
     return nullptr;
   }
@@ -82,7 +82,7 @@ QoTGxImageOut* Open(Kind k, const char* path, const char* mode, int32_t width, i
 }
 
 int32_t RowFailed(QoTGxImageOut* w) {
-  QO_POST_WHY(10005, w->path.c_str(), std::strerror(w->err ? w->err : EIO));
+  QoUtErrorPost(10005, __FILE__, __LINE__, w->path.c_str(), std::strerror(w->err ? w->err : EIO));
   errno = w->err;
   return 0;
 }

@@ -205,9 +205,9 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       if (w.find('/') != std::string::npos || w.find('\\') != std::string::npos ||
           w.find("..") != std::string::npos) {
         Post(QO_GX_ERR, __LINE__);
-        QO_POST_MORE(QO_GX_ERR, w.c_str());
-        QO_POST_MORE(QO_GX_ERR,
-                     "A SoftVTR BaseName is a file name, without folders or \"..\": not taken");
+        QoUtErrorPost(QO_GX_ERR, w.c_str(), 0);
+        QoUtErrorPost(QO_GX_ERR,
+                      "A SoftVTR BaseName is a file name, without folders or \"..\": not taken", 0);
       } else {
         SetText(v->baseName, w.c_str());
       }
@@ -218,9 +218,11 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       ReadInt(f, d);
       if (d != 0 && (d < 2 || d > 6)) {
         Post(QO_GX_ERR, __LINE__);
-        QO_POST_MORE(QO_GX_ERR, ("SoftVTR Digits " + std::to_string(d) +
-                                 " is not 0 or 2 to 6: " + std::to_string(v->digits) + " kept")
-                                    .c_str());
+        QoUtErrorPost(QO_GX_ERR,
+                      ("SoftVTR Digits " + std::to_string(d) +
+                       " is not 0 or 2 to 6: " + std::to_string(v->digits) + " kept")
+                          .c_str(),
+                      0);
       } else {
         v->digits = d;
       }
@@ -229,9 +231,11 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       ReadInt(f, fmt);
       if (fmt < 0 || fmt > 4) {
         Post(QO_GX_ERR, __LINE__);
-        QO_POST_MORE(QO_GX_ERR, ("SoftVTR OutputFormat " + std::to_string(fmt) +
-                                 " is not one of 0 to 4: 0 kept")
-                                    .c_str());
+        QoUtErrorPost(
+            QO_GX_ERR,
+            ("SoftVTR OutputFormat " + std::to_string(fmt) + " is not one of 0 to 4: 0 kept")
+                .c_str(),
+            0);
       } else {
         v->format = fmt;
       }
@@ -812,7 +816,7 @@ QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   QoGxMapNeedCanvas(entry);
   if (!g_writer) {
     Post(QO_GX_ERR, __LINE__);
-    QO_POST_MORE(QO_GX_ERR, "No image writer for the map window");
+    QoUtErrorPost(QO_GX_ERR, "No image writer for the map window", 0);
     return QO_GX_ERR;
   }
   QoTGxWindow* w = entry->window;
@@ -832,7 +836,7 @@ QoErr QoGxMapSaveFrame(const char* path, QoTGxMapEntry* entry, int32_t format, i
                        int32_t height) {
   if (!path || !*path || !entry || !entry->window || !entry->gfx) {
     Post(QO_GX_ERR, __LINE__);
-    QO_POST_MORE(QO_GX_ERR, "The map has no drawing to save");
+    QoUtErrorPost(QO_GX_ERR, "The map has no drawing to save", 0);
     return QO_GX_ERR;
   }
   QoTGxWindow* w = entry->window;

@@ -140,7 +140,7 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   if (format < 0 || (format > 4 && format != QO_GX_SAVE_PDF) ||
       (format == QO_GX_SAVE_PNG && !g_png) || (format == QO_GX_SAVE_PDF && !g_pdf)) {
     err = QO_GX_ERR_IMAGE;
-    QO_POST_WHY(err, path, "unsupported image format");
+    QoUtErrorPost(err, __FILE__, __LINE__, path, "unsupported image format");
     return;
   }
   QoTGxWindow* w = QoGxCurrentWindow();
@@ -148,13 +148,14 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   int32_t width = layer ? layer->Width() : 0, height = layer ? layer->Height() : 0;
   if (!layer || !path || !*path || width <= 0 || height <= 0) {
     err = QO_GX_ERR_IMAGE_WRITE;
-    QO_POST_WHY(err, path ? path : "(no file name)", "the window has no painted picture to save");
+    QoUtErrorPost(err, __FILE__, __LINE__, path ? path : "(no file name)",
+                  "the window has no painted picture to save");
     return;
   }
   std::vector<uint8_t> row(size_t(width) * 3);
   auto fail = [&](int e) {
     err = e == ENOSPC ? 10004 : 10005;
-    QO_POST_WHY(err, path, pyx::platform::saveErrorText(e ? e : EIO).c_str());
+    QoUtErrorPost(err, __FILE__, __LINE__, path, pyx::platform::saveErrorText(e ? e : EIO).c_str());
   };
   if (format == QO_GX_SAVE_PNG || format == QO_GX_SAVE_PDF) {
     std::vector<uint8_t> all(size_t(width) * size_t(height) * 3), png;

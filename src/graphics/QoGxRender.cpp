@@ -424,7 +424,8 @@ void QoGxWin32TextExtent(const char* text, QoWord, int32_t* width, int32_t* heig
   if (c && text) {
     c->TextExtent(text, w, h);
   } else {
-    QO_POST_WHY(QO_GX_ERR, "QoGxWIN32:4848", "no drawing device to measure the text with");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, "QoGxWIN32:4848",
+                  "no drawing device to measure the text with");
   }
   delete temp;
   if (width) *width = w;

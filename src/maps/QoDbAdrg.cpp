@@ -143,8 +143,8 @@ QoTDbAdrgSet* QoDbAdrgReadThf(const char* path, QoErr& err) {
   Buf b;
   auto fail = [&](const char* why) {
     err = QO_RPF_BAD;
-    QO_POST(err);
-    QO_POST_WHY(err, path ? path : "(transmittal header)", why);
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, __FILE__, __LINE__, path ? path : "(transmittal header)", why);
   };
   if (!path || !Load(path, b)) {
     fail("the transmittal header file is missing or cannot be read");
@@ -194,8 +194,8 @@ QoErr QoDbAdrgReadGen(QoTDbAdrgSet* set) {
   for (QoTDbAdrgRect& r : set->rects) {
     Buf b;
     if (!Load(r.genPath, b)) {
-      QO_POST_WHY(QO_RPF_BAD, r.genPath.c_str(),
-                  "the general information file is missing or cannot be read");
+      QoUtErrorPost(QO_RPF_BAD, __FILE__, __LINE__, r.genPath.c_str(),
+                    "the general information file is missing or cannot be read");
       return QO_RPF_BAD;
     }
     int32_t L = b.Int(5);
@@ -251,8 +251,8 @@ QoErr QoDbAdrgReadGen(QoTDbAdrgSet* set) {
       r.images.push_back(std::move(im));
     }
     if (b.bad) {
-      QO_POST_WHY(QO_RPF_BAD, r.genPath.c_str(),
-                  "the general information file ends before its fields");
+      QoUtErrorPost(QO_RPF_BAD, __FILE__, __LINE__, r.genPath.c_str(),
+                    "the general information file ends before its fields");
       return QO_RPF_BAD;
     }
   }
@@ -287,7 +287,7 @@ void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMa
   // a first tile outside the image names no block
   if (row < 0 || col < 0 || row >= NR || col >= NC) {
     err = QO_RPF_NULL;
-    QO_POST_WHY(err, tileName, "the first tile lies outside the image");
+    QoUtErrorPost(err, __FILE__, __LINE__, tileName, "the first tile lies outside the image");
     return;
   }
   int32_t nr = std::min(10, NR - row), nc = std::min(10, NC - col);
@@ -344,7 +344,8 @@ void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMa
           std::fseek(f, long(off), SEEK_SET) != 0 ||
           std::fread(tile.data(), 1, kTile, f) != kTile) {
         err = QO_RPF_BAD;
-        QO_POST_WHY(err, file.c_str(), "a tile lies past the end of the image file");
+        QoUtErrorPost(err, __FILE__, __LINE__, file.c_str(),
+                      "a tile lies past the end of the image file");
         break;
       }
       put(i, j);

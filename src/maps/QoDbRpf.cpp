@@ -129,7 +129,9 @@ int32_t SectionBit(int32_t id) {
   }
 }
 
-void PostBad(const char* path, const char* why) { QO_POST_WHY(QO_RPF_BAD, path, why); }
+void PostBad(const char* path, const char* why) {
+  QoUtErrorPost(QO_RPF_BAD, __FILE__, __LINE__, path, why);
+}
 
 // Reads n bytes of decimal text; false when short or not digits.
 bool Digits(FILE* f, int32_t n, int64_t& v) {
@@ -521,7 +523,7 @@ uint32_t QoDbRpfReadHeader(FILE* f, QoTDbRpfHeader* h, QoErr& err) {
   char magic[5];
   if (std::fseek(f, 0, SEEK_SET) != 0 || !Text(f, 4, magic)) {
     err = QO_RPF_BAD;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   uint32_t result = 0;
@@ -542,7 +544,8 @@ uint32_t QoDbRpfReadHeader(FILE* f, QoTDbRpfHeader* h, QoErr& err) {
          std::strcmp(tag, "RPFHDR") == 0 && Digits(f, 5, v);
     if (!ok) {
       err = QO_RPF_BAD;
-      QO_POST_WHY(err, "NITF file header", "no RPFHDR extension where the file header ends");
+      QoUtErrorPost(err, __FILE__, __LINE__, "NITF file header",
+                    "no RPFHDR extension where the file header ends");
       return 0;
     }
     result = QO_RPF_OPEN;
@@ -551,7 +554,7 @@ uint32_t QoDbRpfReadHeader(FILE* f, QoTDbRpfHeader* h, QoErr& err) {
   uint8_t b[48];
   if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(b, 1, 48, f) != 48) {
     err = QO_RPF_BAD;
-    QO_POST_WHY(err, "RPF header", "the file ends inside the 48-byte header");
+    QoUtErrorPost(err, __FILE__, __LINE__, "RPF header", "the file ends inside the 48-byte header");
     return 0;
   }
   h->headerOffset = uint32_t(at);
@@ -584,20 +587,23 @@ void QoDbRpfReadLocation(FILE* f, QoTDbRpfLocation* loc, int32_t swap, QoErr& er
   uint8_t two[2];
   if (std::fread(two, 1, 2, f) != 2) {
     err = QO_RPF_BAD;
-    QO_POST_WHY(err, "location section", "the file ends before the location section");
+    QoUtErrorPost(err, __FILE__, __LINE__, "location section",
+                  "the file ends before the location section");
     return;
   }
   Cur l{two, 2, swap};
   loc->sectionLength = l.U16();
   if (loc->sectionLength < 14) {
     err = QO_RPF_BAD;
-    QO_POST_WHY(err, "location section", "its length is shorter than its fixed fields");
+    QoUtErrorPost(err, __FILE__, __LINE__, "location section",
+                  "its length is shorter than its fixed fields");
     return;
   }
   std::vector<uint8_t> rest(loc->sectionLength - 2u);
   if (std::fread(rest.data(), 1, rest.size(), f) != rest.size()) {
     err = QO_RPF_BAD;
-    QO_POST_WHY(err, "location section", "the file ends inside the location section");
+    QoUtErrorPost(err, __FILE__, __LINE__, "location section",
+                  "the file ends inside the location section");
     return;
   }
   Cur c{rest.data(), uint32_t(rest.size()), swap};
@@ -605,7 +611,8 @@ void QoDbRpfReadLocation(FILE* f, QoTDbRpfLocation* loc, int32_t swap, QoErr& er
   loc->aggregateLength = c.U32();
   if (!c.Need(10ull * loc->count)) {
     err = QO_RPF_BAD;
-    QO_POST_WHY(err, "location section", "more component records than the section holds");
+    QoUtErrorPost(err, __FILE__, __LINE__, "location section",
+                  "more component records than the section holds");
     return;
   }
   loc->records.resize(loc->count);

@@ -67,7 +67,7 @@ QoTDbRpfToc* QoDbRpfTocOpen(const char* path, QoErr& err) {
   FILE* f = QoUtFileIsReadable(path, &kind) && kind == 1 ? std::fopen(path, "rb") : nullptr;
   auto fail = [&](const char* why) {
     err = QO_RPF_BAD;
-    QO_POST_WHY(err, path, why);
+    QoUtErrorPost(err, __FILE__, __LINE__, path, why);
   };
   if (!f) {
     fail("the table of contents is missing or cannot be read");
@@ -131,8 +131,8 @@ QoTList* QoDbRpfTocFindFrames(const char* baseDir, const QoTDbRpfToc* toc, QoErr
     }
   }
   if (refused)
-    QO_POST_WHY(QO_RPF_BAD, baseDir ? baseDir : "(table of contents)",
-                "frame path names that leave the data set were refused");
+    QoUtErrorPost(QO_RPF_BAD, __FILE__, __LINE__, baseDir ? baseDir : "(table of contents)",
+                  "frame path names that leave the data set were refused");
   return list;
 }
 

@@ -20,11 +20,11 @@ constexpr size_t kBorderedSlot = size_t(kBordered) * kBordered * 3;
 // A failing step posts 28 with its own name, so a failure deep in the tree leaves a trail.
 bool Fail(const char* step) {
   std::string text = std::string(step) + ":  Returning with an error\n";
-  QO_POST_MORE(QO_GX_TX_ERR, text.c_str());
+  QoUtErrorPost(QO_GX_TX_ERR, text.c_str(), 0);
   return false;
 }
 bool FailWhy(const char* step, const char* subject, const char* why) {
-  QO_POST_WHY(QO_GX_TX_ERR, subject, why);
+  QoUtErrorPost(QO_GX_TX_ERR, __FILE__, __LINE__, subject, why);
   return Fail(step);
 }
 
@@ -238,7 +238,7 @@ bool Allocate(std::vector<uint8_t>& buf, size_t bytes, const char* step) {
   try {
     buf.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
-    QO_POST_WHY(13, "texture", "not enough memory for the tiles");
+    QoUtErrorPost(13, __FILE__, __LINE__, "texture", "not enough memory for the tiles");
     return Fail(step);
   }
   return true;

@@ -185,12 +185,13 @@ void ReadFileLine(FILE* f, const std::string& base, int depth, Reader& r) {
   const std::string path = Join(base, name);
   const std::string real = QoGxMaRealPath(px::resolve(path));
   if (r.visited.count(real)) {
-    QO_POST_WHY(QO_GX_ERR, path.c_str(),
-                "the annotation file names itself or a file that names it: read once");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, path.c_str(),
+                  "the annotation file names itself or a file that names it: read once");
     return;
   }
   if (depth >= kMaxDepth) {
-    QO_POST_WHY(QO_GX_ERR, path.c_str(), "annotation files nest too deep: this one is not read");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, path.c_str(),
+                  "annotation files nest too deep: this one is not read");
     return;
   }
   int32_t kind = 0;
@@ -198,7 +199,8 @@ void ReadFileLine(FILE* f, const std::string& base, int depth, Reader& r) {
                 ? px::openFile(real, "r")
                 : nullptr;
   if (!g) {
-    QO_POST_WHY(QO_GX_ERR, path.c_str(), "the annotation file cannot be read: passed over");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, path.c_str(),
+                  "the annotation file cannot be read: passed over");
     return;
   }
   r.visited.insert(real);
@@ -446,7 +448,7 @@ void QoGxMaAnnotLoad(FILE* f, QoTGxMaAnnotSet* s, QoErr& err) {
   err = 0;
   if (!f || !s) {
     err = QO_GX_ERR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   Reader r{s, {}};
@@ -460,7 +462,7 @@ void QoGxMaAnnotSave(FILE* f, QoTGxMaAnnotSet* s, const char* saveDir, QoErr& er
   err = 0;
   if (!f || !s) {
     err = QO_GX_ERR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   std::string items;
@@ -469,18 +471,18 @@ void QoGxMaAnnotSave(FILE* f, QoTGxMaAnnotSet* s, const char* saveDir, QoErr& er
   std::string path = s->fileName ? WritablePath(s, saveDir) : std::string();
   if (!path.empty()) {
     if (int e = px::saveFileAtomically(path, items)) {
-      QO_POST_WHY(
-          QO_GX_ERR, path.c_str(),
+      QoUtErrorPost(
+          QO_GX_ERR, __FILE__, __LINE__, path.c_str(),
           (std::string("the annotation file cannot be written (") +
            pyx::platform::saveErrorText(e) + "): the annotations are kept in the scenario file")
               .c_str());
       path.clear();
     }
   } else if (s->fileName) {
-    QO_POST_WHY(QO_GX_ERR, s->fileName,
-                "the annotation file lies neither beside the scenario nor in the user's data "
-                "folder: it is left "
-                "as it is, and the annotations are kept in the scenario file");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, s->fileName,
+                  "the annotation file lies neither beside the scenario nor in the user's data "
+                  "folder: it is left "
+                  "as it is, and the annotations are kept in the scenario file");
   }
   if (!path.empty())
     std::fprintf(f, "    File       %s\n", s->fileName);

@@ -222,7 +222,7 @@ void QoGxMapAttrLoad(FILE* f, QoTGxMapAttributes* a, QoErr& err) {
   err = 0;
   if (!f || !a) {
     err = QO_GX_ERR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   FreeInlays(a);
@@ -362,7 +362,7 @@ void QoGxMapAttrSave(FILE* f, const QoTGxMapAttributes* a, QoErr& err) {
   err = 0;
   if (!f || !a) {
     err = QO_GX_ERR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   std::fseek(f, 0, SEEK_END);

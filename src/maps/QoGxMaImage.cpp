@@ -62,7 +62,9 @@ std::string FindPicture(const char* scenarioPath, const std::string& name, const
   return RegularFile(p) ? p : std::string();
 }
 
-void PostWhy(const char* subject, const char* reason) { QO_POST_WHY(QO_GX_ERR, subject, reason); }
+void PostWhy(const char* subject, const char* reason) {
+  QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, subject, reason);
+}
 
 const QoTGxBitmap* CachedPixels(const char* fileName) {
   const QoTGxImage* r = QoGxMaImageCached(fileName);

@@ -57,7 +57,7 @@ int32_t QoGxMapsParseLineFile(const uint8_t* b, size_t n, const char* name, QoTG
   QoTGxMapRecord rec;
   int32_t records = 0;
   auto refuse = [&](const char* why) {
-    QO_POST_WHY(QO_GX_ERR, name ? name : "(map line file)", why);
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, name ? name : "(map line file)", why);
   };
   if (IsText(b, n)) {
     std::string text(reinterpret_cast<const char*>(b), n);
@@ -202,7 +202,7 @@ void QoGxMakeMapsDrawLayers(const char* mapDir, QoTGxMapAttributes* a, int32_t m
   err = 0;
   if (!mapDir || !a) {
     err = QO_GX_ERR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   QoErr e;

@@ -67,7 +67,7 @@ void QoUtCompressFile(const char* name, QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   std::string plain = name, gz = plain + ".gz";
@@ -116,7 +116,7 @@ void QoUtUncompressFileMax(const char* name, uint64_t maxBytes, QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   // Only a trailing ".gz" marks the compressed name: "x.gz.dat" is a plain name whose

@@ -23,7 +23,7 @@ void QoUtContourGrid(const double* const* rows, int32_t firstRow, int32_t lastRo
   if (!rows || !x || !y || !z || !segment || lastRow < firstRow || lastCol < firstCol || nc <= 0 ||
       firstRow < 0 || firstCol < 0) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   double h[5], xh[5], yh[5];

@@ -114,23 +114,23 @@ int32_t QoUtIntegRKF78(double t0, const double* y0, int32_t n, QoTUtDerivFn f, v
   err = 0;
   if (!y0 || !f) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (!times || !states) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (h * (t2 - t1) < 0.0 || !(tol > 0.0) || !std::isfinite(h) || !std::isfinite(t0) ||
       !std::isfinite(t1) || !std::isfinite(t2)) {
     err = QO_ERR_DOMAIN;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (n < 1) {
     err = QO_ERR_BAD_COUNT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (k < 1) k = 1;
@@ -143,7 +143,7 @@ int32_t QoUtIntegRKF78(double t0, const double* y0, int32_t n, QoTUtDerivFn f, v
     double q = (t2 - t1) / h;
     if (!(q < 2.0e9)) {
       err = QO_ERR_BAD_COUNT;
-      QO_POST(err);
+      QoUtErrorPost(err, __FILE__, __LINE__);
       return 0;
     }
     gridLast = static_cast<int64_t>(std::floor(q));
@@ -187,7 +187,7 @@ int32_t QoUtIntegRKF78(double t0, const double* y0, int32_t n, QoTUtDerivFn f, v
   ys = ts ? Grow(nullptr, 0, capacity * nn, err) : nullptr;
   *times = ts;
   if (!y || !ts || !ys) {
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return release();
   }
   std::memcpy(y, y0, nn * sizeof(double));
@@ -219,7 +219,7 @@ int32_t QoUtIntegRKF78(double t0, const double* y0, int32_t n, QoTUtDerivFn f, v
                  attempts > QO_RKF78_MAX_STEPS;
     if (stuck && !Reached(t, target, dir)) {
       err = QO_ERR_NO_CONVERGE;
-      QO_POST(err);
+      QoUtErrorPost(err, __FILE__, __LINE__);
       return false;
     }
     return true;
@@ -232,7 +232,7 @@ int32_t QoUtIntegRKF78(double t0, const double* y0, int32_t n, QoTUtDerivFn f, v
       if (nt) ts = nt;
       *times = ts;
       if (!ny) {
-        QO_POST(err);
+        QoUtErrorPost(err, __FILE__, __LINE__);
         return false;
       }
       ys = ny;

@@ -63,7 +63,7 @@ void LinVec(double x, double x1, const double* f1, double x2, const double* f2, 
   for (int32_t k = 0; k < n; ++k) e = Lin(x, x1, f1[k], x2, f2[k], out[k]);
   if (e) {
     err = e;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
   }
 }
 
@@ -74,7 +74,7 @@ void QuadVec(double x, double x1, const double* f1, double x2, const double* f2,
   for (int32_t k = 0; k < n; ++k) e = Quad(x, x1, f1[k], x2, f2[k], x3, f3[k], out[k]);
   if (e) {
     err = e;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
   }
 }
 
@@ -339,7 +339,7 @@ void QoUtInterpLinear(double x, double x1, double y1, double x2, double y2, doub
                       QoErr& err) {
   if (!Checked(out, true, __LINE__, err)) return;
   err = Lin(x, x1, y1, x2, y2, *out);
-  if (err) QO_POST(err);
+  if (err) QoUtErrorPost(err, __FILE__, __LINE__);
 }
 
 void QoUtInterpLinear2(double x, double x1, const double* f1, double x2, const double* f2,
@@ -361,7 +361,7 @@ void QoUtInterpQuadratic(double x, double x1, double y1, double x2, double y2, d
                          double* out, QoErr& err) {
   if (!Checked(out, true, __LINE__, err)) return;
   err = Quad(x, x1, y1, x2, y2, x3, y3, *out);
-  if (err) QO_POST(err);
+  if (err) QoUtErrorPost(err, __FILE__, __LINE__);
 }
 
 void QoUtInterpQuadratic2(double x, double x1, const double* f1, double x2, const double* f2,
@@ -391,7 +391,7 @@ void QoUtInterpLagrange(double x, const double* abscissae, const double* values,
   g_lag.Reserve(cnt);
   if (compute && abscissae) {
     err = SampleWeights(g_lag, x, abscissae, cnt, false);
-    if (err) QO_POST(err);
+    if (err) QoUtErrorPost(err, __FILE__, __LINE__);
   }
   Accumulate(g_lag.L.data(), values, cnt, m, out);
 }
@@ -427,7 +427,7 @@ void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* va
   g_lagDer.Reserve(cnt);
   if (compute && abscissae) {
     err = SampleWeights(g_lagDer, x, abscissae, cnt, true);
-    if (err) QO_POST(err);
+    if (err) QoUtErrorPost(err, __FILE__, __LINE__);
   }
   if (out) Accumulate(g_lagDer.L.data(), values, cnt, m, out);
   if (d1) {
@@ -487,7 +487,7 @@ void QoUtInterpTriangle(const double* p, const double* p1, double f1, const doub
   double scale = std::max(ax * ax + ay * ay, bx * bx + by * by);
   if (!(std::fabs(det) > 1e-14 * scale)) {  // collinear corners: no plane
     err = QO_ERR_BAD_SHAPE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   double gx = ((f2 - f1) * by - (f3 - f1) * ay) / det;
@@ -508,7 +508,7 @@ void QoUtInterpRectangle(const double* p, const double* c1, double f1, const dou
   double det = ex * gy - ey * gx;
   if (!(size > 0.0) || miss > 1e-6 * size || !(std::fabs(det) > 1e-14 * size * size)) {
     err = QO_ERR_BAD_SHAPE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   double dx = p[0] - c1[0], dy = p[1] - c1[1];

@@ -11,12 +11,12 @@ int32_t QoUtOblGeomLineIntersect(const double* p, const double* d, double R, dou
   err = 0;
   if (!p || !d) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 1e-24) {
     err = QO_ERR_SHORT_VECTOR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   double P[3] = {p[0] / R, p[1] / R, p[2] / R};

@@ -17,11 +17,11 @@ inline int32_t ClampOrder(int32_t order, int32_t n) { return std::clamp(order, 1
 // Common argument checks; posts and answers the code, or 0.
 QoErr CheckSamples(const double* x, const double* y, int32_t n) {
   if (!x || !y) {
-    QO_POST(QO_ERR_NULL_ARG);
+    QoUtErrorPost(QO_ERR_NULL_ARG, __FILE__, __LINE__);
     return QO_ERR_NULL_ARG;
   }
   if (n < 2) {
-    QO_POST(QO_ERR_WINDOW);
+    QoUtErrorPost(QO_ERR_WINDOW, __FILE__, __LINE__);
     return QO_ERR_WINDOW;
   }
   return 0;
@@ -79,7 +79,7 @@ double QoUtOptimizeRefineExtremum(const double* x, const double* y, int32_t n, i
   }
   if (!xOut) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   if (i >= n - 1 || i < 1) return 0.0;
@@ -137,7 +137,7 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
                                   const double* threshold, double xTol, double yTol, QoErr& err) {
   if (!x || !y || !threshold || (xTol <= 0.0 && yTol <= 0.0)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   if (QoErr e = CheckSamples(x, y, n)) {
@@ -146,7 +146,7 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
   }
   if (i < 0 || i > n - 2) {
     err = QO_ERR_WINDOW;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   order = ClampOrder(order, n);
@@ -261,18 +261,18 @@ int32_t QoUtOptimizeFindCrossings(const double* x, const double* y, int32_t n, i
   err = 0;
   if (!x || !y || !threshold || (xTol <= 0.0 && yTol <= 0.0)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (!crossings || !directions || !count) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   *count = 0;
   if (n < 2 || first < 0 || first > n - 2) {
     err = QO_ERR_WINDOW;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   order = ClampOrder(order, n);
@@ -366,17 +366,17 @@ int32_t QoUtOptimizeLocalSearch(const double* x, const double* y, int32_t n, int
                                 double* bestX, double* bestY, QoErr& err) {
   if (!x || !y) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (!bestX || !bestY || (threshold && (!belowStart || !belowStop))) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (n < 2) {
     err = QO_ERR_WINDOW;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   order = ClampOrder(order, n);
@@ -498,17 +498,17 @@ void QoUtOptimizeFindExtremum(const double* x, const double* y, int32_t n, int32
   err = 0;
   if (!x || !y) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (!bestX || !bestY) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (n < 2) {
     err = QO_ERR_WINDOW;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   *bestX = x[0];

@@ -73,12 +73,12 @@ void QoUtPolygonBuild(const QoTUtPointList* list, QoTUtPolygon* polygon, QoErr& 
   err = 0;
   if (!list || !list->points || list->count < 1) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (!polygon) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   QoTUtPolyVertex* first = polygon->first;
@@ -86,7 +86,7 @@ void QoUtPolygonBuild(const QoTUtPointList* list, QoTUtPolygon* polygon, QoErr& 
   if (!first) {
     first = static_cast<QoTUtPolyVertex*>(QoMMemAlloc(1, sizeof(QoTUtPolyVertex), err));
     if (!first) {
-      QO_POST(err);
+      QoUtErrorPost(err, __FILE__, __LINE__);
       return;
     }
     existing = 1;
@@ -126,7 +126,7 @@ void QoUtPolygonBuild(const QoTUtPointList* list, QoTUtPolygon* polygon, QoErr& 
     } else {
       nxt = static_cast<QoTUtPolyVertex*>(QoMMemAlloc(1, sizeof(QoTUtPolyVertex), err));
       if (!nxt) {
-        QO_POST(err);
+        QoUtErrorPost(err, __FILE__, __LINE__);
         break;
       }
     }
@@ -233,12 +233,12 @@ QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window
   err = 0;
   if (!polygon || !polygon->first || !window || !samples || !(pixelSize > 0.0)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   if (n < 1) {
     err = QO_ERR_BAD_COUNT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   const double size = pixelSize * 1.5678896205707118e-07;
@@ -256,7 +256,7 @@ QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window
   }
   QoTUtIdwGrid grid{polygon->vmin, polygon->umin, dv, du, 0, 0, 0, 0, nullptr};
   if (!BuildGrid(grid, samples, n, err)) {
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     FreeGrid(grid);
     return nullptr;
   }
@@ -265,7 +265,7 @@ QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window
   double rowsD = std::floor((umax - umin) / size), colsD = std::floor((vmax - vmin) / size);
   if (!(rowsD >= 1 && colsD >= 1) || rowsD * colsD > 1e9) {
     err = QO_ERR_BAD_COUNT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     FreeGrid(grid);
     return nullptr;
   }
@@ -275,7 +275,7 @@ QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window
                       ? static_cast<uint8_t*>(QoMMemAlloc(static_cast<size_t>(rows) * cols, 1, err))
                       : nullptr;
   if (!raster || !data) {
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     QoErr e = 0;
     QoMMemFree(raster, e);
     FreeGrid(grid);

@@ -92,13 +92,13 @@ int32_t QoUtSphGeomLineIntersect(const double* p, const double* d, double r, dou
   err = 0;
   if (!p || !d) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   double A = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   if (std::sqrt(A) < 1e-9) {
     err = QO_ERR_SHORT_VECTOR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   double B = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];

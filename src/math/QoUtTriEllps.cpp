@@ -11,13 +11,13 @@ int32_t QoUtTriEllpsLineIntersect(const double* p, const double* d, double a, do
   err = 0;
   if (!p || !d) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   QoErr e = 0;
   if (QoUtVecMag(d, e) < 1e-12) {
     err = QO_ERR_SHORT_VECTOR;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   double P[3] = {p[0] / a, p[1] / a, p[2] / a};

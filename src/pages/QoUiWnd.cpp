@@ -71,14 +71,14 @@ void QoUiWndInfo(const std::vector<std::string>& lines) {
   }
   std::string t;
   for (const std::string& l : lines) t += (t.empty() ? "" : " ") + l;
-  QO_MSG(QO_MSG_INFO, "%s", t.c_str());
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "%s", t.c_str());
 }
 
 bool QoUiWndAskYesNo(const std::vector<std::string>& lines) {
   if (g_host) return g_host->AskYesNo(lines);
   std::string t;
   for (const std::string& l : lines) t += (t.empty() ? "" : " ") + l;
-  QO_MSG(QO_MSG_INFO, "%s (nobody to answer: No)", t.c_str());
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "%s (nobody to answer: No)", t.c_str());
   return false;
 }
 

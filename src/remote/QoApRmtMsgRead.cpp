@@ -2,6 +2,7 @@
 // control words) or sent to the object its path names, and its acknowledgement and reply.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -317,8 +318,9 @@ void MarkScenarioChanged(const char* appPath) {
   if (names) QoUtFreeNames(names, n);
 }
 
-// The cause of a failed command in the system's words: what was posted while it ran (the
-// remote module's texts, and the reasons of other posts), else what the connection layer knows.
+// The cause of a failed command in the system's words: what was posted while it ran (each
+// error's text in the module that raised it, the file, object or value its continuations
+// name, the remote module's texts), else what the connection layer knows.
 std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::string>& messages,
                          const std::string& why) {
   std::string out;
@@ -336,20 +338,27 @@ std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::st
   };
   static const std::string kPrefix = "Pyx/ZEP: ";
   const auto& posts = rec.posts();
-  for (size_t i = 0; i < posts.size(); ++i) {
-    const auto& p = posts[i];
+  // the codes whose errors began while the command ran: their reasons are given
+  std::vector<QoErr> explained;
+  for (const auto& p : posts)
+    if (p.line >= 1 && p.origin.begins) explained.push_back(p.code);
+  for (const auto& p : posts) {
     if (p.code == 0) continue;  // information, the verbose echo among it
     if (p.text.compare(0, kPrefix.size(), kPrefix) == 0) {
       add(p.text.substr(kPrefix.size()));
     } else if (p.line < 1) {
       add(p.text);  // the file, object or reason behind a post
-    } else if (i + 1 >= posts.size() || posts[i + 1].line >= 1) {
-      // a first post alone names only the source: its code, read in that source's module,
-      // says the rest
-      const char* t = QoUtErrorTextOf(p.text.c_str(), p.code);
-      add(t ? t
-            : "error " + std::to_string(static_cast<long>(static_cast<int32_t>(p.code))) + " in " +
-                  p.text);
+    } else if (p.origin.begins) {
+      // the first post names only the source: the code, read in the module that raised it,
+      // says what failed
+      add(QoUtErrorReason(p.origin.module, p.code));
+    }
+    if (p.line < 1 && p.code != static_cast<QoErr>(-1) && p.code != QO_RMT_FAIL &&
+        std::find(explained.begin(), explained.end(), p.code) == explained.end()) {
+      // a code handed on unposted, that a continuation carries, read in the module of its
+      // post (-1 and the connection's failure say only that something failed)
+      explained.push_back(p.code);
+      add(QoUtErrorReason(p.origin.module, p.code));
     }
   }
   for (const std::string& t : messages) add(t);

@@ -250,7 +250,8 @@ void Intervals(const char* path, char* value, char* file, QoErr& err) {
   QoErr de;
   if (probe.list) QoUtListDelete(probe.list, de);
   if (!usable) {
-    if (!re) QO_POST_WHY(QO_RMT_ERR_CNSTR_FILE, file, "no BEGIN IntervalList block");
+    if (!re)
+      QoUtErrorPost(QO_RMT_ERR_CNSTR_FILE, __FILE__, __LINE__, file, "no BEGIN IntervalList block");
     err = QO_RMT_ERR_CNSTR_FILE;
     return;
   }

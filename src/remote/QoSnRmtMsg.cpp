@@ -185,7 +185,10 @@ void Swath(const char* path, QoTRmtMsg* m) {
     QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC,
                     ce);
     double t = 0;
-    if (ce || !QoRmtNumber(sec, t)) return;
+    if (ce || !QoRmtNumber(sec, t)) {
+      QoRmtPostDateForm(nullptr, date.c_str(), m->units);  // the date refused, and the form
+      return;
+    }
     times.push_back(t);
     p = q + 1;
   }

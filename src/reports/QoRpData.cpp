@@ -100,8 +100,7 @@ bool Room(QoTRpDataRow* r, size_t more, QoErr& err) {
   if (old && old->size - used >= more) return true;
   if (more > SIZE_MAX / 2 - used - sizeof(QoTRpDataTexts)) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, r->name,
-                        "the texts of the report row do not fit in memory");
+    QoUtErrorPost(err, kSrc, __LINE__, r->name, "the texts of the report row do not fit in memory");
     return false;
   }
   size_t size = old ? old->size * 2 : 0;
@@ -109,7 +108,7 @@ bool Room(QoTRpDataRow* r, size_t more, QoErr& err) {
   if (size < 64) size = 64;
   auto* t = static_cast<QoTRpDataTexts*>(QoMMemAllocNoZero(1, sizeof(QoTRpDataTexts) + size, err));
   if (!t) {
-    QoUtErrorPostReason(err, kSrc, __LINE__, r->name, "no memory for the texts of the report row");
+    QoUtErrorPost(err, kSrc, __LINE__, r->name, "no memory for the texts of the report row");
     return false;
   }
   t->used = used;
@@ -265,8 +264,8 @@ QoTRpDataRow* NewRow(const char* name, int32_t dataType, int32_t count, bool zer
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   if (n > (SIZE_MAX - kRowHead) / size) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, name,
-                        "a report row of that many values does not fit in memory");
+    QoUtErrorPost(err, kSrc, __LINE__, name,
+                  "a report row of that many values does not fit in memory");
     return nullptr;
   }
   auto* r = static_cast<QoTRpDataRow*>(zero ? QoMMemAlloc(1, kRowHead + n * size, err)
@@ -320,8 +319,8 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
   if (n <= 0) return true;
   if (!rows || !names || !types || !made) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
-                        "no row list, names, types or room for the report rows");
+    QoUtErrorPost(err, kSrc, __LINE__, nullptr,
+                  "no row list, names, types or room for the report rows");
     return false;
   }
   const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
@@ -330,8 +329,8 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
     const size_t size = ValueSize(types[i]);
     if (k > (SIZE_MAX / 2 - bytes) / size) {
       err = QO_ERR_NO_MEMORY;
-      QoUtErrorPostReason(err, kSrc, __LINE__, names[i],
-                          "report rows of that many values do not fit in memory");
+      QoUtErrorPost(err, kSrc, __LINE__, names[i],
+                    "report rows of that many values do not fit in memory");
       return false;
     }
     bytes += Aligned(k * size);
@@ -369,8 +368,8 @@ QoTRpDataBlock* QoRpDataBlockNew(size_t bytes, QoErr& err) {
   err = 0;
   if (bytes > SIZE_MAX / 4) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
-                        "the pieces of the report answer do not fit in memory");
+    QoUtErrorPost(err, kSrc, __LINE__, nullptr,
+                  "the pieces of the report answer do not fit in memory");
     return nullptr;
   }
   auto* block = static_cast<char*>(QoMMemAlloc(1, kGroupHead + bytes, err));
@@ -393,15 +392,15 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
   auto* g = reinterpret_cast<Group*>(block);
   if (!g || !pieces || pieces->freeFn != QoRpDataPieceFree || (n > 0 && (!names || !made))) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
-                        "no block, piece list, names or room for the report piece");
+    QoUtErrorPost(err, kSrc, __LINE__, nullptr,
+                  "no block, piece list, names or room for the report piece");
     return nullptr;
   }
   const size_t bytes = QoRpDataPieceBytes(types, n, count);
   if (bytes == SIZE_MAX || bytes > g->bytes - g->used) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
-                        "the report piece does not fit in the block made for it");
+    QoUtErrorPost(err, kSrc, __LINE__, nullptr,
+                  "the report piece does not fit in the block made for it");
     return nullptr;
   }
   char* at = reinterpret_cast<char*>(g) + g->used;
@@ -427,8 +426,7 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
     QoErr fe = 0;
     QoRpDataPieceFree(iv, fe);
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
-                        "no memory to add the piece to the report answer");
+    QoUtErrorPost(err, kSrc, __LINE__, nullptr, "no memory to add the piece to the report answer");
     return nullptr;
   }
   return rows;
@@ -452,7 +450,7 @@ const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, s
                                 ? "the report row does not hold texts"
                                 : "text " + std::to_string(i) + " is outside the report row's " +
                                       std::to_string(row->count) + " values";
-    QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr, why.c_str());
+    QoUtErrorPost(err, kSrc, __LINE__, row ? row->name : nullptr, why.c_str());
     return nullptr;
   }
   auto** v = static_cast<char**>(row->values);
@@ -474,8 +472,8 @@ bool QoRpDataRowReserveText(QoTRpDataRow* row, size_t bytes, QoErr& err) {
   err = 0;
   if (!row || !IsText(row->valueType)) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr,
-                        "the report row does not hold texts");
+    QoUtErrorPost(err, kSrc, __LINE__, row ? row->name : nullptr,
+                  "the report row does not hold texts");
     return false;
   }
   return bytes == 0 || Room(row, bytes, err);

@@ -94,8 +94,8 @@ QoWord AddGroup(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const char* name = reinterpret_cast<const char*>(arg);
   if (!StorableGroupName(name)) {
     err = QO_RPT_ERR_GROUP_NAME;
-    QO_POST_WHY(
-        err, path,
+    QoUtErrorPost(
+        err, __FILE__, __LINE__, path,
         (std::string("group name \"") + name + "\" cannot be stored: it holds a blank or is END")
             .c_str());
     return 0;

@@ -197,7 +197,7 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
                                            : std::string(sample) + "\"";
       const std::string what = std::string(command) + (k ? " stop" : " start");
       const std::string why = "'" + given + "' is no date; dates are written \"" + form;
-      QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what.c_str(), why.c_str());
+      QoUtErrorPost(QO_RMT_FAIL, kSource, __LINE__, what.c_str(), why.c_str());
       return false;
     }
     p.step = p.parsed.step;
@@ -205,7 +205,7 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       // a step of 0 or below never reaches the stop
       char what[96];
       std::snprintf(what, sizeof what, "%s step %g", command, p.step);
-      QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what, "the step must be above 0");
+      QoUtErrorPost(QO_RMT_FAIL, kSource, __LINE__, what, "the step must be above 0");
       return false;
     }
   }
@@ -240,7 +240,7 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       continue;
     }
     if (!gAccessFinder) {
-      QoUtErrorPostReason(
+      QoUtErrorPost(
           QO_RPT_ERR_MISSING, kSource, __LINE__, other.c_str(),
           "reports over accesses need the access computation, which is not in this build");
       return false;
@@ -303,9 +303,8 @@ QoWord ProcessGphIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
 // Report and graph windows answer these once they exist; until then nothing is shown.
 QoWord NoWindows(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
-  QoUtErrorPostReason(
-      QO_RPT_ERR_MISSING, kSource, __LINE__, path,
-      "report and graph windows are shown only when the program runs with its windows");
+  QoUtErrorPost(QO_RPT_ERR_MISSING, kSource, __LINE__, path,
+                "report and graph windows are shown only when the program runs with its windows");
   return 0;
 }
 
@@ -356,7 +355,7 @@ bool NothingYet(const char* path, const QoTRptStyle* style, QoErr& err) {
   err = QO_RPT_ERR_MISSING;
   const std::string text =
       std::string("report \"") + (style->Name ? style->Name : "") + "\": " + why;
-  QoUtErrorPostReason(err, kSource, __LINE__, path, text.c_str());
+  QoUtErrorPost(err, kSource, __LINE__, path, text.c_str());
   return true;
 }
 
@@ -417,7 +416,8 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   cleanup.styles = styles;
   if (!styles || !styles->count) {
     err = QO_RPT_ERR_CLASS;
-    QO_MSG(QO_MSG_WARNING, "No report style is available to %s", path);
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__, "No report style is available to %s",
+                path);
     return 0;
   }
   const QoTRptStyleRef* found = nullptr;
@@ -436,8 +436,9 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   }
   if (!found || !style->Name) {
     err = QO_RPT_ERR_NOT_FOUND;
-    QO_MSG(QO_MSG_WARNING, "Report style \"%s\" is %s for %s", req->styleName ? req->styleName : "",
-           found ? "unreadable" : "not among the styles", path);
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__, "Report style \"%s\" is %s for %s",
+                req->styleName ? req->styleName : "", found ? "unreadable" : "not among the styles",
+                path);
     return 0;
   }
   // An object with an ephemeris that holds no points has nothing for a section over time:
@@ -462,7 +463,7 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
         const std::string why =
             std::string("report \"") + (req->styleName ? req->styleName : "") +
             "\" has sections over time, and the object has no ephemeris points to report";
-        QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
+        QoUtErrorPost(err, kSource, __LINE__, path, why.c_str());
         return 0;
       }
     }

@@ -252,7 +252,7 @@ void WriteWhole(const std::string& file, const std::vector<Exclude>& entries, Qo
   for (const auto& x : entries) text += x.kind + " " + x.cls + " " + x.name + "\n";
   if (int rc = px::saveFileAtomically(px::resolveForWrite(file), text)) {
     err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), px::saveErrorText(rc).c_str());
+    QoUtErrorPost(err, "QoRptLib", __LINE__, file.c_str(), px::saveErrorText(rc).c_str());
   }
 }
 
@@ -457,8 +457,7 @@ void QoRptWriteExcludes(QoWord objectData, int32_t kind, const char* name, QoErr
   if (Contains(entries, x)) return;
   if (!IsDir(userDir) && px::makeDirs(px::resolveForWrite(userDir)) != 0) {
     err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, userDir.c_str(),
-                        "the styles folder cannot be made");
+    QoUtErrorPost(err, "QoRptLib", __LINE__, userDir.c_str(), "the styles folder cannot be made");
     return;
   }
   entries.push_back(x);

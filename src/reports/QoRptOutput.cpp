@@ -53,8 +53,7 @@ std::string Upper(std::string s) {
 }
 
 void PostWhy(QoErr code, int line, const std::string& subject, const std::string& why) {
-  QoUtErrorPostReason(code, kSource, line, subject.empty() ? nullptr : subject.c_str(),
-                      why.c_str());
+  QoUtErrorPost(code, kSource, line, subject.empty() ? nullptr : subject.c_str(), why.c_str());
 }
 
 // The rptrc files in search order: the user's own settings first, then the installation's.

@@ -740,7 +740,7 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
     err = rc == pyx::platform::kErrNotRegularFile ? QO_RPT_ERR_NOT_FOUND : static_cast<QoErr>(rc);
     const std::string why =
         std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc);
-    QoUtErrorPostReason(err, kSource, __LINE__, fileName, why.c_str());
+    QoUtErrorPost(err, kSource, __LINE__, fileName, why.c_str());
     return 1;
   }
   QoErr pe = 0;

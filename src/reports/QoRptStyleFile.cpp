@@ -680,7 +680,7 @@ void ReadStyleName(Reader& r) {
 }
 
 void PostOpenFailure(const char* source, const std::string& path, const char* reason, int line) {
-  QoUtErrorPostReason(QO_RPT_ERR_OPEN, source, line, path.c_str(), reason);
+  QoUtErrorPost(QO_RPT_ERR_OPEN, source, line, path.c_str(), reason);
 }
 
 }  // namespace
@@ -776,7 +776,7 @@ QoTRptStyle* QoRptLoadStyle(const char* path, QoTRptStyle* style, const QoTRptSt
     std::snprintf(message, sizeof message,
                   "Pyx Error: %08d Style class does not match current class\n",
                   static_cast<int>(err));
-    QoUtErrorPostReason(err, kLoadSource, __LINE__, file.c_str(), message);
+    QoUtErrorPost(err, kLoadSource, __LINE__, file.c_str(), message);
     return nullptr;
   }
   for (int32_t i = 0; style->Sections && i < style->Sections->count; ++i) {

@@ -263,7 +263,8 @@ void CPyxView::LoadLinkMarkers() {
     markers_[m] = tree_->LoadLinkMarker(m, file);
     // the browser goes on without it: links then show their class's icon alone
     if (!markers_[m])
-      QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(), "the link marker bitmap cannot be read");
+      QoUtErrorPost(static_cast<QoErr>(-1), __FILE__, __LINE__, file.c_str(),
+                    "the link marker bitmap cannot be read");
   }
 }
 
@@ -303,8 +304,8 @@ void CPyxView::ShowObjectIcon(QoTUiBrowserItem* item, const char* icon) {
   if (!item) return;
   const std::string file = IconFile(icon ? icon : "");
   if (!tree_->SetItemIcon(item->id, file) && !file.empty())
-    QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(),
-                ("the icon of " + item->path + " cannot be read").c_str());
+    QoUtErrorPost(static_cast<QoErr>(-1), __FILE__, __LINE__, file.c_str(),
+                  ("the icon of " + item->path + " cannot be read").c_str());
 }
 
 QoWord QoUiBrowserIconUpdate(const char*, QoWord, QoWord arg, QoErr& err) {

@@ -583,7 +583,7 @@ std::string MapName(const QoTGxMapEntry* entry) {
 }
 
 QoErr Failed(QoErr code, const std::string& subject, const std::string& why) {
-  QO_POST_WHY(code, subject.c_str(), why.c_str());
+  QoUtErrorPost(code, __FILE__, __LINE__, subject.c_str(), why.c_str());
   return code;
 }
 

@@ -219,11 +219,8 @@ QImage QoUiClassBitmapImage(int bitmap) {
 
 // Posts go to the message window and, as without windows, to standard error.
 static int32_t BothError(QoErr code, const char* text, int line, QoWord user) {
-  if (line >= 1)
-    std::fprintf(stderr, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)", line);
-  else
-    std::fprintf(stderr, "    %s\n", text ? text : "(null)");
-  std::fflush(stderr);
+  static std::string shown;  // the reason written under the last first post
+  QoUtErrorWrite(stderr, code, text, line, shown);
   return QoWnMsgWndError(code, text, line, user);
 }
 static int32_t BothPost(int severity, int flush, int id, QoErr code, const char* file, int line,

@@ -94,7 +94,7 @@ CQoWnd* QoUiOpenCustomWindow(const char* path, QoTUiWinRequest* request, bool* d
     const std::string why = e == QO_ERR_NO_HANDLER
                                 ? "the window " + request->type + " is not in this build"
                                 : "the window " + request->type + " could not be made";
-    QoUtErrorPostReason(e ? e : QO_ERR_NULL_ARG, "QoUiWndHost", __LINE__, path, why.c_str());
+    QoUtErrorPost(e ? e : QO_ERR_NULL_ARG, "QoUiWndHost", __LINE__, path, why.c_str());
     return nullptr;
   }
   g_windows.push_back(w);

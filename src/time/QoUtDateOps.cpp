@@ -74,7 +74,7 @@ bool CheckInOut(const void* in, const void* out, bool post, QoErr& err) {
     err = QO_ERR_NULL_OUT;
   else
     return true;
-  if (post) QO_POST(err);
+  if (post) QoUtErrorPost(err, __FILE__, __LINE__);
   return false;
 }
 
@@ -408,7 +408,7 @@ void QoUtDateCopy(const QoTUtDate* src, QoTUtDate* dst, QoErr& err) {
   err = 0;
   if (!src) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (!dst || dst == src) {
@@ -429,7 +429,7 @@ void QoUtDateNormalize(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
   QoTUtDate r = *rec;
   if (!NormalizeFields(r)) {
     err = QO_ERR_DATE_RANGE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   SetDateFields(*out, r);
@@ -476,13 +476,13 @@ int32_t QoUtDateDayOfYear(const QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 1;
   }
   QoTUtDate r = *rec;
   if (!NormalizeFields(r)) {
     err = QO_ERR_DATE_RANGE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 1;
   }
   return static_cast<int32_t>(DaysFromCivil(r.year, r.month + 1, 1) - DaysFromCivil(r.year, 1, 1)) +
@@ -493,7 +493,7 @@ double QoUtDateCalToJD(const QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   // A record in UTC and in canonical form (the usual one) is summed as it stands.
@@ -510,7 +510,7 @@ double QoUtDateCalToJD(const QoTUtDate* rec, QoErr& err) {
   }
   if (!NormalizeFieldsFast(r)) {
     err = QO_ERR_DATE_RANGE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   err = zerr;
@@ -529,7 +529,7 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
   if (!(jd >= kJDMin && jd <= kJDMax)) {
     // No year of the record holds it: answer the nearest date that one does.
     err = QO_ERR_DATE_RANGE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     jd = jd > kJDMax ? kJDMax : kJDMin;
   }
   // Closed form: the civil day of the date, then the month's start as the base.
@@ -559,7 +559,7 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
   }
   if (!NormalizeFieldsFast(r)) {
     err = QO_ERR_DATE_RANGE;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     r.day = 0.0;
     r.hour = r.minute = r.second = 0.0;
   }
@@ -573,7 +573,7 @@ int32_t QoUtDateZoneOffset(const char* zone, int32_t daylight, int32_t* hours, i
   if (minutes) *minutes = 0;
   if (!zone) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   const ZoneRow* z = FindZone(zone);
@@ -657,7 +657,7 @@ int32_t QoUtDateGetSystemZone(char** zone, int32_t* daylight, QoErr& err) {
   }, utc{};
   if (now == static_cast<time_t>(-1) || !localtime_r(&now, &loc) || !gmtime_r(&now, &utc)) {
     err = QO_ERR_DATE_SYSTIME;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   // UTC minus local from the two full labels, so half-hour zones keep their minutes.
@@ -855,7 +855,7 @@ void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   QoTUtDate utc{};
@@ -889,7 +889,7 @@ void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   double jd = QoUtDateEpSecToJD(epSec, err);
@@ -915,7 +915,7 @@ double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   double jd = QoUtDateCalToJD(rec, err);
@@ -1045,22 +1045,22 @@ void QoUtDateReadLeapSecondFile(const char* path, QoErr& err) {
   err = 0;
   if (!path) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     err = QO_ERR_OPEN_FILE;
-    QO_POST(err);
-    QO_POST_MORE(err, path);
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, path, 0);
     return;
   }
   std::vector<double> jd, dat;
   LeapRead got = ParseLeapFile(f, jd, dat);
   if (got == LeapRead::kBad) {
     err = QO_ERR_DATE_LEAPFILE;
-    QO_POST(err);
-    QO_POST_MORE(err, path);
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, path, 0);
     return;
   }
   // A count below 1 leaves the table in force.
@@ -1105,7 +1105,7 @@ void SetValid(const QoTUtDate* rec, double& slot, QoErr& err) {
   err = 0;
   if (!rec) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   QoTUtDate utc{};
@@ -1130,7 +1130,7 @@ double QoUtDateGetSysTime(QoErr& err) {
   struct timespec ts {};
   if (clock_gettime(CLOCK_REALTIME, &ts) != 0) {
     err = QO_ERR_DATE_SYSTIME;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   return static_cast<double>(ts.tv_sec) + (ts.tv_nsec / 1000000) * 0.001;
@@ -1140,7 +1140,7 @@ double QoUtDateUnixToEpSec(double unixSec, QoErr& err) {
   err = 0;
   if (!std::isfinite(unixSec)) {
     err = QO_ERR_DATE_SYSTIME;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0.0;
   }
   // Seconds since 1970 label UTC days of 86400 s: the UTC instant directly, no local zone.

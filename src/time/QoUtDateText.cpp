@@ -27,6 +27,24 @@ void Post(QoErr code, int line) {
 }
 #define DATE_POST(code) Post((code), __LINE__)
 
+// The codes of a text that is no date are the date reader's own, returned unposted: the units
+// layer posts them as they pass up, under the reader's module.
+QoErr Refused(QoErr code) {
+  switch (code) {
+    case QO_ERR_DATE_MONTH:
+    case QO_ERR_DATE_YEAR:
+    case QO_ERR_DATE_MISSING:
+    case QO_ERR_DATE_YYDDD:
+    case QO_ERR_DATE_DAY:
+    case QO_ERR_DATE_HOUR:
+    case QO_ERR_DATE_MINUTE:
+    case QO_ERR_DATE_SECOND:
+      return QoUtErrorRaise(QoErrModule::DateText, code);
+    default:
+      return code;
+  }
+}
+
 constexpr int32_t kDateDim = 2;
 
 // A calendar record that frees its zone name when it goes.
@@ -54,7 +72,7 @@ std::string Trim(const std::string& s) {
 // A whole text that is one decimal number (blanks around it allowed): 0 and its value, 19
 // for a text that is no number, 20 for one no double holds ("nan", "inf", too many digits).
 // No text reads as 0 by accident.
-QoErr NumberCode(const char* text, double& v) {
+QoErr ReadNumber(const char* text, double& v) {
   v = 0.0;
   if (!text) return QO_ERR_VERIFY_CHAR;
   std::string t = Trim(text);
@@ -66,6 +84,12 @@ QoErr NumberCode(const char* text, double& v) {
   if (!std::isfinite(x)) return QO_ERR_VERIFY_RANGE;
   v = x;
   return 0;
+}
+
+// The number reader's codes are the typed numbers' own, returned unposted.
+QoErr NumberCode(const char* text, double& v) {
+  const QoErr code = ReadNumber(text, v);
+  return code ? QoUtErrorRaise(QoErrModule::Numbers, code) : 0;
 }
 
 bool StrictNumber(const char* text, double& v) { return NumberCode(text, v) == 0; }
@@ -263,7 +287,8 @@ double* ReadDate(double& value, const char* text, QoErr& err, Parse parse) {
   }
   double v = parse(text, c.r, err);
   // A number too large for a double (a long digit string) reads as infinite: no date.
-  if (!err && !std::isfinite(v)) err = QO_ERR_VERIFY_RANGE;
+  if (!err && !std::isfinite(v)) err = QoUtErrorRaise(QoErrModule::Numbers, QO_ERR_VERIFY_RANGE);
+  Refused(err);
   value = err ? 0.0 : v;
   return &value;
 }
@@ -293,6 +318,7 @@ double* ReadEpochMultiple(double& value, const char* text, double limit, double 
   return ReadDate(value, text, err, [&](const char* t, QoTUtDate&, QoErr& e) {
     double v = 0;
     QoUtVerifyReal(t, -limit, limit, &v, e);
+    if (e) QoUtErrorRaise(QoErrModule::Numbers, e);
     return v * scale;
   });
 }
@@ -1099,7 +1125,7 @@ double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
   static const char* delims[6] = {"/:;,-", "/:;,-", " /:;,-", "/:;,-", "/:;,-", "/:;,-"};
   for (int i = 0; i < 6; ++i) {
     if (!t.Next(delims[i], f[i])) {
-      err = QO_ERR_DATE_MISSING;
+      err = Refused(QO_ERR_DATE_MISSING);
       return &v;
     }
   }
@@ -1108,7 +1134,7 @@ double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
   if (!AllDigits(Trim(f[0])) || !AllDigits(Trim(f[1])) || !StrictNumber(f[2].c_str(), day) ||
       !StrictNumber(f[3].c_str(), h) || !StrictNumber(f[4].c_str(), m) ||
       !StrictNumber(f[5].c_str(), s)) {
-    err = QO_ERR_DATE_MISSING;
+    err = Refused(QO_ERR_DATE_MISSING);
     return &v;
   }
   c.r.year = std::atoi(f[0].c_str());
@@ -1126,7 +1152,10 @@ double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
     err = QO_ERR_DATE_MINUTE;
   else if (s < 0 || s >= 60)
     err = QO_ERR_DATE_SECOND;
-  if (err) return &v;
+  if (err) {
+    Refused(err);
+    return &v;
+  }
   c.r.day = day - 1.0;
   c.r.hour = h;
   c.r.minute = m;

@@ -442,7 +442,7 @@ bool CheckInOut(const void* in, const void* out, QoErr& err) {
     err = QO_ERR_NULL_OUT;
   else
     return true;
-  QO_POST(err);
+  QoUtErrorPost(err, __FILE__, __LINE__);
   return false;
 }
 
@@ -456,7 +456,7 @@ bool CheckArgs(const QoTList* a, const QoTList* b, const QoTList* out, bool post
     return false;
   else
     return true;
-  if (post) QO_POST(err);
+  if (post) QoUtErrorPost(err, __FILE__, __LINE__);
   return false;
 }
 
@@ -474,7 +474,7 @@ QoTUtInterval* QoUtIntervalCopy(const QoTUtInterval* element, QoErr& err) {
   err = 0;
   if (!element) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   auto* c = QoMMemNew<QoTUtInterval>(err);
@@ -490,7 +490,7 @@ void QoUtIntervalCopyTimes(const QoTUtInterval* src, QoTUtInterval* dst, QoErr& 
   else if (!dst)
     err = QO_ERR_NULL_OUT;
   if (err) {
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   dst->start = src->start;
@@ -532,7 +532,7 @@ QoTUtInterval* QoUtIntervalListFind(double t, const QoTList* list, int32_t* posi
   if (position) *position = 0;
   if (!list) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return nullptr;
   }
   if (BadHandle(list, err)) return nullptr;
@@ -579,7 +579,7 @@ int32_t QoUtIntervalListOverlaps(const QoTUtInterval* element, const QoTList* li
   err = 0;
   if (!element || !list) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   if (BadHandle(list, err)) return 0;
@@ -612,7 +612,7 @@ void QoUtIntervalListIntersectEach(const QoTList* a, const QoTList* b, QoTList* 
   else if (!out)
     err = QO_ERR_NULL_OUT;
   if (err) {
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   if (!IsList(out)) return;

@@ -20,7 +20,7 @@ bool TempArgs(const double* in, double* out, QoErr& err) {
   err = 0;
   if (in && out) return true;
   err = QO_ERR_NULL_ARG;
-  QO_POST(err);
+  QoUtErrorPost(err, __FILE__, __LINE__);
   return false;
 }
 

@@ -18,7 +18,9 @@ void Post(QoErr code, int line) {
 
 }  // namespace
 
-void QoUtVerifyReal(const char* text, double minimum, double maximum, double* value, QoErr& err) {
+namespace {
+
+void VerifyReal(const char* text, double minimum, double maximum, double* value, QoErr& err) {
   if (value) *value = 0.0;
   err = 0;
   if (!text) {
@@ -92,7 +94,7 @@ void QoUtVerifyReal(const char* text, double minimum, double maximum, double* va
   if (value) *value = v;
 }
 
-void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value, QoErr& err) {
+void VerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value, QoErr& err) {
   err = 0;
   if (!text) {
     err = QO_ERR_NULL_ARG;
@@ -132,4 +134,23 @@ void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* 
     return;
   }
   if (value) *value = static_cast<int32_t>(v);
+}
+
+// The number's own codes are returned unposted: they are noted as this module's, for the layer
+// that posts them as they pass up.
+void Noted(QoErr err) {
+  if (err >= QO_ERR_VERIFY_DIGITS && err <= QO_ERR_VERIFY_BLANKS)
+    QoUtErrorRaise(QoErrModule::Numbers, err);
+}
+
+}  // namespace
+
+void QoUtVerifyReal(const char* text, double minimum, double maximum, double* value, QoErr& err) {
+  VerifyReal(text, minimum, maximum, value, err);
+  Noted(err);
+}
+
+void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value, QoErr& err) {
+  VerifyInt(text, minimum, maximum, value, err);
+  Noted(err);
 }

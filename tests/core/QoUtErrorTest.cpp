@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -140,29 +141,127 @@ TEST_F(ErrorPost, StreamFormatAndContinuation) {
   QoUtErrorPost(42, "src/core/a.cpp", 10, 0, err);
   QoUtErrorPost(42, "/Application/PYX/Scenario/s1", 0, 0, err);
   QoUtErrorPost(7, nullptr, 1, 0, err);
+  // under each first post, what failed: the text of the code in the module that raised it, or
+  // the module and code where the catalogue has none
   EXPECT_EQ(GetCapturedStderr(),
             "PYX Error: 00000042 src/core/a.cpp: 10\n"
+            "    no handler answers the message\n"
             "    /Application/PYX/Scenario/s1\n"
-            "PYX Error: 00000007 (null): 1\n");
+            "PYX Error: 00000007 (null): 1\n"
+            "    error 7 in Core\n");
 }
 
 TEST_F(ErrorPost, ReasonFollowsCodePlaceAndFile) {
   QoErr err = 0;
   QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
   CaptureStderr();
-  QoUtErrorPostReason(9004, "src/core/QoDbFile.cpp", 12, "/data/x.sa", "file not found");
-  QoUtErrorPostReason(9003, "src/core/QoDbParser.cpp", 7, nullptr, "bad number on line 4");
-  QoUtErrorPostReason(16, "src/core/QoUtFile.cpp", 3, "", nullptr);
-  QoUtErrorPostReason(20, "src/core/QoUtString.cpp", 0, nullptr, "");
+  QoUtErrorPost(9004, "src/core/QoDbFile.cpp", 12, "/data/x.sa", "file not found");
+  QoUtErrorPost(9003, "src/core/QoDbParser.cpp", 7, nullptr, "bad number on line 4");
+  QoUtErrorPost(16, "src/core/QoUtFile.cpp", 3, "", nullptr);
+  QoUtErrorPost(20, "/data/y.sa", 0, nullptr, "");
   EXPECT_EQ(GetCapturedStderr(),
             "PYX Error: 00009004 src/core/QoDbFile.cpp: 12\n"
-            "    /data/x.sa\n"
             "    file not found\n"
+            "    /data/x.sa\n"
+            // the poster's reason said again is shown once
             "PYX Error: 00009003 src/core/QoDbParser.cpp: 7\n"
+            "    the file ends before the END of its section\n"
             "    bad number on line 4\n"
             "PYX Error: 00000016 src/core/QoUtFile.cpp: 3\n"
-            // a first post always has a line, else it would read as a continuation
-            "PYX Error: 00000020 src/core/QoUtString.cpp: 1\n");
+            "    the file cannot be opened\n"
+            // line 0 is a continuation
+            "    /data/y.sa\n");
+}
+
+// Where each post belongs: the module a code was raised in travels with it through the layers
+// it passes up, and the continuations go with the error before them.
+TEST_F(ErrorPost, TheModuleThatRaisedACodeTravelsWithIt) {
+  using M = QoErrModule;
+  QoErr err = 0;
+  QoUtErrorRecorder rec;  // taps the posts while the output is off
+  struct Step {
+    QoErr code;
+    const char* text;
+    int line;
+    bool raise;  // noted by the raiser as returned unposted, in `noted`
+    M noted;
+    M module;  // where the post belongs
+    bool begins;
+  };
+  const Step steps[] = {
+      // the date reader returns 26 unposted; the units layer posts it: the reader's error
+      {26, "QoUtUnits", 645, true, M::DateText, M::DateText, true},
+      {26, "'junk'", 0, false, M::Core, M::DateText, false},
+      // passing up through the file layer and a module with no 26 of its own, still the reader's
+      {26, "src/core/QoDbLoadOps.cpp", 80, false, M::Core, M::DateText, false},
+      {26, "src/objects/places/QoFacility.cpp", 90, false, M::Core, M::DateText, false},
+      // another code begins another error, in the poster's module
+      {16, "src/core/QoUtFile.cpp", 3, false, M::Core, M::Core, true},
+      // the same code again from the same module is a new error
+      {16, "src/core/QoUtFile.cpp", 4, false, M::Core, M::Core, true},
+      // a module that has a meaning of its own for the code posts its own error
+      {20, "src/time/QoUtDateOps.cpp", 5, false, M::Core, M::Dates, true},
+      {20, "src/units/catalog/QoUtVerify.cpp", 6, false, M::Core, M::Numbers, true},
+      // a noted code that the next post is not about is forgotten
+      {50, "", 0, true, M::DateText, M::DateText, false},
+      {3, "src/units/QoUtUnits.cpp", 7, false, M::Core, M::Units, true},
+      {50, "src/units/QoUtUnits.cpp", 8, false, M::Core, M::Units, true},
+  };
+  size_t posted = 0;
+  for (const Step& s : steps) {
+    if (s.raise) {
+      EXPECT_EQ(QoUtErrorRaise(s.noted, s.code), s.code);
+      if (!*s.text) continue;
+    }
+    QoUtErrorPost(s.code, s.text, s.line, 0, err);
+    ASSERT_EQ(rec.posts().size(), ++posted);
+    const QoUtErrorRecorder::Post& p = rec.posts().back();
+    SCOPED_TRACE(s.text);
+    EXPECT_EQ(p.origin.module, s.module) << QoUtErrorModuleName(p.origin.module);
+    EXPECT_EQ(p.origin.begins, s.begins);
+    EXPECT_EQ(p.code, s.code);  // the code itself stays bare
+  }
+}
+
+TEST_F(ErrorPost, AReasonNamesTheModulesTextOrTheModuleAndCode) {
+  EXPECT_EQ(QoUtErrorReason(QoErrModule::Core, 9004), "file not found");
+  // a module without an entry of its own for a core code gives the core's text
+  EXPECT_EQ(QoUtErrorReason(QoErrModule::Places, 9004), "file not found");
+  EXPECT_EQ(QoUtErrorReason(QoErrModule::DateText, 26),
+            QoUtErrorText(QoErrModule::DateText, 26) ? QoUtErrorText(QoErrModule::DateText, 26)
+                                                     : "error 26 in DateText");
+  EXPECT_EQ(QoUtErrorReason(QoErrModule::Radar, static_cast<QoErr>(-7)), "error -7 in Radar");
+}
+
+// A worker's posts keep where they belong when the main thread hands them on.
+TEST_F(ErrorPost, ReplayedPostsKeepTheirModule) {
+  QoErr err = 0;
+  QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
+  std::vector<QoUtErrorRecorder::Post> sink;
+  std::thread worker([&sink] {
+    QoUtErrorSetThreadSink(&sink);
+    QoUtErrorRaise(QoErrModule::DateText, 47);
+    QoErr e;
+    QoUtErrorPost(47, "QoUtUnits", 645, 0, e);
+    QoUtErrorPost(47, "'45 Jul'", 0, 0, e);
+    QoUtErrorSetThreadSink(nullptr);
+  });
+  worker.join();
+  ASSERT_EQ(sink.size(), 2u);
+  QoUtErrorRecorder rec;
+  CaptureStderr();
+  QoUtErrorReplay(sink);
+  EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000047 QoUtUnits: 645\n    " +
+                                     QoUtErrorReason(QoErrModule::DateText, 47) +
+                                     "\n    '45 Jul'\n");
+  ASSERT_EQ(rec.posts().size(), 2u);
+  EXPECT_EQ(rec.posts()[0].origin.module, QoErrModule::DateText);
+  EXPECT_TRUE(rec.posts()[0].origin.begins);
+  EXPECT_EQ(rec.posts()[1].origin.module, QoErrModule::DateText);
+  // the main thread goes on from the replayed error: the units layer passing it up again
+  QoUtErrorPost(47, "src/units/QoUtUnits.cpp", 700, 0, err);
+  EXPECT_EQ(rec.posts().back().origin.module, QoErrModule::DateText);
+  EXPECT_FALSE(rec.posts().back().origin.begins);
 }
 
 TEST_F(ErrorPost, CodesWithTextsOfTheirOwn) {
@@ -196,7 +295,7 @@ TEST_F(ErrorPost, LogFileAndCallback) {
   char buf[128] = {};
   size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "PYX Error: 00000016 f.cpp: 2\n");
+  EXPECT_EQ(std::string(buf, n), "PYX Error: 00000016 f.cpp: 2\n    the file cannot be opened\n");
 
   settings = {nullptr, Recorder, 1234};
   QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK | QO_ERROUT_USERDATA, &settings, err);
@@ -215,7 +314,7 @@ TEST_F(ErrorPost, UnopenableLogFallsBackToStandardError) {
   EXPECT_EQ(err, 16u);
   CaptureStderr();
   QoUtErrorPost(1, "a.cpp", 1, 0, err);
-  EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000001 a.cpp: 1\n");
+  EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000001 a.cpp: 1\n    error 1 in Core\n");
 }
 
 TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
@@ -245,7 +344,8 @@ TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
     // the errors go to the standard error instead
     CaptureStderr();
     QoUtErrorPost(3, "c.cpp", 4, 0, err);
-    EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000003 c.cpp: 4\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "PYX Error: 00000003 c.cpp: 4\n    a required argument is missing\n");
   }
   struct stat st;
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);

@@ -118,13 +118,25 @@ TEST_F(MessageWnd, ErrorPostsAndContinuations) {
   Open(w, v);
   QoErr err;
   QoUtErrorPost(16, "src/core/QoUtFile.cpp", 42, 0, err);
-  EXPECT_EQ(v.text, "\r\nPYX Error: 00000016 src/core/QoUtFile.cpp: 42");
+  // under the first post, what failed in the words of the module that raised the code
+  const std::string head =
+      "\r\nPYX Error: 00000016 src/core/QoUtFile.cpp: 42\r\n    the file cannot be opened";
+  EXPECT_EQ(v.text, head);
   EXPECT_EQ(v.raised, 1);
   QoUtErrorPost(16, "/data/sat1.sa", 0, 0, err);
-  EXPECT_EQ(v.text, "\r\nPYX Error: 00000016 src/core/QoUtFile.cpp: 42\r\n    /data/sat1.sa");
+  EXPECT_EQ(v.text, head + "\r\n    /data/sat1.sa");
   EXPECT_EQ(v.raised, 1);  // a continuation does not raise the window
-  EXPECT_EQ(w.MessageCount(), 2u);
-  EXPECT_EQ(v.title, "Messages = 2");
+  EXPECT_EQ(w.MessageCount(), 3u);
+  EXPECT_EQ(v.title, "Messages = 3");
+  // a poster's own continuation that says the reason again is not shown twice
+  QoUtErrorPost(16, "src/core/QoUtFile.cpp", 43, nullptr, "the file cannot be opened");
+  EXPECT_EQ(w.MessageCount(), 5u);
+  // a code passing up through the units layer is shown under the module that raised it
+  QoUtErrorRaise(QoErrModule::DateText, 26);
+  QoUtErrorPost(26, "QoUtUnits", 645, "'junk'", nullptr);
+  EXPECT_EQ(v.text.substr(v.text.rfind("PYX Error")),
+            "PYX Error: 00000026 QoUtUnits: 645\r\n    " +
+                QoUtErrorReason(QoErrModule::DateText, 26) + "\r\n    'junk'");
 
   std::string longName(2000, 'x');
   QoUtErrorPost(16, longName.c_str(), 0, 0, err);

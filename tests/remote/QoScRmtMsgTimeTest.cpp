@@ -14,17 +14,17 @@ namespace {
 using rmttest::Reply;
 using rmttest::ScenarioRemote;
 
-struct RefRow {
+struct TimeRefRow {
   std::vector<std::string> f;  // UTCG EPOCHSEC JULDATE JUL4 JULUTC YYYYDDD GMT YYYYMMDD YYDDD
 };
 
-std::vector<RefRow> ReadTable() {
+std::vector<TimeRefRow> ReadTimeTable() {
   std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/remote/convertdate.txt");
-  std::vector<RefRow> rows;
+  std::vector<TimeRefRow> rows;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    RefRow r;
+    TimeRefRow r;
     std::stringstream ss(line);
     std::string cell;
     while (std::getline(ss, cell, '|')) r.f.push_back(cell);
@@ -52,9 +52,9 @@ const Column kColumns[] = {
 
 // Every keyword of the table against the ERFA instants, both ways.
 TEST_F(ScenarioRemote, ConvertDateAgreesWithTheReferenceTable) {
-  const std::vector<RefRow> rows = ReadTable();
+  const std::vector<TimeRefRow> rows = ReadTimeTable();
   ASSERT_GE(rows.size(), 50u);
-  for (const RefRow& r : rows) {
+  for (const TimeRefRow& r : rows) {
     const double ep = std::atof(r.f[1].c_str());
     for (const Column& c : kColumns) {
       SCOPED_TRACE(r.f[0] + " to " + c.keyword);

@@ -776,7 +776,7 @@ int32_t ConstellationRole(const char* path, QoErr& err) {
   const QoTChain* ch = QoChRec(reinterpret_cast<QoWord>(QoUtGetInstData(path, e)));
   if (e || !ch || ch->kind != 1) {
     err = QO_COMM_ERR_NO_CHAIN;
-    QoUtErrorPostReason(err, "QoCoDataPrv", __LINE__, path, "Null constellation input");
+    QoUtErrorPost(err, "QoCoDataPrv", __LINE__, path, "Null constellation input");
     return -1;
   }
   int32_t role = -2;
@@ -877,7 +877,7 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const std::string why =
           std::string("the strand \"") + (s->name ? s->name : "") +
           "\" does not go from transmitter to receiver in every hop; it has no link information";
-      QoUtErrorPostReason(pe, "QoCoDataPrv", __LINE__, path, why.c_str());
+      QoUtErrorPost(pe, "QoCoDataPrv", __LINE__, path, why.c_str());
       continue;
     }
     QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);

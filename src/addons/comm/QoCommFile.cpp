@@ -201,7 +201,7 @@ bool QoCommLoadObject(const char* path, const std::string& file, const char* cla
   if (ctx.refused && why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
   if (!why.empty()) {
     err = QO_XM_ERR_FILE;
-    QoUtErrorPostReason(err, module, __LINE__, file.c_str(), why.c_str());
+    QoUtErrorPost(err, module, __LINE__, file.c_str(), why.c_str());
   }
   QoErr e = 0;
   QoAntennaFree(antenna, e);
@@ -285,7 +285,7 @@ void QoCommSaveObject(const char* path, const QoTDbSaveRequest* req, const char*
   if (err) {
     std::string lower = className;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    QoUtErrorPostReason(QO_XM_ERR_FILE, "QoCommFile", __LINE__, file.c_str(),
-                        ("the " + lower + " file was not written").c_str());
+    QoUtErrorPost(QO_XM_ERR_FILE, "QoCommFile", __LINE__, file.c_str(),
+                  ("the " + lower + " file was not written").c_str());
   }
 }

@@ -122,7 +122,7 @@ QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
   if (!path || !r || !req) {
     err = QO_XM_ERR_ARG;
-    QoUtErrorPostReason(err, F::kSource, __LINE__, path, F::kSaveRefused);
+    QoUtErrorPost(err, F::kSource, __LINE__, path, F::kSaveRefused);
     return data;
   }
   QoCommSaveObject(

@@ -222,7 +222,7 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !r || !req) {
     err = QO_XM_ERR_ARG;
-    QO_POST_WHY(err, path, "LOAD of a receiver needs its object and request");
+    QoUtErrorPost(err, __FILE__, __LINE__, path, "LOAD of a receiver needs its object and request");
     return data;
   }
   const std::string file = qopl::ObjectFile(req->dir, path, File::kSuffix);

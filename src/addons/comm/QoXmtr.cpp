@@ -295,7 +295,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   if (!path || !x || !req) {
     err = QO_XM_ERR_ARG;
-    QO_POST_WHY(err, path, "LOAD of a transmitter needs its object and request");
+    QoUtErrorPost(err, __FILE__, __LINE__, path,
+                  "LOAD of a transmitter needs its object and request");
     return data;
   }
   SpecsState st{x, path, qopl::ObjectFile(req->dir, path, File::kSuffix), {}};

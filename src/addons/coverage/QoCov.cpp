@@ -24,7 +24,7 @@ QoTList* gGridClasses = nullptr;
 
 QoErr Post(QoErr code, int line, const char* subject = nullptr, const char* why = nullptr) {
   if (subject || why)
-    QoUtErrorPostReason(code, kSource, line, subject, why);
+    QoUtErrorPost(code, kSource, line, subject, why);
   else {
     QoErr e;
     QoUtErrorPost(code, kSource, line, 0, e);

@@ -1319,16 +1319,15 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea,
                                              seedPath.c_str(), QO_UPLOCAL, "MovablePath", 0, e));
       if (!movable || e) {
         QoMMemFree(movable, e);
-        QoUtErrorPostReason(QO_CV_ERR_MOVABLE, kSource, __LINE__, path,
-                            "the seed or the object that carries it cannot be found");
+        QoUtErrorPost(QO_CV_ERR_MOVABLE, kSource, __LINE__, path,
+                      "the seed or the object that carries it cannot be found");
         return void(err = QO_CV_ERR_MOVABLE);
       }
       const std::string mv = movable;
       QoMMemFree(movable, e);
       std::string copy;
       if (QoErr ce = CopyMovable(mv, copy)) {
-        QoUtErrorPostReason(ce, kSource, __LINE__, mv.c_str(),
-                            "the seed's object could not be copied");
+        QoUtErrorPost(ce, kSource, __LINE__, mv.c_str(), "the seed's object could not be copied");
         if (!copy.empty() && Exists(copy)) {
           QoErr ue = 0;
           QoUtUnloadInst(copy.c_str(), ue);
@@ -1343,8 +1342,8 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea,
       e = 0;
       QoUtCreateInst(classPath.c_str(), name.c_str(), e);
       if (e) {
-        QoUtErrorPostReason(e, kSource, __LINE__, (classPath + "/" + name).c_str(),
-                            "the temporary grid-point object cannot be made");
+        QoUtErrorPost(e, kSource, __LINE__, (classPath + "/" + name).c_str(),
+                      "the temporary grid-point object cannot be made");
         return void(err = e);
       }
       Temps().insert(QoUtGetInstData((classPath + "/" + name).c_str(), e));
@@ -1359,8 +1358,8 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea,
     e = 0;
     QoUtCreateInst(classPath.c_str(), name.c_str(), e);
     if (e) {
-      QoUtErrorPostReason(e, kSource, __LINE__, (classPath + "/" + name).c_str(),
-                          "the temporary area target cannot be made");
+      QoUtErrorPost(e, kSource, __LINE__, (classPath + "/" + name).c_str(),
+                    "the temporary area target cannot be made");
       return void(err = e);
     }
     Temps().insert(QoUtGetInstData((classPath + "/" + name).c_str(), e));
@@ -1516,8 +1515,7 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
   if (!path || !d) return void(err = QO_CV_ERR_ARG);
   if (d->state == QO_CV_UP_TO_DATE) return;
   if (!d->grid.regions) {
-    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, path,
-                        "the coverage definition has no grid");
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, path, "the coverage definition has no grid");
     return void(err = QO_CV_ERR_ARG);
   }
   QoErr e = 0;
@@ -1541,7 +1539,7 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
   // a computation that cannot fit is refused before anything is freed or searched
   const std::string tooBig = QoCvMemoryRefusal(d);
   if (!tooBig.empty()) {
-    QoUtErrorPostReason(QO_CV_ERR_GRID_SIZE, kSource, __LINE__, path, tooBig.c_str());
+    QoUtErrorPost(QO_CV_ERR_GRID_SIZE, kSource, __LINE__, path, tooBig.c_str());
     return void(err = QO_CV_ERR_GRID_SIZE);
   }
   uint32_t& s = d->state;

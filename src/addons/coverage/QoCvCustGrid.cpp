@@ -224,16 +224,15 @@ void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoE
   if (!file || !regions || !nextId) return void(err = QO_ERR_DB_ARG);
   FILE* f = std::fopen(file, "rb");
   if (!f) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kSource, __LINE__, file,
-                        "the region file cannot be opened");
+    QoUtErrorPost(QO_CV_ERR_FILE, kSource, __LINE__, file, "the region file cannot be opened");
     return void(err = QO_CV_ERR_FILE);
   }
   int32_t version = 0;
   QoDbVersionRead(f, &version, err);
   if (err) {
     std::fclose(f);
-    QoUtErrorPostReason(QO_ERR_DB_VERSION, kSource, __LINE__, file,
-                        "the region file has no valid version line");
+    QoUtErrorPost(QO_ERR_DB_VERSION, kSource, __LINE__, file,
+                  "the region file has no valid version line");
     return void(err = QO_ERR_DB_VERSION);
   }
   std::string w, refused;
@@ -329,7 +328,7 @@ void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoE
   dropCurrent();
   std::fclose(f);
   if (!refused.empty()) {
-    QoUtErrorPostReason(QO_ERR_DB_PARSE, kSource, __LINE__, file, refused.c_str());
+    QoUtErrorPost(QO_ERR_DB_PARSE, kSource, __LINE__, file, refused.c_str());
     err = QO_ERR_DB_PARSE;
   }
 }

@@ -39,7 +39,7 @@ QoTCvDefinition* Def(QoWord data) { return reinterpret_cast<QoTCvDefinition*>(da
 
 void Refuse(const char* why) {
   LoadState& s = State();
-  QoUtErrorPostReason(QO_CV_ERR_ARG, kLoadSrc, __LINE__, s.file.c_str(), why);
+  QoUtErrorPost(QO_CV_ERR_ARG, kLoadSrc, __LINE__, s.file.c_str(), why);
   if (!s.fault) s.fault = QO_CV_ERR_ARG;
 }
 
@@ -141,8 +141,7 @@ QoWord GridDefinition(FILE* f, QoWord data, QoErr& err) {
     QoErr be = 0;
     QoCvBuildGrid(s.path, d, be);
     if (be) {
-      QoUtErrorPostReason(be, kLoadSrc, __LINE__, s.file.c_str(),
-                          "the grid of the file cannot be built");
+      QoUtErrorPost(be, kLoadSrc, __LINE__, s.file.c_str(), "the grid of the file cannot be built");
       s.fault = be;
     }
   }
@@ -372,8 +371,8 @@ QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   s.file = FileName(req->dir, path);
   FILE* f = std::fopen(s.file.c_str(), "rb");
   if (!f) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(),
-                        QoUtErrorText(QoErrModule::Coverage, QO_CV_ERR_FILE));
+    QoUtErrorPost(QO_CV_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(),
+                  QoUtErrorText(QoErrModule::Coverage, QO_CV_ERR_FILE));
     return err = QO_CV_ERR_FILE, 0;
   }
   int32_t version = 0;
@@ -381,8 +380,8 @@ QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbVersionRead(f, &version, ve);
   if (ve) {
     std::fclose(f);
-    QoUtErrorPostReason(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, s.file.c_str(),
-                        "the file has no valid version line");
+    QoUtErrorPost(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, s.file.c_str(),
+                  "the file has no valid version line");
     return err = QO_ERR_DB_VERSION, 0;
   }
   QoErr e = 0;
@@ -400,8 +399,8 @@ QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::fclose(f);
   err = s.fault ? s.fault : pe;
   if (pe && !s.fault)
-    QoUtErrorPostReason(pe, kLoadSrc, __LINE__, s.file.c_str(),
-                        "the file ends before its CoverageDefinition block does");
+    QoUtErrorPost(pe, kLoadSrc, __LINE__, s.file.c_str(),
+                  "the file ends before its CoverageDefinition block does");
   s.path = nullptr;
   return 0;
 }
@@ -578,8 +577,7 @@ QoWord QoCvSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
       },
       err);
   if (err)
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(),
-                        "the file cannot be written");
+    QoUtErrorPost(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(), "the file cannot be written");
   if (err) err = QO_CV_ERR_FILE;
   return 0;
 }

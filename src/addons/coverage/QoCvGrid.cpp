@@ -325,7 +325,7 @@ void QoCvBuildGrid(const char* path, QoTCvDefinition* d, QoErr& err) {
   const std::string tooBig =
       QoCvGridSizeRefusal(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
   if (!tooBig.empty()) {
-    QoUtErrorPostReason(QO_CV_ERR_GRID_SIZE, "QoCvGrid.cpp", __LINE__, path, tooBig.c_str());
+    QoUtErrorPost(QO_CV_ERR_GRID_SIZE, "QoCvGrid.cpp", __LINE__, path, tooBig.c_str());
     return void(err = QO_CV_ERR_GRID_SIZE);
   }
   QoCvFreeGrid(path, d, err);

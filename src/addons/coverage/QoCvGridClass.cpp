@@ -185,8 +185,8 @@ void QoCvLatBoundsLoad(FILE* f, const QoTCvGcFileArg* a, QoErr& err) {
       r->maxLat = ReadDegrees(f, u, r->maxLat);
   });
   if (r && !(r->maxLat > r->minLat)) {
-    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, FileOf(a).c_str(),
-                        "the LatitudeBounds minimum latitude is not below its maximum");
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, FileOf(a).c_str(),
+                  "the LatitudeBounds minimum latitude is not below its maximum");
     err = QO_CV_ERR_ARG;
   }
 }
@@ -293,8 +293,8 @@ void QoCvLonLineLoad(FILE* f, const QoTCvGcFileArg* a, QoErr& err) {
   });
   // a line whose ends meet has no step: its points would never reach the upper end
   if (r && !(r->minLat < r->maxLat - 1e-5)) {
-    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, FileOf(a).c_str(),
-                        "the LongitudeLine minimum latitude is not below its maximum");
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, FileOf(a).c_str(),
+                  "the LongitudeLine minimum latitude is not below its maximum");
     err = QO_CV_ERR_ARG;
   }
 }

@@ -53,8 +53,8 @@ void ReadAngle(FILE* f, const char* keyword, bool resolution, double& field, boo
   if (resolution && !(v > 0)) {
     const std::string why =
         std::string(keyword) + " " + w + " is refused: a grid resolution must be above 0 degrees";
-    QoUtErrorPostReason(QO_CV_ERR_ARG, kCvSource, __LINE__, "the CoverageDefinition preferences",
-                        why.c_str());
+    QoUtErrorPost(QO_CV_ERR_ARG, kCvSource, __LINE__, "the CoverageDefinition preferences",
+                  why.c_str());
     return;
   }
   if (!resolution && !(v > 0)) return;

@@ -235,7 +235,7 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(why.empty(), where, why, false, &first)) {
     if (why.empty())
-      QoUtErrorPostReason(
+      QoUtErrorPost(
           QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
           ("process " + std::to_string(first.rank) +
            (first.ok ? " stood elsewhere (" + first.where + ")" : " failed: " + first.reason))
@@ -255,7 +255,7 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
         static_cast<size_t>(all.at[static_cast<size_t>(r) + 1] - all.at[static_cast<size_t>(r)])};
     if (!Decode(block, ListsOf(d, plan, L, b, e), objects, readWhy)) {
       // every process reads the same bytes: all fail here alike, and the run stops
-      QoUtErrorPostReason(
+      QoUtErrorPost(
           QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
           ("the accesses of process " + std::to_string(r) + " could not be read: " + readWhy)
               .c_str());

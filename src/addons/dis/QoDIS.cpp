@@ -135,7 +135,7 @@ QoWord WordBlock(FILE* s, QoWord data, QoErr& err, const char* name, Fn fn) {
   QoTDISInfo* info = Info(data);
   if (!s || !info) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return -1;
   }
   std::string w;
@@ -277,7 +277,7 @@ QoWord LineBlock(FILE* s, QoWord data, QoErr& err, const char* name, Fn fn) {
   QoTDISInfo* info = Info(data);
   if (!s || !info) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return -1;
   }
   int32_t result = 0;
@@ -396,7 +396,7 @@ QoWord SaveH(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbExtSaveRequest*>(arg);
   if (!req || !req->stream || !Info(data)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return -1;
   }
   QoDISSave(req->stream, Info(data));
@@ -408,7 +408,7 @@ QoWord LoadH(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbExtLoadRequest*>(arg);
   if (!req || !req->stream || !Info(data)) {
     QoErr e = QO_ERR_NULL_ARG;
-    QO_POST(e);
+    QoUtErrorPost(e, __FILE__, __LINE__);
     return 0;
   }
   QoDISLoad(req->stream, Info(data));

@@ -107,7 +107,7 @@ QoWord ReadInput(FILE* s, QoWord data, QoErr& err) {
   QoTDISVehicle* v = Veh(data);
   if (!s || !v) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return -1;
   }
   std::string w;
@@ -147,7 +147,7 @@ QoWord ReadOutput(FILE* s, QoWord data, QoErr& err) {
   QoTDISVehicle* v = Veh(data);
   if (!s || !v) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return -1;
   }
   std::string w, val;
@@ -224,8 +224,8 @@ QoWord SaveH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbExtSaveRequest*>(arg);
   if (!req || !req->stream || !Veh(data)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    QO_POST_MORE(err, path ? path : "");
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, path ? path : "", 0);
     return -1;
   }
   QoDISVehicleSave(req->stream, Veh(data));
@@ -237,8 +237,8 @@ QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbExtLoadRequest*>(arg);
   if (!req || !req->stream || !Veh(data)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    QO_POST_MORE(err, path ? path : "");
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, path ? path : "", 0);
     return -1;
   }
   QoDISVehicleLoad(req->stream, Veh(data));
@@ -431,8 +431,8 @@ QoWord SnSaveH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbExtSaveRequest*>(arg);
   if (!req || !req->stream || !Sn(data)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    QO_POST_MORE(err, path ? path : "");
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, path ? path : "", 0);
     return -1;
   }
   if (Sn(data)->xmitter)
@@ -444,8 +444,8 @@ QoWord SnLoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbExtLoadRequest*>(arg);
   if (!req || !req->stream || !Sn(data)) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    QO_POST_MORE(err, path ? path : "");
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    QoUtErrorPost(err, path ? path : "", 0);
     return -1;
   }
   std::string w, val;

@@ -141,9 +141,9 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
     } else if (QoODIsKey(u, "ENDOBSBIAS")) {
       if (!cur) continue;
       if (curBad) {
-        QO_MSG(QO_MSG_WARNING,
-               "%s: KELM bias of kind \"%s\" dropped: the kinds are Simple, Scale and Time",
-               path ? path : "facility", badWord.c_str());
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+                    "%s: KELM bias of kind \"%s\" dropped: the kinds are Simple, Scale and Time",
+                    path ? path : "facility", badWord.c_str());
         QoFaODBiasFree(cur, e);
       } else if (cur->measType == 0 && cur->kind != 900) {
         QoFaODBiasFree(cur, e);

@@ -396,8 +396,8 @@ void QoScODReadBlock(FILE* f, QoTODScenario* sc, int32_t version) {
         QoErr re = 0;
         QoScODSetRefEpoch(nullptr, reinterpret_cast<QoWord>(sc), 0, re);
       } else if (!d.empty()) {
-        QO_MSG(
-            QO_MSG_WARNING,
+        QoUtMsgPost(
+            QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
             "KELM block: the ReferenceDate \"%s\" is no date; the reference date stays as it was",
             d.c_str());
       }

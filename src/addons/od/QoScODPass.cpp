@@ -114,10 +114,10 @@ bool CollectVehicles(const std::string& sc, QoTODScenario* r, std::vector<std::s
     if (gen) {
       v->trajUnit = unit++;
       if (v->trajUnit > 39)
-        QO_MSG(QO_MSG_WARNING,
-               "Error: KELM will not automatically generate\nephemeris for the following "
-               "satellite:\n%s",
-               name.c_str());
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+                    "Error: KELM will not automatically generate\nephemeris for the following "
+                    "satellite:\n%s",
+                    name.c_str());
     }
   }
   return true;

@@ -508,8 +508,8 @@ struct Parser {
         // what the engine says it left out of the run (parameters it holds, data it skips)
         const std::string line = in.restOfLine();
         const size_t from = line.find_first_not_of(' ');
-        QO_MSG(QO_MSG_WARNING, "KELM run: %s",
-               from == std::string::npos ? "" : line.c_str() + from);
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__, "KELM run: %s",
+                    from == std::string::npos ? "" : line.c_str() + from);
       } else if (w == "0Normal") {
         normal = 1;
       } else if (w == "1ARC") {

@@ -46,8 +46,9 @@ void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t
     }
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-      QO_MSG(QO_MSG_WARNING, "Error: File %s not opened\nEphemeris not read for satellite:\n%s",
-             path.c_str(), who.c_str());
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+                  "Error: File %s not opened\nEphemeris not read for satellite:\n%s", path.c_str(),
+                  who.c_str());
       continue;
     }
     int32_t err = 0, count = 0;
@@ -56,8 +57,9 @@ void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t
                        &why);
     std::fclose(f);
     if (err) {
-      QO_MSG(QO_MSG_WARNING, "Error: File %s not read (%s)\nEphemeris not read for satellite:\n%s",
-             path.c_str(), why.c_str(), who.c_str());
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+                  "Error: File %s not read (%s)\nEphemeris not read for satellite:\n%s",
+                  path.c_str(), why.c_str(), who.c_str());
       FreeTrajectory(v);
       continue;
     }
@@ -77,8 +79,8 @@ void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error) {
   if (rc) {
     if (error) *error = rc;
     if (rc != 305)
-      QO_MSG(QO_MSG_ERROR, "Error: File %s not read (%s); no covariance applied", path.c_str(),
-             why.c_str());
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+                  "Error: File %s not read (%s); no covariance applied", path.c_str(), why.c_str());
     return;
   }
   QoErr e = 0;

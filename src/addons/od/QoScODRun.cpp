@@ -63,7 +63,9 @@ const char* QoODEngineBanner() {
          "(control and estimation)";
 }
 
-void QoODPostBanner() { QO_MSG(QO_MSG_INFO, "%s", QoODEngineBanner()); }
+void QoODPostBanner() {
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "%s", QoODEngineBanner());
+}
 
 bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly,
                             std::vector<std::string>& lines) {
@@ -132,8 +134,8 @@ void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc,
   int32_t runs = 0;
   while (!sc->converged && !sc->done && status != QO_PCT_CANCELLED) {
     if (runs >= limit) {
-      QO_MSG(
-          QO_MSG_WARNING,
+      QoUtMsgPost(
+          QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
           "The orbit determination stopped after %d runs: the iteration limits (GlobalMaxIter %d x "
           "ArcMax1globalIter %d) allow no more",
           runs, sc->globalMaxIter, sc->arcMax1GlobalIter);
@@ -154,7 +156,8 @@ void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc,
                        qood::Printf("Orbit determination run %d", runs).c_str(), pct, status);
   }
   if (status == QO_PCT_CANCELLED)
-    QO_MSG(QO_MSG_INFO, "The orbit determination was cancelled after %d runs", runs);
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__,
+                "The orbit determination was cancelled after %d runs", runs);
   QoUtPctCmpltEnd(pct);
 }
 

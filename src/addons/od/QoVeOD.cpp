@@ -71,8 +71,8 @@ QoTAsCoordSys* EarthSystem(int32_t code) {
 void SetDisplaySys(QoTODState* s, int32_t code) {
   QoTAsCoordSys* cs = EarthSystem(code);
   if (!cs) {
-    QO_MSG(QO_MSG_WARNING,
-           "KELM state: Earth has no coordinate system %d; the state is shown in Fixed", code);
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+                "KELM state: Earth has no coordinate system %d; the state is shown in Fixed", code);
     cs = EarthSystem(0);
   }
   QoODFreeText(s->displaySys.name);
@@ -498,9 +498,9 @@ void QoVeODReadBlock(FILE* f, QoTODVehicle* od, const char* path) {
     if (!ce) {
       for (int i = 0; i < 3; ++i) *xyz[i] = p[i], *xyz[3 + i] = vv[i];
     } else {
-      QO_MSG(QO_MSG_WARNING,
-             "%s: the KELM state's %s elements make no orbit; the values are kept as read",
-             path ? path : "satellite", form.c_str());
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+                  "%s: the KELM state's %s elements make no orbit; the values are kept as read",
+                  path ? path : "satellite", form.c_str());
     }
   } else if (form == "CARTNE" || form == "KEPNE") {
     od->state.legacy = 1;

@@ -158,8 +158,8 @@ QoWord QoVeODOptArcCards(const char* path, QoWord d, QoWord arg, QoErr& err) {
   if (generate && (unit < 21 || unit > 39)) {
     // the user's setting stays; only this run goes without the ephemeris
     generate = false;
-    QO_MSG(
-        QO_MSG_WARNING,
+    QoUtMsgPost(
+        QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
         "%s: no ephemeris file unit of this run is left for the satellite (unit %d); its ephemeris "
         "is not generated this time",
         path ? path : "satellite", unit);

@@ -248,9 +248,10 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
   double start = 0, stop = 0, epoch = 0;
   if (!s->start || !s->stop || !s->epoch || !QoODUtcgToEpSec(s->start, start) ||
       !QoODUtcgToEpSec(s->stop, stop) || !QoODUtcgToEpSec(s->epoch, epoch)) {
-    QO_MSG(QO_MSG_ERROR,
-           "%s: the KELM state has no valid start, stop and epoch; the path was not propagated",
-           who.c_str());
+    QoUtMsgPost(
+        QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+        "%s: the KELM state has no valid start, stop and epoch; the path was not propagated",
+        who.c_str());
     err = QO_OD_ERR_NULL;
     return;
   }
@@ -280,10 +281,11 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
   QoErr ke = 0;
   ExecFirst(who.c_str(), QO_UP, "KelmPropInputs", reinterpret_cast<QoWord>(&r), ke);
   if (ce || ke || !r.scratchDir) {
-    QO_MSG(QO_MSG_ERROR,
-           "%s: the KELM propagation request could not be made (the scenario's orbit-determination "
-           "settings or the reference frame); the path was not propagated",
-           who.c_str());
+    QoUtMsgPost(
+        QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+        "%s: the KELM propagation request could not be made (the scenario's orbit-determination "
+        "settings or the reference frame); the path was not propagated",
+        who.c_str());
     QoODFreePropRequest(&r);
     err = ce ? ce : 4000;
     return;
@@ -295,9 +297,10 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
   QoODFreePropRequest(&r);
   if (code) {
     QoODPresentError(&run);
-    QO_MSG(QO_MSG_ERROR,
-           "%s: the KELM path was not propagated: the engine's propagation run failed (code %d):%s",
-           who.c_str(), code, run.text);
+    QoUtMsgPost(
+        QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+        "%s: the KELM path was not propagated: the engine's propagation run failed (code %d):%s",
+        who.c_str(), code, run.text);
     err = static_cast<QoErr>(code);
     return;
   }

@@ -391,16 +391,16 @@ double XmtTgtAccess(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList*
 double XmtRdrAccess(const char* path, QoTList* considered, QoTIvEvalArgs* a, QoTList* result) {
   QoErr e = 0;
   if (!considered || considered->count == 0)
-    QoUtErrorPostReason(QO_RDR_ERR_XMT_ACCESS, kSrc, __LINE__, path,
-                        "the transmitter access has no intervals to work on");
+    QoUtErrorPost(QO_RDR_ERR_XMT_ACCESS, kSrc, __LINE__, path,
+                  "the transmitter access has no intervals to work on");
   if (result) QoUtListClear(result, e);
   const Prepared* p = Prep(a);
   if (!p || !result) return 0.0;
   auto* r = reinterpret_cast<const QoTRadar*>(p->radar);
   if (r->system && !r->system->monostatic) {
     if (!r->xmtAccess) {
-      QoUtErrorPostReason(QO_RDR_ERR_XMT_ACCESS, kSrc, __LINE__, path,
-                          "the radar holds no access from its transmitter");
+      QoUtErrorPost(QO_RDR_ERR_XMT_ACCESS, kSrc, __LINE__, path,
+                    "the radar holds no access from its transmitter");
       return 0.0;
     }
     CopyInto(r->xmtAccess, result);

@@ -799,8 +799,7 @@ QoWord QoRdrCalcAccessRadarData(const char* path, QoWord data, QoWord arg, QoErr
   auto* req = reinterpret_cast<const QoTRdrAccessDataReq*>(arg);
   if (!r || !req || !req->target || !req->step) {
     err = QO_RDR_ERR_NULL;
-    QoUtErrorPostReason(err, kSrc, __LINE__, path,
-                        "no radar record, target or step for the radar data");
+    QoUtErrorPost(err, kSrc, __LINE__, path, "no radar record, target or step for the radar data");
     return 0;
   }
   QoErr e = 0;
@@ -808,7 +807,7 @@ QoWord QoRdrCalcAccessRadarData(const char* path, QoWord data, QoWord arg, QoErr
   QoTRdrTarget* t = !e && target ? QoRdrFindTarget(r, target) : nullptr;
   if (!t) {
     err = QO_RDR_ERR_NO_TARGET;
-    QoUtErrorPostReason(
+    QoUtErrorPost(
         err, kSrc, __LINE__, path,
         (std::string("no access from the radar to ") + req->target + " has been computed").c_str());
     return 0;

@@ -19,8 +19,8 @@ constexpr const char* kSrc = "QoRdrDef";
 constexpr int32_t kMaxGainPoints = 1000000;
 
 void Post(QoErr code, int line, const std::string& subject = {}, const std::string& reason = {}) {
-  QoUtErrorPostReason(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
-                      reason.empty() ? nullptr : reason.c_str());
+  QoUtErrorPost(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
+                reason.empty() ? nullptr : reason.c_str());
 }
 
 std::string Upper(std::string s) {

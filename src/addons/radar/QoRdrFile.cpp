@@ -26,8 +26,8 @@ constexpr const char* kSrc = "QoRdrFile";
 constexpr long kMaxGainLoss = 10000;
 
 void Post(QoErr code, int line, const std::string& subject, const std::string& reason) {
-  QoUtErrorPostReason(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
-                      reason.empty() ? nullptr : reason.c_str());
+  QoUtErrorPost(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
+                reason.empty() ? nullptr : reason.c_str());
 }
 
 // Yes/No words of the radar blocks: any part of "YESONTRUE".

@@ -262,7 +262,7 @@ QoWord QoRdrAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* c = reinterpret_cast<const QoTAnimCycleData*>(arg);
   if (!r || !r->gfx) {
     err = QO_RDR_ERR_NULL;
-    QoUtErrorPostReason(err, kSrc, __LINE__, path, "the radar has no graphics to animate");
+    QoUtErrorPost(err, kSrc, __LINE__, path, "the radar has no graphics to animate");
     return 0;
   }
   QoTRdrGfx* g = r->gfx;

@@ -24,8 +24,8 @@ namespace {
 constexpr const char* kSrc = "QoRdrObj";
 
 void Post(QoErr code, int line, const std::string& subject, const std::string& reason) {
-  QoUtErrorPostReason(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
-                      reason.empty() ? nullptr : reason.c_str());
+  QoUtErrorPost(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
+                reason.empty() ? nullptr : reason.c_str());
 }
 
 QoTRadar* Rec(QoWord data) { return reinterpret_cast<QoTRadar*>(data); }

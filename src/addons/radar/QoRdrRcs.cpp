@@ -28,8 +28,8 @@ constexpr double kDeg = kPi / 180.0;
 constexpr double kLimit = 200.0;
 
 void Post(QoErr code, int line, const std::string& subject, const std::string& reason) {
-  QoUtErrorPostReason(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
-                      reason.empty() ? nullptr : reason.c_str());
+  QoUtErrorPost(code, kSrc, line, subject.empty() ? nullptr : subject.c_str(),
+                reason.empty() ? nullptr : reason.c_str());
 }
 
 QoTRdrRcsExt* Rec(QoWord d) { return reinterpret_cast<QoTRdrRcsExt*>(d); }

@@ -21,7 +21,7 @@ constexpr double kInvC = 3.3356409519815204e-9;
 constexpr double kPi = 3.14159265358979323846;
 
 void Post(QoErr code, int line, const char* reason) {
-  QoUtErrorPostReason(code, kSrc, line, nullptr, reason);
+  QoUtErrorPost(code, kSrc, line, nullptr, reason);
 }
 
 double Db(double x) { return 10.0 * std::log10(x); }

@@ -327,7 +327,7 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* x = reinterpret_cast<QoTRdrSurvExt*>(ExecFirst(path, QO_LOCAL, "GetSurvCriteria", 0, e));
   if (!x || e) {
     err = QO_RDR_ERR_NULL;
-    QoUtErrorPostReason(err, kSrc, __LINE__, path, "the object has no surveillance settings");
+    QoUtErrorPost(err, kSrc, __LINE__, path, "the object has no surveillance settings");
     return 0;
   }
   const QoTRdrSurvCriterion* c = x->criterion;
@@ -346,8 +346,8 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (e) list = nullptr;
   if (c && list && list->count > 0 && c->valueType != 0 && c->valueType != 1) {
     err = QO_RDR_ERR_VALUE_TYPE;
-    QoUtErrorPostReason(err, kSrc, __LINE__, c->name,
-                        "the criterion's value is neither real nor integer");
+    QoUtErrorPost(err, kSrc, __LINE__, c->name,
+                  "the criterion's value is neither real nor integer");
     QoRdrSurvFreeList(list);
     return 0;
   }
@@ -452,7 +452,7 @@ void QoRdrSurvRegisterCriterion(const char* name, int32_t sense, QoTRdrSurvNewFn
   err = 0;
   if (!name) {
     err = QO_RDR_ERR_NULL;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "a surveillance criterion without a name");
+    QoUtErrorPost(err, kSrc, __LINE__, nullptr, "a surveillance criterion without a name");
     return;
   }
   if (QoRdrSurvFindCriterion(name)) return;

@@ -604,7 +604,7 @@ void QoAsCbReadGravFile(QoTAsGravModel** holder, const char* path, int32_t maxDe
     if (why.empty())
       Post(code, line);
     else
-      QoUtErrorPostReason(code, kSrc, line, path, why.c_str());
+      QoUtErrorPost(code, kSrc, line, path, why.c_str());
     QoAsGravModelFree(*holder, e);
     *holder = nullptr;
   };

@@ -56,9 +56,9 @@ int32_t OnBodyStep(const QoTAsProjCrossing& y, int32_t n) {
 void PostUnpaired(QoTAsProjWork& w, int line) {
   if (w.unpairedPosted) return;
   w.unpairedPosted = true;
-  QoUtErrorPostReason(QO_ERR_BAD_COUNT, kSource, line, nullptr,
-                      "crossings of a projected outline over the limb do not pair up; "
-                      "that piece of the pattern is not drawn");
+  QoUtErrorPost(QO_ERR_BAD_COUNT, kSource, line, nullptr,
+                "crossings of a projected outline over the limb do not pair up; "
+                "that piece of the pattern is not drawn");
 }
 
 // Appends outline points from j in steps of s up to the first crossing whose on-body and

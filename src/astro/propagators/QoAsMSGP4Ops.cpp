@@ -356,7 +356,7 @@ FILE* OpenTleFile(const char* path, QoErr& err) {
   if (!f) {
     err = QO_AS_ERR_TLE_FILE;
     Post(err, __LINE__);
-    QO_POST_MORE(err, path);
+    QoUtErrorPost(err, path, 0);
   }
   return f;
 }

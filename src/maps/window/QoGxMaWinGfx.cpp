@@ -151,7 +151,7 @@ void DrawAll(const char* ownerPath, QoTGxMapEntry* m, QoErr& err) {
   } else if (ownerPath && *ownerPath) {
     err = QO_GX_ERR;
     Post(err, __LINE__);
-    QO_POST_MORE(err, "No map directory: the map lines are not drawn");
+    QoUtErrorPost(err, "No map directory: the map lines are not drawn", 0);
   }
   DrawOverlays(m);
 }
@@ -372,7 +372,8 @@ QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* m, const char* path
   if (a->imageNames) QoGxMapsAddImageFile(path, QO_GX_IMAGE_BMP, a->imageNames);
   QoTGxImage* r = QoGxMaImageFind(path, nullptr);
   if (!r) {
-    QO_POST_WHY(QO_GX_ERR, path, "the picture is no readable file: it is not shown");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, path,
+                  "the picture is no readable file: it is not shown");
     return QO_GX_ERR;
   }
   if (!a->inlays) a->inlays = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
@@ -395,7 +396,7 @@ QoErr QoGxMapHideImage(QoTGxMapEntry* m, const char* path) {
   for (int32_t i = 1; r && a->inlays && i <= a->inlays->count && !at; ++i)
     if (QoUtListGetNthEntry(i, a->inlays, e) == r) at = i;
   if (!at) {
-    QO_POST_WHY(QO_GX_ERR, path, "the picture is not shown on this map");
+    QoUtErrorPost(QO_GX_ERR, __FILE__, __LINE__, path, "the picture is not shown on this map");
     return QO_GX_ERR;
   }
   QoUtListRemoveNthEntry(at, a->inlays, e);

@@ -840,7 +840,7 @@ QoTGxMapEntry* QoUiMapWinAdd(const char* ownerPath, QoWord owner, QoWord param, 
     // nothing is listed for a window that did not open
     err = QO_GX_ERR;
     Post(err, __LINE__);
-    QO_POST_MORE(err, "The map window could not be opened");
+    QoUtErrorPost(err, "The map window could not be opened", 0);
     return nullptr;
   }
   QoGxMapAppend(m, err);
@@ -944,7 +944,7 @@ void QoUiMapWinSetAnimTime(QoTGxMapEntry* m, const char* text, QoErr& err) {
         (!e && units && units->dateAbbrev ? std::string(units->dateAbbrev)
                                           : "date unit " + std::to_string(unit)) +
         " within 9999999999.9 s of the epoch: the animation time is kept";
-    QO_POST_MORE(err, why.c_str());
+    QoUtErrorPost(err, why.c_str(), 0);
     return;
   }
   QoUtAnimSetTime(t);

@@ -251,8 +251,8 @@ QoWord AccessSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Text to(QoUtGetInstPath(r->toData, e));
   if (!from.p || !to.p) {
     // an access whose end is gone cannot be recreated from the file
-    QoUtErrorPostReason(QO_IV_ERR_NULL_ARG, kOpsSource, __LINE__, path,
-                        "the access has lost one of its ends and is not saved");
+    QoUtErrorPost(QO_IV_ERR_NULL_ARG, kOpsSource, __LINE__, path,
+                  "the access has lost one of its ends and is not saved");
     return data;
   }
   std::fprintf(f, "BEGIN Access \n");
@@ -316,8 +316,8 @@ QoWord AccessLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const double v = std::strtod(w.c_str(), &end);
       if (!end || *end || end == w.c_str()) {
         err = QO_IV_ERR_VALUE;
-        QoUtErrorPostReason(err, kOpsSource, __LINE__, path,
-                            ("LineWidth " + w + " is not a number").c_str());
+        QoUtErrorPost(err, kOpsSource, __LINE__, path,
+                      ("LineWidth " + w + " is not a number").c_str());
       } else if (r->gfx) {
         r->gfx->lineWidth = v;
       }
@@ -328,7 +328,7 @@ QoWord AccessLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     *flag = QoDbYesWord(w) ? 1 : 0;
   }
   err = QO_ERR_DB_PARSE;
-  QoUtErrorPostReason(err, kOpsSource, __LINE__, path, "the file ends inside an Access block");
+  QoUtErrorPost(err, kOpsSource, __LINE__, path, "the file ends inside an Access block");
   return data;
 }
 

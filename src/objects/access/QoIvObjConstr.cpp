@@ -354,7 +354,7 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
   }
   // the stream ended before the block's END
   err = QO_ERR_DB_PARSE;
-  QoUtErrorPostReason(err, kSource, __LINE__, path, "the AccessConstraints block has no END");
+  QoUtErrorPost(err, kSource, __LINE__, path, "the AccessConstraints block has no END");
   return data;
 }
 

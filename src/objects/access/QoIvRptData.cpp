@@ -68,8 +68,8 @@ void Geodetic(End& end, double t, double* lla) {
   if (!p || !end.body) {
     if (!end.posted) {
       end.posted = true;
-      QO_POST_WHY(2000, end.path.c_str(),
-                  "gives no Earth-fixed position; its positions are left 0");
+      QoUtErrorPost(2000, __FILE__, __LINE__, end.path.c_str(),
+                    "gives no Earth-fixed position; its positions are left 0");
     }
     return;
   }

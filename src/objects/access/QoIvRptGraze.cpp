@@ -121,8 +121,8 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
         err = pe ? pe : QO_IV_ERR_NO_STATE_DATA;
         if (!posted) {
           posted = true;
-          QO_POST_WHY(err, pair.from.c_str(),
-                      "grazing point rows end where the states or the conversion failed");
+          QoUtErrorPost(err, __FILE__, __LINE__, pair.from.c_str(),
+                        "grazing point rows end where the states or the conversion failed");
         }
         break;
       }
@@ -135,7 +135,8 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
         err = ce;
         if (!posted) {
           posted = true;
-          QO_POST_WHY(err, pair.from.c_str(), "grazing point rows end where the conversion failed");
+          QoUtErrorPost(err, __FILE__, __LINE__, pair.from.c_str(),
+                        "grazing point rows end where the conversion failed");
         }
         break;
       }

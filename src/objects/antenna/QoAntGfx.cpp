@@ -335,7 +335,7 @@ void QoAntGfxSave(FILE* s, const QoTAntGfx* g, QoErr& err) {
   err = 0;
   if (!s || !g) {
     err = QO_ANT_ERR_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   QoErr e = 0;
@@ -385,7 +385,7 @@ QoWord QoAntGfxLoad(FILE* s, QoWord data, QoErr& err) {
   auto* g = reinterpret_cast<QoTAntGfx*>(data);
   if (!s || !g) {
     err = QO_ANT_ERR_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return 0;
   }
   QoErr e = 0;

@@ -228,7 +228,7 @@ void QoAtBuildAreaDefinition(QoTAreaTarget* at, QoErr& err) {
       const std::string why = std::string("PYX_AREATARGET_STEP \"") + setting +
                               "\" is not a step of 0.001 to 90 degrees; the built-in 3 degrees "
                               "is used";
-      QoUtErrorPostReason(se, kSource, __LINE__, "PYX_AREATARGET_STEP", why.c_str());
+      QoUtErrorPost(se, kSource, __LINE__, "PYX_AREATARGET_STEP", why.c_str());
     }
   }
   d->step = gStep;

@@ -271,12 +271,11 @@ QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoAtBuildAreaDefinition(at, buildErr);
   err = buildErr ? buildErr : parseErr;
   if (!s.pointsFault.empty()) {
-    QoUtErrorPostReason(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), s.pointsFault.c_str());
+    QoUtErrorPost(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), s.pointsFault.c_str());
     err = QO_AT_ERR_FILE;
   }
   if (!s.positionFault.empty()) {
-    QoUtErrorPostReason(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(),
-                        s.positionFault.c_str());
+    QoUtErrorPost(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), s.positionFault.c_str());
     err = QO_AT_ERR_FILE;
   }
   return data;

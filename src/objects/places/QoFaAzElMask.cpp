@@ -245,10 +245,12 @@ QoTAzElMask* ReadMaskFile(QoTFacility* fa, const char* name, QoErr& err) {
     QoAsDtedFreeMask(m, e);
     Post(QO_AS_ERR_NULL_ARG, kSource, __LINE__, name);
     if (why.line > 0)
-      QO_MSG(QO_MSG_ERROR, "AzElMask file %s line %ld: %s; the mask is refused", name, why.line,
-             why.why.c_str());
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+                  "AzElMask file %s line %ld: %s; the mask is refused", name, why.line,
+                  why.why.c_str());
     else
-      QO_MSG(QO_MSG_ERROR, "AzElMask file %s is damaged: a count or a value cannot be read", name);
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+                  "AzElMask file %s is damaged: a count or a value cannot be read", name);
     err = QO_AS_ERR_NULL_ARG;
     return nullptr;
   }
@@ -296,9 +298,9 @@ void QoFaDropUnreadMask(const char* path, QoTFacility* fa) {
   const char* arg = "AzElMask";
   QoErr de = 0;
   ExecFirst(path, QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&arg), de);
-  QO_MSG(QO_MSG_WARNING,
-         "%s: the AzElMask constraint is switched off: its mask file %s gave no mask", path,
-         fa->maskFile[0] ? fa->maskFile : "(none named)");
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+              "%s: the AzElMask constraint is switched off: its mask file %s gave no mask", path,
+              fa->maskFile[0] ? fa->maskFile : "(none named)");
 }
 
 void QoFaLoadAzElMaskFile(QoTFacility* fa, const char* name, QoErr& err) {

@@ -67,7 +67,7 @@ void ReadPosition(FILE* f, const std::string& keyword, double lo, double hi, dou
     std::snprintf(reason, sizeof reason,
                   "%s: the value %.6g lies outside [%.6g, %.6g]; it is not taken", keyword.c_str(),
                   v, lo, hi);
-    QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), reason);
+    QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, place.c_str(), reason);
     fault = place + ": " + reason;
     return;
   }
@@ -404,7 +404,7 @@ QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoFaDropUnreadMask(path, fa);
   if (!s.positionFault.empty()) {
     // A place without a sound position is not loaded at all.
-    QoUtErrorPostReason(QO_FA_ERR_FILE, kLoadSrc, __LINE__, file.c_str(), s.positionFault.c_str());
+    QoUtErrorPost(QO_FA_ERR_FILE, kLoadSrc, __LINE__, file.c_str(), s.positionFault.c_str());
     s.polygonPending = false;
     err = QO_FA_ERR_FILE;
     return data;

@@ -85,7 +85,7 @@ bool ReadConstant(FILE* f, const std::string& keyword, double lo, double hi, dou
   std::snprintf(reason, sizeof reason,
                 "%s: the value %.17g lies outside [%.6g, %.6g]; it is not taken", keyword.c_str(),
                 v, lo, hi);
-  QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), reason);
+  QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, place.c_str(), reason);
   return false;
 }
 
@@ -108,7 +108,7 @@ QoWord QoScCentralBodyLoad(FILE* f, QoWord data, QoErr& err) {
       if (!body) {
         err = QO_AS_ERR_NOT_REGISTERED;
         Post(err, __LINE__);
-        QO_POST_MORE(err, w.c_str());
+        QoUtErrorPost(err, w.c_str(), 0);
         return;
       }
       if (body == QoAsCbGetDefault(e)) return;
@@ -256,7 +256,7 @@ QoWord QoScAstroConstantsLoad(FILE* f, QoWord data, QoErr& err) {
             " is no keyword of the block (EQUATORIALRADIUS, POLARRADIUS, "
             "FLATTENINGFACTOR, GRAVCOEFF, J2HARMONIC, J4HARMONIC, ROTATIONRATE, CONSTANTTYPE); "
             "it is passed over";
-        QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(f).c_str(), why.c_str());
+        QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, QoDbStreamPlace(f).c_str(), why.c_str());
         return;
       }
     }

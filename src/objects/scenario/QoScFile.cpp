@@ -248,13 +248,13 @@ QoWord QoScEpochLoad(FILE* f, QoWord data, QoErr& err) {
     if (e) {
       // a date the reader cannot take fails the load, the epoch as it was
       Post(e, __LINE__);
-      QO_POST_MORE(e, text);
+      QoUtErrorPost(e, text, 0);
       const std::string place = PlaceOfKeyword(f, start, "EPOCH", block);
       const std::string why =
           std::string("Epoch: '") + text +
           "' is no date (dates are written \"1 Jul 2007 12:00:00.000\"); the epoch stays " +
           (sc->epoch && *sc->epoch ? sc->epoch : "as it was") + " and the scenario is not loaded";
-      QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
+      QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, place.c_str(), why.c_str());
       err = QO_ERR_DB_PARSE;
     } else {
       QoScSetText(sc->epoch, text);
@@ -299,7 +299,7 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
     const std::string why = "Interval " + key + ": '" + given +
                             "' is no date (dates are written \"1 Jul 2007 12:00:00.00\"); " +
                             "it is not taken and the scenario is not loaded";
-    QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
+    QoUtErrorPost(QO_ERR_DB_PARSE, __FILE__, __LINE__, place.c_str(), why.c_str());
     refused = true;
     return false;
   };

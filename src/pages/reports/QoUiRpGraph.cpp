@@ -638,7 +638,7 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const std::string why =
         std::string("graph style \"") + req->styleName +
         "\" could not be located, has no contents or its window could not be opened";
-    QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
+    QoUtErrorPost(err, kSource, __LINE__, path, why.c_str());
     return 0;
   }
   // the picture goes where the peer says
@@ -658,9 +658,9 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   if (!saved) {
     err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, kSource, __LINE__, req->fileName,
-                        "the graph picture could not be written there (a folder, not a plain file, "
-                        "or not writable)");
+    QoUtErrorPost(err, kSource, __LINE__, req->fileName,
+                  "the graph picture could not be written there (a folder, not a plain file, "
+                  "or not writable)");
     return 0;
   }
   return data;

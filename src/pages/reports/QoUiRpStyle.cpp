@@ -444,7 +444,8 @@ bool QoUiRpAsk(const std::vector<std::string>& lines) {
   if (g_ask) return g_ask(lines);
   std::string t;
   for (const std::string& l : lines) t += (t.empty() ? "" : " ") + l;
-  QO_MSG(QO_MSG_INFO, "%s (answered No: no one to ask)", t.c_str());
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "%s (answered No: no one to ask)",
+              t.c_str());
   return false;
 }
 

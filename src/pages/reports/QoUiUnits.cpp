@@ -219,7 +219,7 @@ bool SetAll(const QoTUiUnitsPage& b, QoTList* set, const char* what) {
     if (e) {
       ok = false;
       const std::string why = "the unit of " + en.name + " could not be set in the " + what;
-      QoUtErrorPostReason(e, "QoUiUnits", __LINE__, b.path.c_str(), why.c_str());
+      QoUtErrorPost(e, "QoUiUnits", __LINE__, b.path.c_str(), why.c_str());
     }
   }
   return ok;

@@ -182,8 +182,8 @@ void AddAdrg(const std::string& thf, std::vector<QoTImgConvInput>& out) {
   std::unique_ptr<QoTDbAdrgSet, void (*)(QoTDbAdrgSet*)> set(QoDbAdrgReadThf(thf.c_str(), err),
                                                              QoDbAdrgFree);
   if (!set || QoDbAdrgReadGen(set.get()) != 0) {
-    QoUtErrorPostReason(QO_UI_ERR_ADRG, __FILE__, __LINE__, thf.c_str(),
-                        "ADRG File problem opening/reading .gen file\n");
+    QoUtErrorPost(QO_UI_ERR_ADRG, __FILE__, __LINE__, thf.c_str(),
+                  "ADRG File problem opening/reading .gen file\n");
     return;
   }
   for (const QoTDbAdrgRect& r : set->rects)

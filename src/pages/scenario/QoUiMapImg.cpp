@@ -187,7 +187,7 @@ void AddAdrg(QoTUiMapImages* b, const std::string& full) {
   QoErr err = 0;
   std::shared_ptr<QoTDbAdrgSet> set(QoDbAdrgReadThf(full.c_str(), err), QoDbAdrgFree);
   if (!set || QoDbAdrgReadGen(set.get()) != 0) {
-    QoUtErrorPostReason(QO_UI_ERR_ADRG, kFile, __LINE__, full.c_str(), "ADRG .gen File problem\n");
+    QoUtErrorPost(QO_UI_ERR_ADRG, kFile, __LINE__, full.c_str(), "ADRG .gen File problem\n");
     return;
   }
   for (const QoTDbAdrgRect& r : set->rects)
@@ -222,7 +222,8 @@ void AddRpf(QoTUiMapImages* b, const std::string& dir, const std::string& full) 
         last = static_cast<int32_t>(b->items.size()) - 1;
       }
     } else if (!c) {
-      QO_POST_WHY(QO_UI_ERR_ADRG, path, "the frame has no coverage section: it is not listed");
+      QoUtErrorPost(QO_UI_ERR_ADRG, __FILE__, __LINE__, path,
+                    "the frame has no coverage section: it is not listed");
     }
   });
   if (last >= 0) b->list.current = last + 1;
@@ -394,8 +395,8 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
       r = QoGxMaImageAddCached(it.file.c_str(), it.type, it.south * kR2D, it.west * kR2D,
                                it.north * kR2D, it.east * kR2D, nullptr);
     if (!r) {
-      QO_POST_WHY(QO_UI_MAP_ERR, it.file.c_str(),
-                  "the picture is no readable file: it is not shown");
+      QoUtErrorPost(QO_UI_MAP_ERR, __FILE__, __LINE__, it.file.c_str(),
+                    "the picture is no readable file: it is not shown");
       continue;
     }
     record[i] = r;

@@ -63,7 +63,8 @@ QoWord PrtLayoutH(const char* path, QoWord, QoWord, QoErr& err) {
   if (CQoWndHost* h = QoUiWndHost())
     h->OpenSubDialog(path ? path : "", d, nullptr);
   else
-    QO_MSG(QO_MSG_INFO, "%s: no window can show the printer set-up here", d.title.c_str());
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__,
+                "%s: no window can show the printer set-up here", d.title.c_str());
   return reinterpret_cast<QoWord>(&done);
 }
 

@@ -152,7 +152,7 @@ void QoAntGfxProject(QoTAntGfx* g, const QoTAntenna* a, const QoTAntProjInput* i
   err = 0;
   if (!g || !a || !in || !in->body) {
     err = QO_ANT_ERR_NULL;
-    QO_POST(err);
+    QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
   QoErr e = 0;
@@ -437,7 +437,7 @@ QoWord QoAntGfxAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) 
   auto* c = reinterpret_cast<const QoTAnimCycleData*>(arg);
   if (!c) {
     err = QO_ANT_ERR_NULL;
-    QoUtErrorPostReason(err, kSrc, __LINE__, path, "an animation step without its cycle record");
+    QoUtErrorPost(err, kSrc, __LINE__, path, "an animation step without its cycle record");
     return 0;
   }
   QoTAntGfx* g = Record(path);

@@ -164,7 +164,7 @@ std::string QoFmCheckedFormat(const std::string& f, const char* where) {
       "the legend format \"" + f +
       "\" is refused: it must hold one conversion %f, %e, %E or %g (with at most .99); "
       "\"%.0f\" is used";
-  QoUtErrorPostReason(QO_CV_ERR_ARG, "QoFmGfx", __LINE__, where, why.c_str());
+  QoUtErrorPost(QO_CV_ERR_ARG, "QoFmGfx", __LINE__, where, why.c_str());
   return "%.0f";
 }
 

@@ -145,8 +145,8 @@ QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const std::string file = FileName(req->dir, path);
   FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kLoadSrc, __LINE__, file.c_str(),
-                        QoUtErrorText(QoErrModule::Coverage, QO_CV_ERR_FILE));
+    QoUtErrorPost(QO_CV_ERR_FILE, kLoadSrc, __LINE__, file.c_str(),
+                  QoUtErrorText(QoErrModule::Coverage, QO_CV_ERR_FILE));
     return err = QO_CV_ERR_FILE, 0;
   }
   int32_t version = 0;
@@ -154,8 +154,8 @@ QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbVersionRead(f, &version, ve);
   if (ve) {
     std::fclose(f);
-    QoUtErrorPostReason(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, file.c_str(),
-                        "the file has no valid version line");
+    QoUtErrorPost(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, file.c_str(),
+                  "the file has no valid version line");
     return err = QO_ERR_DB_VERSION, 0;
   }
   QoTFmFilePair pair{fm, arg};
@@ -171,8 +171,8 @@ QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserDelete(table, e);
   std::fclose(f);
   if (err)
-    QoUtErrorPostReason(err, kLoadSrc, __LINE__, file.c_str(),
-                        "the file ends before its FigureOfMerit block does");
+    QoUtErrorPost(err, kLoadSrc, __LINE__, file.c_str(),
+                  "the file ends before its FigureOfMerit block does");
   e = 0;
   QoUtAddReferrer(path, ParentPath(path).c_str(), 0, e);
   return 0;
@@ -220,8 +220,7 @@ QoWord QoFmSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
       },
       err);
   if (err) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(),
-                        "the file cannot be written");
+    QoUtErrorPost(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(), "the file cannot be written");
     err = QO_CV_ERR_FILE;
   }
   return 0;

@@ -299,7 +299,7 @@ QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err) {
 
 QoTFmGfx* QoFmGfxOrPost(QoTFmDefinition* fm, const char* source, QoErr& err) {
   if (fm && fm->gfx) return fm->gfx;
-  QoUtErrorPostReason(QO_CV_ERR_ARG, source, __LINE__, 0, "the figure of merit has no graphics");
+  QoUtErrorPost(QO_CV_ERR_ARG, source, __LINE__, 0, "the figure of merit has no graphics");
   err = QO_CV_ERR_ARG;
   return nullptr;
 }

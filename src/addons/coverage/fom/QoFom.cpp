@@ -64,9 +64,8 @@ QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
   const auto bit = static_cast<uint32_t>(ExecFirst(path, QO_UP, "GetStatusBit", 0, e));
   if (!bit) {
     // a figure of merit without a bit of its own could mark nothing, silently
-    QoUtErrorPostReason(
-        QO_CV_ERR_ARG, kSource, __LINE__, path,
-        "the coverage definition has no status bit left for another figure of merit");
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, path,
+                  "the coverage definition has no status bit left for another figure of merit");
     return err = QO_CV_ERR_ARG, 0;
   }
   auto* fm = QoMMemNew<QoTFmDefinition>(err);

@@ -642,7 +642,8 @@ QoWord PreGetSvcTimeValByPoint(const char* path, QoWord data, QoWord arg, QoErr&
   if (CQoWndHost* h = QoUiWndHost())
     h->OpenSubDialog(path, d, nullptr);
   else
-    QO_MSG(QO_MSG_INFO, "%s: no window can ask for the report time here", path);
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__,
+                "%s: no window can ask for the report time here", path);
   return 0;
 }
 

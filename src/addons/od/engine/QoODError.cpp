@@ -89,7 +89,7 @@ void QoODShowMessage(const std::vector<std::string>& lines) {
   }
   std::string joined;
   for (const std::string& l : lines) joined += (joined.empty() ? "" : "\n") + l;
-  QO_MSG(QO_MSG_ERROR, "%s", joined.c_str());
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__, "%s", joined.c_str());
 }
 
 void QoODPresentError(QoTODError* err) {

@@ -71,7 +71,7 @@ State& S() {
 void PostFile(QoErr code, int line, const std::string& path, const std::string& why = {}) {
   std::string text = "VORL error: file " + path + " not found";
   if (!why.empty()) text = "VORL error: file " + path + " cannot be used: " + why;
-  QoUtErrorPostReason(code, kSrc, line, path.c_str(), text.c_str());
+  QoUtErrorPost(code, kSrc, line, path.c_str(), text.c_str());
 }
 
 std::string Folder() {

@@ -139,7 +139,7 @@ int32_t QoVorlForceSetup(double start, const QoTVorlForceSettings& s) {
   QoAsCbReadGravFile(&fs.f.model, path.c_str(), kMax, kMax, e);
   if (e || !fs.f.model) {
     const std::string text = "VORL error: file " + path + " not found";
-    QoUtErrorPostReason(QO_VORL_ERR_GRAVITY, kSrc, __LINE__, path.c_str(), text.c_str());
+    QoUtErrorPost(QO_VORL_ERR_GRAVITY, kSrc, __LINE__, path.c_str(), text.c_str());
     return QO_VORL_NO_FILE;
   }
   QoTAsGravModel* m = fs.f.model;

@@ -431,8 +431,8 @@ QoWord QoVeLifetimeComputeLt(const char* path, QoWord data, QoWord, QoErr& err) 
   if (fe) {
     // the command's reply names no file: say which one could not be used
     const char* named = lt->fluxFile && *lt->fluxFile ? lt->fluxFile : "(no solar flux file set)";
-    QoUtErrorPostReason(QO_VE_ERR_FILE, kSource, __LINE__, named,
-                        "the solar flux file cannot be read or is not in the solar flux format");
+    QoUtErrorPost(QO_VE_ERR_FILE, kSource, __LINE__, named,
+                  "the solar flux file cannot be read or is not in the solar flux format");
     lt->computed = 0;
     lt->status = QO_LT_FLUX_ERROR;
     err = QO_LT_FLUX_ERROR;

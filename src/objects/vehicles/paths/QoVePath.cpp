@@ -84,7 +84,7 @@ void QoVePathSetProp(QoTVePath* path, QoVePathKind kind, const char* name, void*
                      int32_t rebuild, QoErr& err) {
   err = 0;
   if (!path) {
-    QO_POST(QO_VE_ERR_NULL);
+    QoUtErrorPost(QO_VE_ERR_NULL, __FILE__, __LINE__);
     err = QO_VE_ERR_NULL;
     return;
   }
@@ -114,7 +114,7 @@ void QoVePathAddElemSet(QoTVePath* path, QoVePathKind kind, const char* name, vo
                         QoErr& err) {
   err = 0;
   if (!path || !name) {
-    QO_POST(QO_VE_ERR_NULL);
+    QoUtErrorPost(QO_VE_ERR_NULL, __FILE__, __LINE__);
     err = QO_VE_ERR_NULL;
     return;
   }

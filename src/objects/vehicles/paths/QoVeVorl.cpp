@@ -479,7 +479,7 @@ void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** po
                                          stopEs - e1970, r->TimeStep, count, wp, wv, progress);
   if (st == QO_VORL_IMPACT) {
     const std::string why = QoVeVorlImpactText() + "; the VORL propagation stopped there.";
-    QoUtErrorPostReason(QoErr(st), kSrc, __LINE__, objectPath, why.c_str());
+    QoUtErrorPost(QoErr(st), kSrc, __LINE__, objectPath, why.c_str());
   }
   if (st != QO_VORL_OK) return failAll(QoErr(st));
   if (QoAsPropProgress(80, progress)) return failAll(QO_VE_ERR_CANCELLED);
@@ -504,8 +504,8 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
   // second run on the library's one working state
   if (!QoVorlAcquire()) {
     err = QO_VORL_ERR_BUSY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, ObjectPathOf(path).c_str(),
-                        "VORL propagation is already under way; this one is refused.");
+    QoUtErrorPost(err, kSrc, __LINE__, ObjectPathOf(path).c_str(),
+                  "VORL propagation is already under way; this one is refused.");
     return;
   }
   struct Hold {

@@ -192,8 +192,9 @@ bool Convert(const Frame& f, double t, const double pos[3], const double vel[3],
 
 void WarnFailures(const char* service, const char* path, int32_t failed, int32_t total) {
   if (failed <= 0) return;
-  QO_MSG(3, "%s: %d of %d report times of %s could not be computed; they are reported as NaN",
-         service ? service : "", failed, total, path ? path : "");
+  QoUtMsgPost(3, 1, 0, 0, __FILE__, __LINE__,
+              "%s: %d of %d report times of %s could not be computed; they are reported as NaN",
+              service ? service : "", failed, total, path ? path : "");
 }
 
 QoWord Sampled(const Frame& f, double lo, double hi, const QoTRpElemDef* defs, size_t n,

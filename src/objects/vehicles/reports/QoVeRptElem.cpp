@@ -281,10 +281,10 @@ void QoVeFormatTle(char* line1, char* line2, const QoTMsgp4Elem* set, QoErr& err
   const std::string drag = ExpField(set->bstar, set->ibexp, clamped);
   const std::string ndd = ExpField(set->meanMotionDotDot, set->iexp, clamped);
   if (clamped)
-    QO_MSG(3,
-           "QoVeFormatTle: satellite %s: a drag or second-derivative value does not fit "
-           "its field and is written as the nearest value the field holds",
-           set->sscNumber.c_str());
+    QoUtMsgPost(3, 1, 0, 0, __FILE__, __LINE__,
+                "QoVeFormatTle: satellite %s: a drag or second-derivative value does not fit "
+                "its field and is written as the nearest value the field holds",
+                set->sscNumber.c_str());
   // Truncated, but an eccentricity read from seven digits may fall a rounding error below
   // them once scaled; that error is not a digit.
   const long ecc = static_cast<long>(std::floor(set->eccentricity * 10000000.0 + 1e-6));

@@ -1,0 +1,166 @@
+// The errors a user meets through commands: each refusal's cause names the error in the words
+// of the module that raised its code (also where the code passed up through the units or file
+// layers), and the object or value refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RmtVehicleWorld.h"
+#include "core/QoUtError.h"
+#include "core/QoUtErrorCatalog.h"
+#include "support/PyxTestPosts.h"
+
+namespace rmt_error_texts {
+
+using rmttest::kScPath;
+
+// What a failed command said: the cause of its failure post, and the posts made while it ran.
+struct Said {
+  std::string cause = "(no failure post)";
+  std::vector<QoUtErrorRecorder::Post> posts;
+};
+
+std::string Shown(const Said& s) {
+  std::string t = "cause: " + s.cause + "\nposts:\n";
+  for (const auto& p : s.posts)
+    t += "  " + std::to_string(p.line) + " " + QoUtErrorModuleName(p.origin.module) + " " +
+         std::to_string(static_cast<int32_t>(p.code)) + (p.origin.begins ? " begins " : " ") +
+         p.text + "\n";
+  return t;
+}
+
+class ErrorTexts : public rmttest::Vehicles {
+ protected:
+  void SetUp() override {
+    Vehicles::SetUp();
+    ASSERT_EQ(Say("NEW / */Facility f\n"), "ACK");
+    Conn()->acknowledge = 0;
+    Conn()->error = 1;
+    dir = install + "/files";
+    std::filesystem::create_directories(dir);
+  }
+  Said Run(const std::string& cmd) {
+    Said s;
+    pyxtest::Posts().clear();
+    {
+      QoUtErrorRecorder rec;
+      Say(cmd + "\n");
+      s.posts = rec.posts();
+    }
+    const std::string mark = "cmd: '" + cmd + "' failed: ";
+    for (const auto& p : pyxtest::Posts()) {
+      const size_t at = p.text.find(mark);
+      if (at != std::string::npos) s.cause = p.text.substr(at + mark.size());
+    }
+    return s;
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+  }
+  std::string dir;
+};
+
+struct Row {
+  std::string cmd;
+  QoErrModule module;  // the module that raised the code
+  QoErr code;
+  std::string value;  // the object, file or value the cause names
+};
+
+// The row's refusal posts the module's code (a first post beginning the error, or a
+// continuation carrying a code handed on unposted), and its cause gives that code's
+// reason in the module and the value refused.
+void Expect(const Row& r, const Said& s) {
+  bool posted = false;
+  for (const auto& p : s.posts)
+    if (p.code == r.code && p.origin.module == r.module && (p.line < 1 || p.origin.begins))
+      posted = true;
+  EXPECT_TRUE(posted) << Shown(s);
+  const std::string reason = QoUtErrorReason(r.module, r.code);
+  EXPECT_NE(s.cause.find(reason), std::string::npos) << reason << "\n" << Shown(s);
+  EXPECT_NE(s.cause.find(r.value), std::string::npos) << r.value << "\n" << Shown(s);
+  // never read in the layer it passed up through
+  EXPECT_EQ(s.cause.find(" in Units"), std::string::npos) << Shown(s);
+}
+
+TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
+  Write("notsection.f", "this is no section file\n");
+  Write("short.f", "stk.v.4.0\nBEGIN Facility\nName g\n");
+  ASSERT_EQ(Say("NEW / */Satellite/s/Sensor sn\nNEW / */Facility/f/Radar rd\n"), "");
+  const std::vector<Row> rows = {
+      // a date text the date reader refuses, passed up through the units layer
+      {"POSITION */Facility/f \"junk\"", QoErrModule::DateText, 26, "'junk'"},
+      {"POSITION */Facility/f \"45 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 47,
+       "'45 Jul 2007 12:00:00.00'"},
+      {"POSITION */Facility/f \"1 Foo 2007 12:00:00.00\"", QoErrModule::DateText, 24,
+       "'1 Foo 2007 12:00:00.00'"},
+      {"POSITION */Facility/f \"1 Jul 20x7 12:00:00.00\"", QoErrModule::DateText, 25,
+       "'1 Jul 20x7 12:00:00.00'"},
+      {"POSITION */Facility/f \"1 Jul 2007 25:00:00.00\"", QoErrModule::DateText, 48,
+       "'1 Jul 2007 25:00:00.00'"},
+      {"POSITION */Facility/f \"1 Jul 2007 12:61:00.00\"", QoErrModule::DateText, 49,
+       "'1 Jul 2007 12:61:00.00'"},
+      {"POSITION */Facility/f \"1 Jul 2007 12:00:75.00\"", QoErrModule::DateText, 50,
+       "'1 Jul 2007 12:00:75.00'"},
+      {"CONVERTDATE */ YYDDD GREGUTC \"07400.5\"", QoErrModule::DateText, 28, "07400.5"},
+      {"CONVERTDATE */ YYYYMMDD GREGUTC \"20071301.5\"", QoErrModule::DateText, 24, "20071301.5"},
+      {"CONVERTDATE */ GREGUTC EPOCHSEC \"1 Jul 99999 00:00:00.00\"", QoErrModule::DateText, 25,
+       "99999"},
+      {"SETEPOCH */ \"junk\"", QoErrModule::DateText, 26, "junk"},
+      {"SETEPOCH */ \"1 Jul 1066 12:00:00.00\"", QoErrModule::DateText, 25, "1066"},
+      {"SETTIMEPERIOD */ \"1 Jul 2007 12:00:00.00\" \"1e30\"", QoErrModule::DateText, 26, "'1e30'"},
+      {"PROPAGATE */Satellite/s \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 26,
+       "'junk'"},
+      {"SETATTITUDEDATA */Satellite/s \"junk\" 0 0 0 1", QoErrModule::DateText, 26, "'junk'"},
+      {"SWATH */Satellite/s/Sensor/sn \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText,
+       26, "'junk'"},
+      {"LOADDSPINTERVALS */Satellite/s 1 \"junk\" \"2 Jul 2007 12:00:00.00\"",
+       QoErrModule::DateText, 26, "'junk'"},
+      {"SETTIMEPERIOD */ \"junk\" \"2 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 26, "junk"},
+      {"GETREPORT */Satellite/s \"Fixed Position\" \"junk\" \"2 Jul 2007 12:00:00.00\" 60",
+       QoErrModule::DateText, 26, "junk"},
+      // the calendar and the number reader, through the same layer
+      {"CONVERTDATE */ EPOCHSEC GREGUTC \"1e300\"", QoErrModule::Dates, 20, "1e300"},
+      {"CONVERTDATE */ JULDATE GREGUTC \"x\"", QoErrModule::Numbers, 19, "'x'"},
+      {"CONVERTDATE */ EPOCHMIN GREGUTC \"1e300\"", QoErrModule::Numbers, 20, "1e300"},
+      // files each class refuses, and a code the file layer hands on unposted
+      {"LOAD / */Facility " + dir + "/notsection.f", QoErrModule::Core, 9003,
+       dir + "/notsection.f"},
+      {"LOAD / */Facility " + dir + "/short.f", QoErrModule::Places, 3001, dir + "/short.f"},
+      {"LOAD / */Target " + dir + "/short.f", QoErrModule::Places, 3001, dir + "/short.f"},
+      {"LOAD / */AreaTarget " + dir + "/short.f", QoErrModule::Places, 3301, dir + "/short.f"},
+      {"LOAD / */Planet " + dir + "/short.f", QoErrModule::Places, 12401, dir + "/short.f"},
+      {"LOAD / */Star " + dir + "/short.f", QoErrModule::Places, 12501, dir + "/short.f"},
+      {"LOAD / */Satellite " + dir + "/short.f", QoErrModule::Vehicles, 4001, dir + "/short.f"},
+      {"LOAD / */Satellite/s/Sensor " + dir + "/short.f", QoErrModule::Sensors, 7002,
+       dir + "/short.f"},
+      {"LOAD / */Chain " + dir + "/short.f", QoErrModule::Chains, 8003, dir + "/short.f"},
+      {"LOAD / */Satellite/s/Transmitter " + dir + "/short.f", QoErrModule::Transmitters, 3,
+       dir + "/short.f"},
+      {"LOAD / */Satellite/s/Receiver " + dir + "/short.f", QoErrModule::Transmitters, 3,
+       dir + "/short.f"},
+      {"LOAD / */Facility/f/Radar " + dir + "/short.f", QoErrModule::Radar, 4001, dir + "/short.f"},
+      {"LOAD / */CoverageDefinition " + dir + "/short.f", QoErrModule::Coverage, 9001,
+       dir + "/short.f"},
+      {"SETSTATEFILE */Satellite/s " + dir + "/short.f", QoErrModule::Vehicles, 4001,
+       dir + "/short.f"},
+      {"DEFINE */Satellite/s/Sensor/sn CUSTOM " + dir + "/none.pattern", QoErrModule::Sensors, 7002,
+       dir + "/none.pattern"},
+      {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/none.ant", QoErrModule::Antenna, 16,
+       dir + "/none.ant"},
+      {"SAVE / */Facility/f " + dir + "/nodir/f.f", QoErrModule::Core, 16, dir + "/nodir/f.f"},
+      {"SAVEMAP * " + dir + "/nodir/x.png", QoErrModule::Graphics, 10003, dir + "/nodir/x.png"},
+      // the object tree
+      {"NEW / */Satellite s", QoErrModule::Core, 44, "/Satellite/s"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cmd);
+    Expect(r, Run(r.cmd));
+  }
+}
+
+}  // namespace rmt_error_texts
