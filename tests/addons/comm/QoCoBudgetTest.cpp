@@ -66,6 +66,24 @@ class BudgetColumns : public pyxtest::PostsTest {
     }
     return nullptr;
   }
+  // The samples of a hop of three loss models a sample, over the given columns.
+  static QoTCoHopSamples Samples(std::vector<QoTRcLinkResult>& results,
+                                 const std::vector<uint8_t>& computed,
+                                 const std::vector<double>& range,
+                                 const std::vector<int32_t>& counts,
+                                 const std::vector<double>& factors,
+                                 const std::vector<double>& temps) {
+    QoTCoHopSamples s;
+    s.n = static_cast<int32_t>(results.size());
+    s.stride = 3;
+    s.results = results.data();
+    s.computed = computed.data();
+    s.range = range.data();
+    s.lossCount = counts.data();
+    s.factors = factors.data();
+    s.temps = temps.data();
+    return s;
+  }
   static constexpr const char* kRows[] = {
       "Free Space Loss", "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Tatmos",  "C/No", "C/N",
       "Eb/No",           "BER",       "log(BER)",         "EIRP",         "C/N Tot."};
@@ -116,15 +134,7 @@ TEST_F(BudgetColumns, SumsOfOneLogarithmAgainstTheClosedForms) {
     r.cni = r.cn;
     r.frequency = kF;
   }
-  QoTCoHopSamples s;
-  s.n = n;
-  s.stride = 3;
-  s.results = results.data();
-  s.computed = computed.data();
-  s.range = range.data();
-  s.lossCount = counts.data();
-  s.factors = factors.data();
-  s.temps = temps.data();
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
   std::vector<double> scratch;
   QoCoHopFill(hop_, s, plans, scratch);
   const double fluxTerm = 10 * std::log10(4 * M_PI * kF * kF / (kC * kC));
@@ -181,16 +191,8 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
   std::vector<int32_t> counts = {3, 3};
   std::vector<double> range = {1e6, 1e6}, factors = {1e-14, 1, 1, 1e-14, 1, 1}, temps(6, 0.0),
                       scratch;
-  QoTCoHopSamples s;
-  s.n = 2;
-  s.stride = 3;
-  s.results = results.data();
-  s.computed = computed.data();
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
   s.outputs = out.data();
-  s.range = range.data();
-  s.lossCount = counts.data();
-  s.factors = factors.data();
-  s.temps = temps.data();
   QoCoHopFill(hop_, s, plans, scratch);
   EXPECT_NEAR(Row("Rcvd. Iso. Power")[0], Db(5.0 * 1e-14), 1e-9);
   EXPECT_NEAR(Row("Flux Density")[0],
@@ -225,15 +227,7 @@ TEST_F(BudgetColumns, ASampleWithFewerLossesHasNoneOfTheOthers) {
   std::vector<double> temps = {0, 40, 0, 0, 70, 0, 0, 20, 0};
   // as an earlier, longer hop leaves it
   std::vector<double> scratch(64, 123.0);
-  QoTCoHopSamples s;
-  s.n = 3;
-  s.stride = 3;
-  s.results = results.data();
-  s.computed = computed.data();
-  s.range = range.data();
-  s.lossCount = counts.data();
-  s.factors = factors.data();
-  s.temps = temps.data();
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
   QoCoHopFill(hop_, s, plans, scratch);
   ASSERT_NE(Row("Atmos Loss"), nullptr);
   EXPECT_NEAR(Row("Free Space Loss")[1], -150.0, 1e-9);
