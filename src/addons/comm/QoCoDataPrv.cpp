@@ -277,6 +277,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   const bool fixed = !s.outputs;
   const double B = hop.bandwidth, lpd = std::pow(10.0, 0.1 * hop.preDemodDb);
   const double eirpDb = Db(hop.eirpW + 0.0);
+  // the hop's numbers as locals: a row's stores cannot then be taken to change them
+  const double power = hop.power, hs = hop.s, l2 = hop.l2;
   // the per-hop terms of the ratios in dB: with one logarithm of the losses a sample, the
   // received power, C/N, C/No and Eb/No are sums (each falls back to its own logarithm
   // where a linear value is not positive)
@@ -317,8 +319,10 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   constexpr int32_t kBlock = 512;
   for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
     const int32_t b1 = std::min(n, b0 + kBlock);
+    int32_t fewest = stride;
     for (int32_t i = b0; i < b1; ++i) {
       const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+      fewest = std::min(fewest, nl);
       const double* f = s.factors + size_t(i) * size_t(stride);
       double ltot = 1.0, sum = 0.0;
       bool positive = true;
@@ -360,34 +364,60 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
     }
     if (wantBer)
-      for (int32_t i = b0; i < b1; ++i) ber[i] = rate(s.results[i].cn * B * lpd * hop.s);
+      for (int32_t i = b0; i < b1; ++i) ber[i] = rate(s.results[i].cn * B * lpd * hs);
     if (wantBerTot)
-      for (int32_t i = b0; i < b1; ++i) berTot[i] = rate(s.results[i].cni * B * lpd * hop.s);
+      for (int32_t i = b0; i < b1; ++i) berTot[i] = rate(s.results[i].cni * B * lpd * hs);
+    // every row straight-line over the block: a column of one value is filled, a column the
+    // loop above made is copied, and a ratio in dB is its sum with a fix-up where the sum
+    // does not hold, so that the loops carry no call and no test per sample
     auto column = [&](double* v, auto fn) {
       for (int32_t i = b0; i < b1; ++i) v[i] = fn(i);
+    };
+    auto fill = [&](double* v, double x) { std::fill(v + b0, v + b1, x); };
+    auto copy = [&](double* v, const double* from) { std::copy(from + b0, from + b1, v + b0); };
+    // cnDb plus a per-hop term where C/N is positive and `sums`, else the logarithm of `linear`
+    auto ratio = [&](double* v, double term, bool sums, auto linear) {
+      bool all = sums;
+      for (int32_t i = b0; i < b1; ++i) {
+        v[i] = cnDb[i] + term;
+        all &= res[i].cn > 0;
+      }
+      if (all) return;
+      for (int32_t i = b0; i < b1; ++i)
+        if (!(sums && res[i].cn > 0)) v[i] = Db(linear(i));
     };
     for (const QoTCoHopRow& r : rows) {
       double* v = r.values;
       switch (static_cast<Value>(r.value)) {
         case Value::kXmtrPower:
-          column(v, [&](int32_t) { return hop.power; });
+          fill(v, power);
           break;
         case Value::kXmtrGain:
-          column(v, [&](int32_t i) { return s.gains ? s.gains[i] : hop.gain; });
+          if (s.gains)
+            copy(v, s.gains);
+          else
+            fill(v, hop.gain);
           break;
         case Value::kEirp:
-          column(v, [&](int32_t i) {
-            return fixed ? eirpDb : Db(s.outputs[i].carrier + s.outputs[i].noise);
-          });
+          if (fixed)
+            fill(v, eirpDb);
+          else
+            column(v, [&](int32_t i) { return Db(s.outputs[i].carrier + s.outputs[i].noise); });
           break;
         case Value::kIbo:
-          column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; });
+          if (fixed)
+            fill(v, 0.0);
+          else
+            column(v, [&](int32_t i) { return s.outputs[i].ibo; });
           break;
         case Value::kObo:
-          column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; });
+          if (fixed)
+            fill(v, 0.0);
+          else
+            column(v, [&](int32_t i) { return s.outputs[i].obo; });
           break;
         case Value::kRange:
-          column(v, [&](int32_t i) { return s.range[i]; });
+          copy(v, s.range);
           break;
         case Value::kXmtrAz:
         case Value::kXmtrEl:
@@ -396,12 +426,15 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           const auto which = static_cast<Value>(r.value);
           const bool tx = which == Value::kXmtrAz || which == Value::kXmtrEl;
           const double* a = tx ? s.txAngles : s.rxAngles;
-          const int k = which == Value::kXmtrAz || which == Value::kRcvrAz ? 0 : 1;
-          column(v, [&](int32_t i) { return a ? a[2 * size_t(i) + size_t(k)] : 0.0; });
+          const size_t k = which == Value::kXmtrAz || which == Value::kRcvrAz ? 0 : 1;
+          if (a)
+            column(v, [&](int32_t i) { return a[2 * size_t(i) + k]; });
+          else
+            fill(v, 0.0);
           break;
         }
         case Value::kPropLoss:
-          column(v, [&](int32_t i) { return prop[i]; });
+          copy(v, prop);
           break;
         case Value::kRcvdFreq:
           column(v, [&](int32_t i) { return res[i].frequency; });
@@ -431,36 +464,32 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           column(v, [&](int32_t i) { return res[i].gt.gt; });
           break;
         case Value::kCno:
-          column(v, [&](int32_t i) {
-            return res[i].cn > 0 && B > 0 ? cnDb[i] + bDb : Db(res[i].cn * B);
-          });
+          ratio(v, bDb, B > 0, [&](int32_t i) { return res[i].cn * B; });
           break;
         case Value::kCnoTot:
           column(v, [&](int32_t i) { return Db(res[i].cni * B); });
           break;
         case Value::kBandwidth:
-          column(v, [&](int32_t) { return B; });
+          fill(v, B);
           break;
         case Value::kCn:
-          column(v, [&](int32_t i) { return cnDb[i]; });
+          copy(v, cnDb);
           break;
         case Value::kCnTot:
           column(v, [&](int32_t i) { return Db(res[i].cni); });
           break;
         case Value::kEbno:
-          column(v, [&](int32_t i) {
-            return res[i].cn > 0 && ebArg > 0 && B > 0 ? cnDb[i] + ebDb
-                                                       : Db(res[i].cn * B * lpd * hop.s / hop.l2);
-          });
+          ratio(v, ebDb, ebArg > 0 && B > 0,
+                [&](int32_t i) { return res[i].cn * B * lpd * hs / l2; });
           break;
         case Value::kEbnoTot:
-          column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hop.s / hop.l2); });
+          column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hs / l2); });
           break;
         case Value::kBer:
-          column(v, [&](int32_t i) { return ber[i]; });
+          copy(v, ber);
           break;
         case Value::kBerTot:
-          column(v, [&](int32_t i) { return berTot[i]; });
+          copy(v, berTot);
           break;
         case Value::kLogBer:
           column(v, [&](int32_t i) { return log10Of(ber[i]); });
@@ -469,16 +498,25 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           column(v, [&](int32_t i) { return log10Of(berTot[i]); });
           break;
         case Value::kLoss:
-          column(v, [&](int32_t i) {
-            const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
-            return r.model < nl ? modelDb[size_t(r.model) * size_t(n) + size_t(i)] : 0.0;
-          });
+          // a model every sample of the block has: its decibels lie in a row of their own
+          if (r.model < fewest)
+            copy(v, modelDb + size_t(r.model) * size_t(n));
+          else
+            column(v, [&](int32_t i) {
+              const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+              return r.model < nl ? modelDb[size_t(r.model) * size_t(n) + size_t(i)] : 0.0;
+            });
           break;
         case Value::kTemp:
-          column(v, [&](int32_t i) {
-            const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
-            return r.model < nl ? s.temps[size_t(i) * size_t(stride) + size_t(r.model)] : 0.0;
-          });
+          if (r.model < fewest)
+            column(v, [&](int32_t i) {
+              return s.temps[size_t(i) * size_t(stride) + size_t(r.model)];
+            });
+          else
+            column(v, [&](int32_t i) {
+              const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+              return r.model < nl ? s.temps[size_t(i) * size_t(stride) + size_t(r.model)] : 0.0;
+            });
           break;
         case Value::kNone:
           break;

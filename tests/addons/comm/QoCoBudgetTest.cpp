@@ -66,6 +66,24 @@ class BudgetColumns : public pyxtest::PostsTest {
     }
     return nullptr;
   }
+  // The samples of a hop of three loss models a sample, over the given columns.
+  static QoTCoHopSamples Samples(std::vector<QoTRcLinkResult>& results,
+                                 const std::vector<uint8_t>& computed,
+                                 const std::vector<double>& range,
+                                 const std::vector<int32_t>& counts,
+                                 const std::vector<double>& factors,
+                                 const std::vector<double>& temps) {
+    QoTCoHopSamples s;
+    s.n = static_cast<int32_t>(results.size());
+    s.stride = 3;
+    s.results = results.data();
+    s.computed = computed.data();
+    s.range = range.data();
+    s.lossCount = counts.data();
+    s.factors = factors.data();
+    s.temps = temps.data();
+    return s;
+  }
   static constexpr const char* kRows[] = {
       "Free Space Loss", "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Tatmos",  "C/No", "C/N",
       "Eb/No",           "BER",       "log(BER)",         "EIRP",         "C/N Tot."};
@@ -116,15 +134,7 @@ TEST_F(BudgetColumns, SumsOfOneLogarithmAgainstTheClosedForms) {
     r.cni = r.cn;
     r.frequency = kF;
   }
-  QoTCoHopSamples s;
-  s.n = n;
-  s.stride = 3;
-  s.results = results.data();
-  s.computed = computed.data();
-  s.range = range.data();
-  s.lossCount = counts.data();
-  s.factors = factors.data();
-  s.temps = temps.data();
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
   std::vector<double> scratch;
   QoCoHopFill(hop_, s, plans, scratch);
   const double fluxTerm = 10 * std::log10(4 * M_PI * kF * kF / (kC * kC));
@@ -181,16 +191,8 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
   std::vector<int32_t> counts = {3, 3};
   std::vector<double> range = {1e6, 1e6}, factors = {1e-14, 1, 1, 1e-14, 1, 1}, temps(6, 0.0),
                       scratch;
-  QoTCoHopSamples s;
-  s.n = 2;
-  s.stride = 3;
-  s.results = results.data();
-  s.computed = computed.data();
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
   s.outputs = out.data();
-  s.range = range.data();
-  s.lossCount = counts.data();
-  s.factors = factors.data();
-  s.temps = temps.data();
   QoCoHopFill(hop_, s, plans, scratch);
   EXPECT_NEAR(Row("Rcvd. Iso. Power")[0], Db(5.0 * 1e-14), 1e-9);
   EXPECT_NEAR(Row("Flux Density")[0],
@@ -203,6 +205,40 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
   EXPECT_EQ(Row("EIRP")[1], -1e6);
   EXPECT_EQ(Row("C/N")[1], -1e6);
   EXPECT_EQ(Row("C/No")[1], -1e6);
+}
+
+// A sample with fewer losses than the others of its block: the losses and temperatures of the
+// models it lacks are 0, whatever its stride holds there and whatever the scratch kept from
+// an earlier hop.
+TEST_F(BudgetColumns, ASampleWithFewerLossesHasNoneOfTheOthers) {
+  QoErr e = 0;
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  for (const char* n : {"Free Space Loss", "Atmos Loss", "Tatmos", "Prop Loss"})
+    QoUtListAddEntry(const_cast<char*>(n), names, e);
+  const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names, 1, 0, models_, 3, rows_, e);
+  QoUtListDeleteShallow(names, e);
+  ASSERT_EQ(plans.size(), 4u);
+  std::vector<QoTRcLinkResult> results(3);
+  std::vector<uint8_t> computed = {1, 1, 1};
+  std::vector<int32_t> counts = {3, 1, 3};
+  std::vector<double> range(3, 1e6);
+  // the second sample's gas and rain slots hold values it does not count
+  std::vector<double> factors = {1e-16, 0.5, 1, 1e-15, 0.25, 1, 1e-14, 0.8, 1};
+  std::vector<double> temps = {0, 40, 0, 0, 70, 0, 0, 20, 0};
+  // as an earlier, longer hop leaves it
+  std::vector<double> scratch(64, 123.0);
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
+  QoCoHopFill(hop_, s, plans, scratch);
+  ASSERT_NE(Row("Atmos Loss"), nullptr);
+  EXPECT_NEAR(Row("Free Space Loss")[1], -150.0, 1e-9);
+  EXPECT_EQ(Row("Atmos Loss")[1], 0.0);
+  EXPECT_EQ(Row("Tatmos")[1], 0.0);
+  EXPECT_NEAR(Row("Prop Loss")[1], -150.0, 1e-9);
+  EXPECT_NEAR(Row("Atmos Loss")[0], Db(0.5), 1e-12);
+  EXPECT_NEAR(Row("Atmos Loss")[2], Db(0.8), 1e-12);
+  EXPECT_EQ(Row("Tatmos")[0], 40.0);
+  EXPECT_EQ(Row("Tatmos")[2], 20.0);
+  EXPECT_NEAR(Row("Prop Loss")[2], -140.0 + Db(0.8), 1e-9);
 }
 
 }  // namespace
