@@ -227,9 +227,7 @@ TEST_F(ErrorPost, AReasonNamesTheModulesTextOrTheModuleAndCode) {
   EXPECT_EQ(QoUtErrorReason(QoErrModule::Core, 9004), "file not found");
   // a module without an entry of its own for a core code gives the core's text
   EXPECT_EQ(QoUtErrorReason(QoErrModule::Places, 9004), "file not found");
-  EXPECT_EQ(QoUtErrorReason(QoErrModule::DateText, 26),
-            QoUtErrorText(QoErrModule::DateText, 26) ? QoUtErrorText(QoErrModule::DateText, 26)
-                                                     : "error 26 in DateText");
+  EXPECT_EQ(QoUtErrorReason(QoErrModule::DateText, 26), "date text not recognised");
   EXPECT_EQ(QoUtErrorReason(QoErrModule::Radar, static_cast<QoErr>(-7)), "error -7 in Radar");
 }
 

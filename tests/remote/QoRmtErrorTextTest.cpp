@@ -81,6 +81,8 @@ void Expect(const Row& r, const Said& s) {
       posted = true;
   EXPECT_TRUE(posted) << Shown(s);
   const std::string reason = QoUtErrorReason(r.module, r.code);
+  // every code a command can meet has a text of its own, not "error N in Module"
+  EXPECT_NE(reason.rfind("error ", 0), 0u) << reason;
   EXPECT_NE(s.cause.find(reason), std::string::npos) << reason << "\n" << Shown(s);
   EXPECT_NE(s.cause.find(r.value), std::string::npos) << r.value << "\n" << Shown(s);
   // never read in the layer it passed up through
@@ -161,6 +163,10 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
     SCOPED_TRACE(r.cmd);
     Expect(r, Run(r.cmd));
   }
+  // the date reader's own words, whichever layer the date passed through
+  const Said bad = Run("POSITION */Facility/f \"junk\"");
+  EXPECT_NE(bad.cause.find("date text not recognised"), std::string::npos) << Shown(bad);
+  EXPECT_EQ(bad.cause.find("QoUtUnits"), std::string::npos) << Shown(bad);
 }
 
 }  // namespace rmt_error_texts
