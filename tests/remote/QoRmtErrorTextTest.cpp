@@ -92,7 +92,11 @@ void Expect(const Row& r, const Said& s) {
 TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
   Write("notsection.f", "this is no section file\n");
   Write("short.f", "stk.v.4.0\nBEGIN Facility\nName g\n");
-  ASSERT_EQ(Say("NEW / */Satellite/s/Sensor sn\nNEW / */Facility/f/Radar rd\n"), "");
+  ASSERT_EQ(Say("NEW / */Satellite/s/Sensor sn\nNEW / */Facility/f/Radar rd\n"
+                "NEW / */CoverageDefinition cv\n"),
+            "");
+  const std::string sat = std::string(kScPath) + "/Satellite/s";
+  const std::string span = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
   const std::vector<Row> rows = {
       // a date text the date reader refuses, passed up through the units layer
       {"POSITION */Facility/f \"junk\"", QoErrModule::DateText, 26, "'junk'"},
@@ -156,6 +160,16 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
        dir + "/none.ant"},
       {"SAVE / */Facility/f " + dir + "/nodir/f.f", QoErrModule::Core, 16, dir + "/nodir/f.f"},
       {"SAVEMAP * " + dir + "/nodir/x.png", QoErrModule::Graphics, 10003, dir + "/nodir/x.png"},
+      // computations the scenario cannot make: the satellite has no path yet, an element set
+      // that has decayed, a coverage without its grid
+      {"ACCESS */Satellite/s */Facility/f", QoErrModule::Access, 2012, sat},
+      {"POSITION */Satellite/s \"1 Jul 2007 13:00:00.00\"", QoErrModule::Vehicles, 4000, sat},
+      {"SETSTATEMSGP4 */Satellite/s " + span + "11111 07182.5 16.9 0.9 45 0 0 0 0 0 0.9",
+       QoErrModule::Sgp4, 1005, sat},
+      {"COMPUTEACCESSES */CoverageDefinition/cv", QoErrModule::Coverage, 31001,
+       std::string(kScPath) + "/CoverageDefinition/cv"},
+      // a scenario saved where no folder is
+      {"QUICKSAVE * " + dir + "/nodir", QoErrModule::Scenario, 5001, dir + "/nodir/sc.sc"},
       // the object tree
       {"NEW / */Satellite s", QoErrModule::Core, 44, "/Satellite/s"},
   };
