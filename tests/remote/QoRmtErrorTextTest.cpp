@@ -97,6 +97,14 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
             "");
   const std::string sat = std::string(kScPath) + "/Satellite/s";
   const std::string span = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
+  // a satellite with a path, whose close-approach database lacks its element set file
+  Write("db.sd", "junk\n");
+  Write("db.gd", "junk\n");
+  ASSERT_EQ(Say("NEW / */Satellite c\nSETSTATECLASSICAL */Satellite/c TwoBody " + span +
+                "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.01 45 0 0 0\nSETKAZDATABASE "
+                "*/Satellite/c " +
+                dir + "/db.sd\n"),
+            "");
   const std::vector<Row> rows = {
       // a date text the date reader refuses, passed up through the units layer
       {"POSITION */Facility/f \"junk\"", QoErrModule::DateText, 26, "'junk'"},
@@ -168,6 +176,9 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
        QoErrModule::Sgp4, 1005, sat},
       {"COMPUTEACCESSES */CoverageDefinition/cv", QoErrModule::Coverage, 31001,
        std::string(kScPath) + "/CoverageDefinition/cv"},
+      // the element set file the close-approach search reads, and the search that needs it
+      {"CLOSEAPPROACH */Satellite/c RANGE 50000", QoErrModule::Sgp4, 1006, dir + "/db.tce"},
+      {"CLOSEAPPROACH */Satellite/c RANGE 50000", QoErrModule::Catalog, 1006, dir + "/db.tce"},
       // a scenario saved where no folder is
       {"QUICKSAVE * " + dir + "/nodir", QoErrModule::Scenario, 5001, dir + "/nodir/sc.sc"},
       // the object tree
