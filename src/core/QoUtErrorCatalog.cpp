@@ -64,6 +64,7 @@ const Place kByFile[] = {
     {"QoDbDted", M::Terrain},      {"QoUiDtedFl", M::Terrain},
     {"QoCoMod", M::Modulation},    {"QoXmtr", M::Transmitters},
     {"QoRdrRcs", M::RadarRcs},     {"QoRdrSurv", M::RadarSurv},
+    {"QoScSDbase", M::Vehicles},  // the satellite database, beside the vehicles
 };
 
 // Folders from the source root; the terrain folder wherever it lies.

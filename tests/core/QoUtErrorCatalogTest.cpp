@@ -196,6 +196,7 @@ TEST(ErrorCatalog, SourcesPostTheirModulesCodes) {
       {"src/astro/propagators/vorl/QoVorlForces.cpp", QoErrModule::Vorl},
       {"src/objects/vehicles/QoVeFile.cpp", QoErrModule::Vehicles},
       {"QoVeLoad", QoErrModule::Vehicles},
+      {"QoScSDbase", QoErrModule::Vehicles},
       {"src/addons/coverage/fom/QoFmFile.cpp", QoErrModule::Coverage},
       {"src/addons/comm/rf/QoRfEnviron.cpp", QoErrModule::Rf},
       {"src/addons/comm/QoXmtr.cpp", QoErrModule::Transmitters},

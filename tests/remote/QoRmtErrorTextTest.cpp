@@ -167,6 +167,7 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
       {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/none.ant", QoErrModule::Antenna, 16,
        dir + "/none.ant"},
       {"SAVE / */Facility/f " + dir + "/nodir/f.f", QoErrModule::Core, 16, dir + "/nodir/f.f"},
+      {"TLEFILELOAD * " + dir + "/none.tce", QoErrModule::Vehicles, 5000, dir + "/none.tce"},
       {"SAVEMAP * " + dir + "/nodir/x.png", QoErrModule::Graphics, 10003, dir + "/nodir/x.png"},
       // computations the scenario cannot make: the satellite has no path yet, an element set
       // that has decayed, a coverage without its grid
