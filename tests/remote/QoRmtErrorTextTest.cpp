@@ -1,111 +1,42 @@
 // The errors a user meets through commands: each refusal's cause names the error in the words
 // of the module that raised its code (also where the code passed up through the units or file
-// layers), and the object or value refused.
+// layers), and the object or value refused. This file holds the first area of the table and
+// the ledger that holds the whole table to the catalogue.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "RmtVehicleWorld.h"
-#include "core/QoUtError.h"
-#include "core/QoUtErrorCatalog.h"
-#include "support/PyxTestPosts.h"
+#include "RmtErrorTexts.h"
 
 namespace rmt_error_texts {
 
-using rmttest::kScPath;
+namespace {
 
-// What a failed command said: the cause of its failure post, and the posts made while it ran.
-struct Said {
-  std::string cause = "(no failure post)";
-  std::vector<QoUtErrorRecorder::Post> posts;
-};
-
-std::string Shown(const Said& s) {
-  std::string t = "cause: " + s.cause + "\nposts:\n";
-  for (const auto& p : s.posts)
-    t += "  " + std::to_string(p.line) + " " + QoUtErrorModuleName(p.origin.module) + " " +
-         std::to_string(static_cast<int32_t>(p.code)) + (p.origin.begins ? " begins " : " ") +
-         p.text + "\n";
-  return t;
-}
-
-class ErrorTexts : public rmttest::Vehicles {
- protected:
-  void SetUp() override {
-    Vehicles::SetUp();
-    ASSERT_EQ(Say("NEW / */Facility f\n"), "ACK");
-    Conn()->acknowledge = 0;
-    Conn()->error = 1;
-    dir = install + "/files";
-    std::filesystem::create_directories(dir);
-  }
-  Said Run(const std::string& cmd) {
-    Said s;
-    pyxtest::Posts().clear();
-    {
-      QoUtErrorRecorder rec;
-      Say(cmd + "\n");
-      s.posts = rec.posts();
-    }
-    const std::string mark = "cmd: '" + cmd + "' failed: ";
-    for (const auto& p : pyxtest::Posts()) {
-      const size_t at = p.text.find(mark);
-      if (at != std::string::npos) s.cause = p.text.substr(at + mark.size());
-    }
-    return s;
-  }
-
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << text;
-  }
-  std::string dir;
-};
-
-struct Row {
-  std::string cmd;
-  QoErrModule module;  // the module that raised the code
-  QoErr code;
-  std::string value;  // the object, file or value the cause names
-};
-
-// The row's refusal posts the module's code (a first post beginning the error, or a
-// continuation carrying a code handed on unposted), and its cause gives that code's
-// reason in the module and the value refused.
-void Expect(const Row& r, const Said& s) {
-  bool posted = false;
-  for (const auto& p : s.posts)
-    if (p.code == r.code && p.origin.module == r.module && (p.line < 1 || p.origin.begins))
-      posted = true;
-  EXPECT_TRUE(posted) << Shown(s);
-  const std::string reason = QoUtErrorReason(r.module, r.code);
-  // every code a command can meet has a text of its own, not "error N in Module"
-  EXPECT_NE(reason.rfind("error ", 0), 0u) << reason;
-  EXPECT_NE(s.cause.find(reason), std::string::npos) << reason << "\n" << Shown(s);
-  EXPECT_NE(s.cause.find(r.value), std::string::npos) << r.value << "\n" << Shown(s);
-  // never read in the layer it passed up through
-  EXPECT_EQ(s.cause.find(" in Units"), std::string::npos) << Shown(s);
-}
-
-TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
-  Write("notsection.f", "this is no section file\n");
-  Write("short.f", "stk.v.4.0\nBEGIN Facility\nName g\n");
-  ASSERT_EQ(Say("NEW / */Satellite/s/Sensor sn\nNEW / */Facility/f/Radar rd\n"
-                "NEW / */CoverageDefinition cv\n"),
+void BaseSetUp(ErrorTexts& t) {
+  t.Write("notsection.f", "this is no section file\n");
+  t.Write("short.f", "stk.v.4.0\nBEGIN Facility\nName g\n");
+  ASSERT_EQ(t.Cmd("NEW / */Satellite/s/Sensor sn\nNEW / */Facility/f/Radar rd\n"
+                  "NEW / */CoverageDefinition cv\n"),
             "");
-  const std::string sat = std::string(kScPath) + "/Satellite/s";
   const std::string span = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
   // a satellite with a path, whose close-approach database lacks its element set file
-  Write("db.sd", "junk\n");
-  Write("db.gd", "junk\n");
-  ASSERT_EQ(Say("NEW / */Satellite c\nSETSTATECLASSICAL */Satellite/c TwoBody " + span +
-                "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.01 45 0 0 0\nSETKAZDATABASE "
-                "*/Satellite/c " +
-                dir + "/db.sd\n"),
+  t.Write("db.sd", "junk\n");
+  t.Write("db.gd", "junk\n");
+  ASSERT_EQ(t.Cmd("NEW / */Satellite c\nSETSTATECLASSICAL */Satellite/c TwoBody " + span +
+                  "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.01 45 0 0 0\nSETKAZDATABASE "
+                  "*/Satellite/c " +
+                  t.dir + "/db.sd\n"),
             "");
-  const std::vector<Row> rows = {
+}
+
+std::vector<Row> BaseRows(const std::string& dir) {
+  const std::string sat = std::string(kScPath) + "/Satellite/s";
+  const std::string span = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
+  return {
       // a date text the date reader refuses, passed up through the units layer
       {"POSITION */Facility/f \"junk\"", QoErrModule::DateText, 26, "'junk'"},
       {"POSITION */Facility/f \"45 Jul 2007 12:00:00.00\"", QoErrModule::DateText, 47,
@@ -185,14 +116,52 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
       // the object tree
       {"NEW / */Satellite s", QoErrModule::Core, 44, "/Satellite/s"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.cmd);
-    Expect(r, Run(r.cmd));
-  }
+}
+
+}  // namespace
+
+Area BaseArea() {
+  return {"base", {}, BaseSetUp, BaseRows, [] { return std::vector<Unmet>{}; }};
+}
+
+TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
+  RunArea(*this, BaseArea());
   // the date reader's own words, whichever layer the date passed through
   const Said bad = Run("POSITION */Facility/f \"junk\"");
   EXPECT_NE(bad.cause.find("date text not recognised"), std::string::npos) << Shown(bad);
   EXPECT_EQ(bad.cause.find("QoUtUnits"), std::string::npos) << Shown(bad);
+}
+
+// Every code of a module some area owns is met by a refusal of the table or is listed, with
+// why, as one no command meets; no code is both, and every listed code is in the catalogue.
+TEST(ErrorTextLedger, EveryCodeOfTheOwnedModulesIsMetOrSaidUnmet) {
+  const std::vector<Area> areas = {BaseArea(), AstroArea(), ObjectsArea(), AddonsArea()};
+  std::set<QoErrModule> owned;
+  std::set<std::pair<QoErrModule, QoErr>> met;
+  std::map<std::pair<QoErrModule, QoErr>, std::string> unmet;
+  for (const Area& a : areas) {
+    for (QoErrModule m : a.owns) EXPECT_TRUE(owned.insert(m).second) << a.name;
+    for (const Row& r : a.rows("/d")) met.insert({r.module, r.code});
+    for (const Unmet& u : a.unmet()) {
+      EXPECT_NE(QoUtErrorFind(u.module, u.code), nullptr)
+          << a.name << ": " << QoUtErrorModuleName(u.module) << " " << u.code;
+      EXPECT_TRUE(u.why != nullptr && *u.why) << a.name << ": " << u.code;
+      unmet[{u.module, u.code}] = a.name;
+    }
+  }
+  for (const auto& [key, area] : unmet)
+    EXPECT_EQ(met.count(key), 0u) << area << " lists " << QoUtErrorModuleName(key.first) << " "
+                                  << key.second << " as unmet, yet a refusal meets it";
+  size_t count = 0;
+  const QoTErrorEntry* all = QoUtErrorCatalog(count);
+  for (size_t i = 0; i < count; ++i) {
+    const QoTErrorEntry& e = all[i];
+    if (!owned.count(e.module)) continue;
+    const std::pair<QoErrModule, QoErr> key{e.module, e.code};
+    EXPECT_TRUE(met.count(key) || unmet.count(key))
+        << QoUtErrorModuleName(e.module) << " " << e.code << " (" << e.names
+        << "): no refusal meets it and no area says why none can";
+  }
 }
 
 }  // namespace rmt_error_texts
