@@ -511,6 +511,12 @@ void QoUtOptimizeFindExtremum(const double* x, const double* y, int32_t n, int32
     QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
+  if (fn) {
+    QoUtExtremumStream stream(mode, fn, userData);
+    stream.Add(x, y, n);
+    stream.Finish(bestX, bestY, err);
+    return;
+  }
   *bestX = x[0];
   *bestY = y[0];
   int32_t start = 0;
@@ -524,8 +530,107 @@ void QoUtOptimizeFindExtremum(const double* x, const double* y, int32_t n, int32
       *bestX = bx;
       *bestY = by;
     }
+    // a search that did not move on (its extremum refined onto its first sample) has
+    // nothing left to find: the next would be the same search
+    if (step == 0) break;
     start += step;
-  } while (start != 0 && start < n - 1);
+  } while (start < n - 1);
+}
+
+void QoUtExtremumStream::Add(const double* x, const double* y, int32_t n) {
+  if (!x || !y || n < 1) return;
+  if (total_ == 0) {
+    x0_ = x[0];
+    y0_ = y[0];
+  }
+  x_.insert(x_.end(), x, x + n);
+  y_.insert(y_.end(), y, y + n);
+  total_ += n;
+  Scan();
+}
+
+// The scans of QoUtOptimizeLocalSearch one after the other, taken as far as the samples added
+// allow. A search that ends at an extremum at i starts the next at the first sample at or
+// after its refined point, sample i or i + 1 (the refinement stays between i - 1 and i + 1);
+// from either the next scan passes the same samples, so the scan goes on from i before the
+// point is refined.
+void QoUtExtremumStream::Scan() {
+  const bool minimum = mode_ == QO_OPT_MINIMUM;
+  auto X = [&](int64_t k) { return x_[static_cast<size_t>(k - base_)]; };
+  auto Y = [&](int64_t k) { return y_[static_cast<size_t>(k - base_)]; };
+  for (;;) {
+    if (phase_ == 0) {
+      if (minimum) {
+        while (i_ < total_ - 1 && Y(i_) <= Y(i_ + 1)) ++i_;
+      } else {
+        while (i_ < total_ - 1 && Y(i_ + 1) <= Y(i_)) ++i_;
+      }
+      if (i_ >= total_ - 1) break;
+      phase_ = 1;
+    }
+    if (minimum) {
+      while (i_ < total_ - 1 && Y(i_ + 1) < Y(i_)) ++i_;
+    } else {
+      while (i_ < total_ - 1 && Y(i_) < Y(i_ + 1)) ++i_;
+    }
+    if (i_ >= total_ - 1) break;
+    found_.push_back({{X(i_ - 1), X(i_), X(i_ + 1)}, {Y(i_ - 1), Y(i_), Y(i_ + 1)}, i_});
+    phase_ = 0;
+  }
+  // the scan's sample and the one before it are all it, or a later extremum, needs again
+  const int64_t keep = std::max(base_, i_ - 1);
+  const int64_t drop = keep - base_;
+  if (drop > 0 && (drop >= 4096 || 2 * drop >= static_cast<int64_t>(x_.size()))) {
+    x_.erase(x_.begin(), x_.begin() + drop);
+    y_.erase(y_.begin(), y_.begin() + drop);
+    base_ = keep;
+  }
+}
+
+void QoUtExtremumStream::Finish(double* bestX, double* bestY, QoErr& err) {
+  err = 0;
+  if (!bestX || !bestY) {
+    err = QO_ERR_NULL_OUT;
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    return;
+  }
+  if (total_ < 2) {
+    err = QO_ERR_WINDOW;
+    QoUtErrorPost(err, __FILE__, __LINE__);
+    return;
+  }
+  const bool minimum = mode_ == QO_OPT_MINIMUM;
+  double bx = x0_, by = y0_;
+  auto take = [&](double x, double y) {
+    if (minimum ? y < by : y > by) bx = x, by = y;
+  };
+  // the searches' refinements in order; sx, sy the first sample of the search under way
+  double sx = x0_, sy = y0_;
+  bool atLast = false;  // a search would start at the last sample: there is none
+  for (const Found& f : found_) {
+    double m = f.x[1];
+    QoErr e = 0;
+    const double v = QoUtOptimizeRefineExtremum(f.x, f.y, 3, 1, mode_, fn_, user_, 1, 0.005, &m, e);
+    take(m, v);
+    // a search that did not move on, or whose next would find this extremum again
+    if (m <= sx || m <= f.x[0]) {
+      *bestX = bx;
+      *bestY = by;
+      return;
+    }
+    const bool pastMiddle = m > f.x[1];
+    sx = pastMiddle ? f.x[2] : f.x[1];
+    sy = pastMiddle ? f.y[2] : f.y[1];
+    atLast = pastMiddle && f.at + 2 == total_;
+  }
+  if (!atLast) {
+    // no extremum in what is left after the last search's start: its better end
+    const double lx = x_.back(), ly = y_.back();
+    const bool lastBest = minimum ? ly <= sy : sy <= ly;
+    take(lastBest ? lx : sx, lastBest ? ly : sy);
+  }
+  *bestX = bx;
+  *bestY = by;
 }
 
 double QoUtWrapRangeMargin(double a, double b, double c, double d, double v) {

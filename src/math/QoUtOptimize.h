@@ -2,6 +2,9 @@
 // variable. Samples are bracketed first, then refined through the caller's
 // function or, without one, by Lagrange interpolation of the samples.
 #pragma once
+#include <cstddef>
+#include <vector>
+
 #include "core/QoTypes.h"
 #include "math/QoUtScalar.h"
 
@@ -14,6 +17,44 @@ enum : int32_t {
 void QoUtOptimizeFindExtremum(const double* x, const double* y, int32_t n, int32_t mode,
                               QoTUtScalarFn fn, void* userData, int32_t order, double* bestX,
                               double* bestY, QoErr& err);
+// The search QoUtOptimizeFindExtremum makes, over samples given a run at a time in order
+// (a report's rows as they are made, the abscissae rising). The scan for local extrema runs as
+// the samples come and keeps of each only its sample and the two beside it, so what is held
+// grows with the local extrema, not with the samples; the caller's function refines them in
+// Finish, after the last sample (required: the search without one interpolates over windows
+// of the samples and stays whole). The same best point, to the bit, as
+// QoUtOptimizeFindExtremum over all the samples at once.
+class QoUtExtremumStream {
+ public:
+  QoUtExtremumStream(int32_t mode, QoTUtScalarFn fn, void* userData)
+      : mode_(mode), fn_(fn), user_(userData) {}
+  void Add(const double* x, const double* y, int32_t n);
+  // The best point over every sample added; sets err (and posts) as the whole search does.
+  void Finish(double* bestX, double* bestY, QoErr& err);
+  // Bytes held: the samples of the scan under way and the local extrema found.
+  size_t Bytes() const {
+    return (x_.capacity() + y_.capacity()) * sizeof(double) + found_.capacity() * sizeof(Found);
+  }
+
+ private:
+  // a local extremum: its sample (index 1) and the two beside it
+  struct Found {
+    double x[3], y[3];
+    int64_t at;  // the extremum's index among all samples
+  };
+  void Scan();
+  int32_t mode_;
+  QoTUtScalarFn fn_;
+  void* user_;
+  std::vector<double> x_, y_;  // the samples from base_ on
+  int64_t base_ = 0;           // the index of x_[0] among all samples
+  int64_t total_ = 0;          // samples added
+  double x0_ = 0, y0_ = 0;     // the first sample
+  int64_t i_ = 0;              // how far the scan has come
+  int32_t phase_ = 0;          // 0: over the side away from an extremum, 1: toward it
+  std::vector<Found> found_;
+};
+
 // One local extremum from the start of the samples; with a threshold (minimum
 // mode) also the window around it where the function is below the threshold.
 // Returns the index from which the next search starts. Writes err only on failure.

@@ -10,6 +10,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "math/QoUtOptimize.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptStyle.h"
 #include "time/QoUtInterval.h"
@@ -102,12 +103,33 @@ struct QoTRptGivenStats {
 };
 void QoRptSetGivenStats(const QoTRptGivenStats* given);
 // A sampled extremum (bit Min or Max) of a real element of a time-sampled section refined
-// through its provider as the whole build refines it, from the samples of its one piece held
-// apart (x the times, y the values): the texts of the section's row at the instant found, each
-// element's; false when it cannot be refined (the sampled row stands).
-bool QoRptRefineHeldExtremum(QoTRptStyle* owner, QoTRptSection* section, QoTRptElement* element,
-                             uint32_t bit, const double* x, const double* y, int32_t n,
-                             std::vector<std::pair<const QoTRptElement*, std::string>>& row);
+// through its provider as the whole build refines it, searched as the samples of its one
+// piece come a slice at a time (x the times, y the values) and holding only those of the local
+// search under way.
+class QoRptHeldExtremum {
+ public:
+  QoRptHeldExtremum(QoTRptStyle* owner, QoTRptSection* section, QoTRptElement* element,
+                    uint32_t bit);
+  ~QoRptHeldExtremum();
+  QoRptHeldExtremum(const QoRptHeldExtremum&) = delete;
+  QoRptHeldExtremum& operator=(const QoRptHeldExtremum&) = delete;
+  void Add(const double* x, const double* y, int32_t n);
+  // The texts of the section's row at the instant found, each element's; false when it
+  // cannot be refined (the sampled row stands).
+  bool Row(std::vector<std::pair<const QoTRptElement*, std::string>>& row);
+  size_t Bytes() const { return stream_.Bytes(); }
+
+ private:
+  QoTRptStyle* owner_;
+  QoTRptSection* sec_;
+  QoTRptElement* el_;
+  uint32_t bit_;
+  std::string path_;
+  QoTRptEvalContext ctx_;
+  QoUtExtremumStream stream_;
+  bool usable_;
+  int64_t samples_ = 0;
+};
 
 // ---- section expansion and service linking
 void QoRptLinkServiceData(QoTRptStyle* style, QoErr& err);

@@ -60,8 +60,8 @@ bool Refined(const QoTRptElement* el) {
 
 // A section whose rows may go in slices: sampled over one given interval at a given step.
 // Its statistics are of every row, taken on the first walk; extrema the provider refines are
-// searched from the element's values and the rows' times held apart (8 bytes a row each), as
-// the whole build searches its array. Not extrema that skip the rows a provider lists.
+// searched as the slices come, as the whole build searches its array, holding only the samples
+// of the local search under way. Not extrema that skip the rows a provider lists.
 bool Sliceable(QoTRptSection* sec) {
   if (!Sampled(sec) || Count(sec->Intervals) != 1 || !sec->Granularity) return false;
   bool whole = false;
@@ -77,21 +77,17 @@ bool Sliceable(QoTRptSection* sec) {
 // them of its one piece.
 class Stats {
  public:
-  explicit Stats(QoTRptSection* sec) : sec_(sec) {
+  Stats(QoTRptSection* sec, QoTRptStyle* owner) {
     EachElement(sec, [&](QoTRptElement* el) {
-      for (uint32_t bit : kStatBits)
-        if (StatsOf(el) & bit) accs_.push_back({el, bit, {}, {}});
-      if ((StatsOf(el) & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && Refined(el))
-        held_.push_back({el, {}});
+      for (uint32_t bit : kStatBits) {
+        if (!(StatsOf(el) & bit)) continue;
+        accs_.push_back({el, bit, {}, {}, nullptr});
+        if (Extremum(bit) && Refined(el))
+          accs_.back().search = std::make_unique<QoRptHeldExtremum>(owner, sec, el, bit);
+      }
     });
   }
   bool Any() const { return !accs_.empty(); }
-  // Room for the rows expected, so that what is held grows by no doubling.
-  void Expect(size_t rows) {
-    if (held_.empty()) return;
-    times_.reserve(rows);
-    for (Held& h : held_) h.y.reserve(rows);
-  }
   // false when the slice's elements differ in their rows (the row of an extremum is then not
   // one row of every element)
   bool Take(QoTRptSection* sec, int64_t rows) {
@@ -101,20 +97,19 @@ class Stats {
       if (Count(el->Data) == 1 && At<QoTRptElemData>(el->Data, 0)->count != rows) even = false;
     });
     if (!even) return false;
-    const size_t at = times_.size();
-    for (Held& h : held_) {
+    const QoTRptElemData* times = nullptr;
+    for (const Acc& a : accs_) {
+      if (!a.search) continue;
       // a slice without the element's one piece of values: the whole build searches it
-      if (Count(h.el->Data) != 1) return false;
-      auto* d = At<QoTRptElemData>(h.el->Data, 0);
+      if (Count(a.el->Data) != 1) return false;
+      auto* d = At<QoTRptElemData>(a.el->Data, 0);
       if (!d->indepValues || !d->values) return false;
-      // the elements share the slice's times: one copy of them is held
-      if (times_.size() == at)
-        times_.insert(times_.end(), d->indepValues, d->indepValues + d->count);
-      else if (times_.size() - at != static_cast<size_t>(d->count) ||
-               !std::equal(d->indepValues, d->indepValues + d->count, times_.begin() + at))
+      // the refined elements share the slice's times
+      if (!times)
+        times = d;
+      else if (times->count != d->count ||
+               !std::equal(d->indepValues, d->indepValues + d->count, times->indepValues))
         return false;
-      const auto* v = static_cast<const double*>(d->values);
-      h.y.insert(h.y.end(), v, v + d->count);
     }
     for (Acc& a : accs_) {
       QoTRptElement* el = a.el;
@@ -122,6 +117,7 @@ class Stats {
       if (Extremum(a.bit) ? !real && el->DataType != QO_RP_INTEGER : !real) continue;  // no value
       if (Count(el->Data) != 1) continue;
       auto* d = At<QoTRptElemData>(el->Data, 0);
+      if (a.search) a.search->Add(d->indepValues, static_cast<const double*>(d->values), d->count);
       for (int32_t j = 0; j < d->count; ++j) {
         const double x = d->converted ? d->converted[j]
                          : real       ? static_cast<double*>(d->values)[j]
@@ -133,29 +129,24 @@ class Stats {
   }
   // The statistics after the last slice; the extrema the provider refines are refined here,
   // through the style's providers, from the samples held.
-  void Give(QoTRptGivenStats& given, double span, QoTRptStyle* owner) const {
+  void Give(QoTRptGivenStats& given, double span) const {
     for (const Acc& a : accs_) {
       QoTRptGivenStat g;
       g.has = a.acc.Result(a.bit, span, &g.value);
       g.row = a.row;
-      if (g.has && Extremum(a.bit) && Refined(a.el)) {
-        for (const Held& h : held_) {
-          std::vector<std::pair<const QoTRptElement*, std::string>> refined;
-          if (h.el == a.el && !h.y.empty() && h.y.size() == times_.size() &&
-              QoRptRefineHeldExtremum(owner, sec_, a.el, a.bit, times_.data(), h.y.data(),
-                                      static_cast<int32_t>(h.y.size()), refined))
-            g.row = std::move(refined);
-        }
+      if (g.has && a.search) {
+        std::vector<std::pair<const QoTRptElement*, std::string>> refined;
+        if (a.search->Row(refined)) g.row = std::move(refined);
       }
       given.stats.push_back({{a.el, a.bit}, g});
     }
   }
   size_t Bytes() const {
     size_t n = 0;
-    for (const Acc& a : accs_)
+    for (const Acc& a : accs_) {
       for (const auto& held : a.row) n += sizeof(void*) + held.second.capacity();
-    for (const Held& h : held_) n += h.y.capacity() * sizeof(double);
-    n += times_.capacity() * sizeof(double);
+      if (a.search) n += a.search->Bytes();
+    }
     return n + accs_.capacity() * sizeof(Acc);
   }
 
@@ -165,6 +156,7 @@ class Stats {
     uint32_t bit;
     QoTRptStatAcc acc;
     std::vector<std::pair<const QoTRptElement*, std::string>> row;
+    std::unique_ptr<QoRptHeldExtremum> search;  // an extremum the provider refines
   };
   // the texts of every element at row j of the slice
   static void Hold(QoTRptSection* sec, int32_t j,
@@ -176,15 +168,7 @@ class Stats {
       if (j < d->count && d->texts) row.push_back({o, d->texts[j] ? d->texts[j] : ""});
     });
   }
-  // an element whose extrema the provider refines: its times and values of every slice
-  struct Held {
-    QoTRptElement* el;
-    std::vector<double> y;
-  };
-  QoTRptSection* sec_;
   std::vector<Acc> accs_;
-  std::vector<Held> held_;
-  std::vector<double> times_;  // of the rows, when an element is held
 };
 
 // The span the percentages of a section are of: its one interval.
@@ -410,9 +394,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   // the first walk: the widths, the slices and their shape
   std::vector<int64_t> rows;
   std::vector<int32_t> labelWidths;
-  Stats stats(sec);
-  if (w.step > 0 && w.stop >= w.start)
-    stats.Expect(static_cast<size_t>(std::min((w.stop - w.start) / w.step + 2.0, 1e8)));
+  Stats stats(sec, style);
   double last = 0;
   for (int64_t i = 0;; ++i) {
     if (!FetchSlice(style, sec, w, i, err)) return -1;
@@ -441,7 +423,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   QoTRptGivenStats given;
   if (stats.Any()) {
     for (int64_t r : rows) given.rows += r;
-    stats.Give(given, SpanOf(sec), style);
+    stats.Give(given, SpanOf(sec));
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;

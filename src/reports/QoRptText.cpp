@@ -487,27 +487,43 @@ const QoTRptGivenStats* gGiven = nullptr;
 
 void QoRptSetGivenStats(const QoTRptGivenStats* given) { gGiven = given; }
 
-bool QoRptRefineHeldExtremum(QoTRptStyle* owner, QoTRptSection* sec, QoTRptElement* el,
-                             uint32_t bit, const double* x, const double* y, int32_t n,
-                             std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
+QoRptHeldExtremum::QoRptHeldExtremum(QoTRptStyle* owner, QoTRptSection* sec, QoTRptElement* el,
+                                     uint32_t bit)
+    : owner_(owner),
+      sec_(sec),
+      el_(el),
+      bit_(bit),
+      path_(PathOf(el->Object)),
+      ctx_{nullptr, el, owner, nullptr, nullptr, 0},
+      stream_(bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM, QoRptEvalAtTime, &ctx_),
+      usable_((sec->PropMask & QO_RP_TIME_SAMPLED) && el->DataType == QO_RP_REAL &&
+              !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE) && !path_.empty()) {
+  ctx_.path = path_.c_str();
+}
+
+QoRptHeldExtremum::~QoRptHeldExtremum() {
+  QoErr e = 0;
+  if (ctx_.intervals) QoUtListDelete(ctx_.intervals, e);
+}
+
+void QoRptHeldExtremum::Add(const double* x, const double* y, int32_t n) {
+  if (!usable_ || !x || !y || n < 1) return;
+  // the search the whole build makes over the element's one piece, as its slices come
+  stream_.Add(x, y, n);
+  samples_ += n;
+}
+
+bool QoRptHeldExtremum::Row(std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
   row.clear();
-  if (!(sec->PropMask & QO_RP_TIME_SAMPLED) || el->DataType != QO_RP_REAL) return false;
-  if (el->SumAllowedMask & QO_RPT_STAT_NO_REFINE) return false;
-  const std::string elPath = PathOf(el->Object);
-  if (elPath.empty() || !x || !y || n < 1) return false;
-  // the search the whole build makes over the element's one piece
-  QoTRptEvalContext ctx{elPath.c_str(), el, owner, nullptr, nullptr, 0};
+  if (!usable_ || samples_ < 1) return false;
   double bx = 0, by = 0;
   QoErr oe = 0;
-  QoUtOptimizeFindExtremum(x, y, n, bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM,
-                           QoRptEvalAtTime, &ctx, 0, &bx, &by, oe);
-  QoErr e = 0;
-  if (ctx.intervals) QoUtListDelete(ctx.intervals, e);
-  if (oe || ctx.failed || std::isnan(by)) return false;
+  stream_.Finish(&bx, &by, oe);
+  if (oe || ctx_.failed || std::isnan(by)) return false;
   std::vector<std::vector<std::string>> texts;
-  if (!RowAt(owner, sec, el, bx, &texts)) return false;
-  for (int32_t l = 0; l < Count(sec->Lines) && static_cast<size_t>(l) < texts.size(); ++l) {
-    QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+  if (!RowAt(owner_, sec_, el_, bx, &texts)) return false;
+  for (int32_t l = 0; l < Count(sec_->Lines) && static_cast<size_t>(l) < texts.size(); ++l) {
+    QoTList* els = At<QoTRptLine>(sec_->Lines, l)->Elements;
     for (int32_t k = 0; k < Count(els) && static_cast<size_t>(k) < texts[l].size(); ++k)
       row.push_back({At<QoTRptElement>(els, k), texts[l][static_cast<size_t>(k)]});
   }

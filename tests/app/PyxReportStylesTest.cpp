@@ -573,7 +573,8 @@ TEST_F(ReportStyles, ASavedReportWithStatisticsHoldsNoMoreAtFourTimesTheRows) {
   Unload();
 }
 
-TEST_F(ReportStyles, ExtremaRefinedBetweenTheSamplesAreSavedInSlicesHoldingOnlyTheirSamples) {
+TEST_F(ReportStyles,
+       ExtremaRefinedBetweenTheSamplesAreSavedInSlicesHoldingNoMoreAtFourTimesTheRows) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
   QoErr e = 0;
   char* dir = QoRptMakeStyleDir("Satellite", 1, e);
@@ -613,11 +614,13 @@ TEST_F(ReportStyles, ExtremaRefinedBetweenTheSamplesAreSavedInSlicesHoldingOnlyT
   }
   QoRptStreamSetSliceRowsForTest(0);
   QoRptSetClockForTest(nullptr);
-  // what grows with the rows is the six refined columns' values and the rows' times: 8 bytes a
-  // row each
+  // the refinement holds the samples of the local searches under way, not the rows: four
+  // times the rows hold no more (a row of the six columns and its time alone would be 56 bytes
+  // more a row: 241 920 bytes here)
   const size_t rows60 = 86400 / 60 + 1, rows15 = 86400 / 15 + 1;
-  EXPECT_GE(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8);
-  EXPECT_LE(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8 + peaks[0] / 20);
+  EXPECT_GT(peaks[0], 0u);
+  EXPECT_LE(peaks[1], peaks[0] + peaks[0] / 20);
+  EXPECT_LT(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8 / 4);
   std::error_code ec;
   fs::remove(styleDir + "/Fixed_Refined.rst", ec);
   fs::remove(styleDir + "/Fixed_Sampled.rst", ec);

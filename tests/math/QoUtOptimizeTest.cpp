@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "math/QoUtOptimize.h"
@@ -106,6 +108,91 @@ TEST(OptimizeExtremum, FlatDataAndErrors) {
   EXPECT_EQ(err, 0u);
   QoUtOptimizeRefineExtremum(x, y, 4, 1, QO_OPT_MINIMUM, nullptr, nullptr, 1, 0.1, nullptr, err);
   EXPECT_EQ(err, 4u);
+}
+
+// The whole search as the local searches make it, one after the other over all the samples.
+void ByLocalSearches(const std::vector<double>& x, const std::vector<double>& y, int32_t mode,
+                     QoTUtScalarFn fn, double& bx, double& by) {
+  const int32_t n = static_cast<int32_t>(x.size());
+  bx = x[0];
+  by = y[0];
+  int32_t start = 0;
+  do {
+    double lx = 0, ly = 0;
+    QoErr err = 0;
+    const int32_t step =
+        QoUtOptimizeLocalSearch(x.data() + start, y.data() + start, n - start, mode, fn, nullptr, 0,
+                                nullptr, nullptr, nullptr, &lx, &ly, err);
+    ASSERT_EQ(err, 0u);
+    if (mode == QO_OPT_MINIMUM ? ly < by : ly > by) bx = lx, by = ly;
+    if (step == 0) break;
+    start += step;
+  } while (start < n - 1);
+}
+
+// Samples given a run at a time find the point the local searches find over all of them, to
+// the bit, whatever the runs; what is held stays the samples of one local search.
+TEST(OptimizeExtremum, SamplesInRunsFindWhatTheWholeSearchFinds) {
+  struct Curve {
+    const char* name;
+    QoTUtScalarFn fn;
+  };
+  const Curve curves[] = {
+      {"two tones", [](double t, void*) { return std::sin(t) + 0.3 * std::sin(7.3 * t); }},
+      {"flat", [](double, void*) { return 2.0; }},
+      {"rising", [](double t, void*) { return t * t; }},
+      {"steps", [](double t, void*) { return std::floor(t / 3.0) * (std::fmod(t, 7) - 3.5); }},
+      {"narrow dips", [](double t, void*) { return -std::exp(-50 * std::pow(std::sin(t), 2)); }},
+  };
+  const int32_t runs[] = {1, 2, 3, 7, 64, 5000};
+  for (const Curve& c : curves) {
+    std::vector<double> x, y;
+    for (int32_t k = 0; k < 4000; ++k) {
+      x.push_back(0.05 * k);
+      y.push_back(c.fn(x.back(), nullptr));
+    }
+    for (int32_t mode : {QO_OPT_MINIMUM, QO_OPT_MAXIMUM}) {
+      double wx = 0, wy = 0;
+      ByLocalSearches(x, y, mode, c.fn, wx, wy);
+      for (int32_t run : runs) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode) + " runs of " +
+                     std::to_string(run));
+        QoUtExtremumStream stream(mode, c.fn, nullptr);
+        size_t held = 0;
+        for (size_t at = 0; at < x.size(); at += static_cast<size_t>(run)) {
+          const int32_t k = static_cast<int32_t>(std::min<size_t>(run, x.size() - at));
+          stream.Add(x.data() + at, y.data() + at, k);
+          held = std::max(held, stream.Bytes());
+        }
+        double bx = 0, by = 0;
+        QoErr err = 9;
+        stream.Finish(&bx, &by, err);
+        EXPECT_EQ(err, 0u);
+        EXPECT_EQ(bx, wx);
+        EXPECT_EQ(by, wy);
+        // a flat or rising curve is one local search over every sample: still not held whole
+        if (run < 100) {
+          EXPECT_LT(held, 16 * sizeof(double) * (4096 + 2 * 100));
+        }
+      }
+      // the whole search gives the same point
+      double bx = 0, by = 0;
+      QoErr err = 9;
+      QoUtOptimizeFindExtremum(x.data(), y.data(), static_cast<int32_t>(x.size()), mode, c.fn,
+                               nullptr, 2, &bx, &by, err);
+      EXPECT_EQ(err, 0u);
+      EXPECT_EQ(bx, wx);
+      EXPECT_EQ(by, wy);
+    }
+  }
+  // fewer than two samples: the whole search's refusal
+  QoUtExtremumStream one(QO_OPT_MINIMUM, curves[0].fn, nullptr);
+  const double x0 = 0, y0 = 0;
+  one.Add(&x0, &y0, 1);
+  double bx = 0, by = 0;
+  QoErr err = 0;
+  one.Finish(&bx, &by, err);
+  EXPECT_EQ(err, 55u);
 }
 
 TEST(OptimizeWindow, BelowThresholdAroundMinimum) {
