@@ -246,8 +246,8 @@ struct FromRanges {
     factors.resize(n3);
     temps.resize(n3);
   }
-  // One day's rows (the caller deletes them).
-  QoTList* Run() {
+  // One day's rows (the caller deletes them); a function of its own for the profilers.
+  [[gnu::noinline]] QoTList* Run() {
     QoErr e = 0;
     const int32_t n = static_cast<int32_t>(g.t.size());
     QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);

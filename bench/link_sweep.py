@@ -2,8 +2,10 @@
 """The link budget's printed values over a sweep: every "Link Information" row of a day's
 access between a LEO satellite and a facility, for five modulations on simple, medium and
 complex transmitters, each to four receivers (simple with an autoscaled and with a fixed
-bandwidth, medium with the rain model, complex with Sun and Earth noise). Two builds that
-should print the same budget give byte-identical files:
+bandwidth, medium with the rain model, complex with Sun and Earth noise), and both hops of
+chains from a second facility's uplink through the satellite's simple, medium and complex
+re-transmitters to each receiver. Two builds that should print the same budget give
+byte-identical files:
 
   /usr/bin/python3 link_sweep.py PYX DATA_HOME OUT [bits]
 
@@ -44,16 +46,17 @@ def element(name, fmt, unit, indep=False):
     return "\n".join(lines)
 
 
-def style(bits):
+def style(bits, cls="Access", hops=("",)):
+    names = [(n + h, f, u) for h in hops for n, f, u in ROWS]
     out = ["pyx.v.4.0", "", "BEGIN ReportStyle", "Name\t\tLink Sweep", "",
-           "BEGIN ClassId", "\tClass\t\tAccess", "END ClassId", "", "BEGIN Header",
+           "BEGIN ClassId", f"\tClass\t\t{cls}", "END ClassId", "", "BEGIN Header",
            "\tStyleType\t\t0", "\tTitle\t\tLink Sweep", "\tDate\t\tNo", "\tName\t\tYes",
            "\tNumSections\t\t1", "END Header", "", "BEGIN Section", "\tName\t\tSection 1",
-           "\tClassName\t\tAccess", "\tNameInTitle\t\tNo", "\tExpandMethod\t\t0",
+           f"\tClassName\t\t{cls}", "\tNameInTitle\t\tNo", "\tExpandMethod\t\t0",
            "\tPropMask\t\t2", "\tShowIntervals\t\tNo", "\tNumIntervals\t\t0", "\tNumLines\t\t1",
-           "", "BEGIN Line", "\tName\t\tLine 1", f"\tNumElements\t\t{len(ROWS) + 1}", ""]
+           "", "BEGIN Line", "\tName\t\tLine 1", f"\tNumElements\t\t{len(names) + 1}", ""]
     out.append(element("Time", None, 2, True))
-    for name, fmt, unit in ROWS:
+    for name, fmt, unit in names:
         out.append(element(name, "%.17g" if bits else fmt, unit))
     out += ["END Line", "END Section", "END ReportStyle", ""]
     return "\n".join(out)
@@ -87,6 +90,22 @@ def commands():
         for r in rx:
             c.append(f'GETREPORT {sat}/Transmitter/{t} "Link Sweep" {fac}/Receiver/{r} '
                      '"0" "86400" 10')
+    # chains: an uplink from a second facility to the satellite's receiver, re-transmitted
+    up = "*/Facility/g"
+    c += ["NEW / */Facility g", f"SETPOSITION {up} Geodetic 10 5 0", f"NEW / {up}/Transmitter up",
+          f"SETXMPROPS {up}/Transmitter/up SOURCE MEDIUM 2.1 30 10 5000 QPSK",
+          f"NEW / {sat}/Receiver sr", f"SETRCPROPS {sat}/Receiver/sr SIMPLE -5 AUTO NONE"]
+    for model, props in (("s", "SIMPLE -80 12"), ("m", "MEDIUM -80 3 10 0.15"),
+                         ("c", "COMPLEX -80 10 0.15")):
+        c += [f"NEW / {sat}/Transmitter r{model}",
+              f"SETXMPROPS {sat}/Transmitter/r{model} RETRANS {props}"]
+        for r in rx:
+            c += [f"NEW / */Chain c{model}{r}",
+                  f"ADDOBJECT */Chain/c{model}{r} {up}/Transmitter/up",
+                  f"ADDOBJECT */Chain/c{model}{r} {sat}/Receiver/sr",
+                  f"ADDOBJECT */Chain/c{model}{r} {sat}/Transmitter/r{model}",
+                  f"ADDOBJECT */Chain/c{model}{r} {fac}/Receiver/{r}",
+                  f'GETREPORT */Chain/c{model}{r} "Link Sweep" "0" "86400" 10']
     return "\n".join(c) + "\n"
 
 
@@ -104,6 +123,8 @@ def main():
         shutil.copytree(os.path.join(src, "Styles"), os.path.join(data, "Styles"))
         with open(os.path.join(data, "Styles", "Access", "Link_Sweep.rst"), "w") as f:
             f.write(style(bits))
+        with open(os.path.join(data, "Styles", "Chain", "Link_Sweep.rst"), "w") as f:
+            f.write(style(bits, "Chain", ("1", "2")))
         with open(os.path.join(tmp, "Run"), "w") as f:
             f.write(commands())
         env = dict(os.environ, PYX_HOME=os.path.join(tmp, "install"),
@@ -116,8 +137,10 @@ def main():
             replies = f.read()
         with open(out, "w") as f:
             f.write(replies)
-        tail = (run.stdout + run.stderr).strip().splitlines()
-        print(tail[-1] if tail else f"exit {run.returncode}", replies.count("\n"), "lines")
+        said = (run.stdout + run.stderr).strip().splitlines()
+        for line in [s for s in said if "failed:" in s][:3]:
+            print(line.strip(), file=sys.stderr)
+        print(said[-1] if said else f"exit {run.returncode}", replies.count("\n"), "lines")
 
 
 if __name__ == "__main__":
