@@ -719,7 +719,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         // relayable powers only for a re-transmitter after this hop
         const QoTRcLinkResult* r =
             rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, parts, ce) : nullptr;
-        results[size_t(i)] = r ? *r : QoTRcLinkResult{};
+        if (r)
+          results[size_t(i)] = *r;
+        else
+          results[size_t(i)] = QoTRcLinkResult{};
         computed[size_t(i)] = r ? 1 : 0;
       }
       range[size_t(i)] = cr.range;

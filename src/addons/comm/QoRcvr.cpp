@@ -283,6 +283,14 @@ void Ratios(double h, double gl, double B, double c0, double n0, bool relay, QoT
   out.relayNoise = total / (x + 1.0);
 }
 
+// A result of zeros field by field: a whole-record clear is a string store of its own, costly
+// once a sample.
+void Clear(QoTRcLinkResult& o) {
+  o.frequency = o.isoPower = o.fluxDensity = 0.0;
+  o.relayCarrier = o.relayNoise = o.cn = o.cni = 0.0;
+  o.gt = QoTRfGtResult{0, 0, 0, 0, 0, 0};
+}
+
 double GtLinear(QoTRcvr* r, double gtDb) {
   return Memo(r->gtLinear, gtDb, [gtDb] { return std::pow(10.0, gtDb / 10.0); });
 }
@@ -307,7 +315,7 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r,
     return nullptr;
   }
   QoTRcLinkResult& out = r->link;
-  out = QoTRcLinkResult{};
+  Clear(out);
   const QoTIvStateCache* g = in->geometry;
   if (parts & QO_RC_LINK_FREQUENCY) {
     const double* p = g->relPosition;
@@ -360,7 +368,7 @@ bool QoRcvrSimpleLinkRatios(QoTRcvr* r, const QoTRcLinkBlock& in, uint32_t parts
     const double c0 = (in.carrier ? in.carrier[i] : in.carrierW) * factor;
     const double n0 = (in.noise ? in.noise[i] : in.noiseW) * factor;
     QoTRcLinkResult& o = out[i];
-    o = QoTRcLinkResult{};
+    Clear(o);
     o.gt = gt;
     Ratios(h, gl, B, c0, n0, relay, o);
   }
