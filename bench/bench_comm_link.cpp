@@ -184,10 +184,11 @@ bool WritePeerFiles(const Geometry& g, QoTList* rows, const std::string& geometr
 }
 
 // Our budget from the geometry the peer is handed: per sample the free-space loss of the range,
-// the gas model at the elevation (its sky noise; its absorption is off), the rain model (off),
-// the receiver's Doppler shift from the range rate and its ratios, then the hop's rows column
-// by column. This is Link Information without its state tables, light time, frames and
-// ground-end search; the hop's constants are asked of the objects once, as it does per hop.
+// the gas model at the elevation (its sky noise; its absorption is off), the rain model (off);
+// then the simple receiver's ratios of every sample in one call and the hop's rows column by
+// column (the Doppler shift from the range rate among them), as the link computation does. This is
+// Link Information without its state tables, light time, frames and ground-end search; the hop's
+// constants are asked of the objects once, as it does per hop.
 struct FromRanges {
   bool ok = false;
   Geometry g;
@@ -245,8 +246,8 @@ struct FromRanges {
     factors.resize(n3);
     temps.resize(n3);
   }
-  // One day's rows (the caller deletes them).
-  QoTList* Run() {
+  // One day's rows (the caller deletes them); a function of its own for the profilers.
+  [[gnu::noinline]] QoTList* Run() {
     QoErr e = 0;
     const int32_t n = static_cast<int32_t>(g.t.size());
     QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
@@ -255,8 +256,9 @@ struct FromRanges {
     const bool absorb = ctx->env->useGasAbsorbModel != 0;
     static char fs[] = "Free Space", gas[] = "Atmos", rain[] = "Rain";
     QoTRfLossResult losses[3] = {{fs, 1, 0}, {gas, 1, 0}, {rain, 1, 0}};
+    // only the range and the range rate change from sample to sample
+    QoTIvStateCache c{};
     for (int32_t i = 0; i < n; ++i) {
-      QoTIvStateCache c{};
       c.relPosition[0] = g.r[size_t(i)];
       c.relVelocity[0] = g.rdot[size_t(i)];
       c.range = g.r[size_t(i)];
@@ -269,15 +271,15 @@ struct FromRanges {
       if (el >= -0.0001)
         QoRfAtmosAt(absorb, sky, f, el, ctx->atm[1], &losses[1].factor, &losses[1].temperature, e);
       QoRfRainLoss(&smp, ctx, &losses[2].factor, &losses[2].temperature, e);
-      const QoTRcLinkInput li{1, hop.bandwidth, f, hop.eirpW, 0, losses, 3, g.t[size_t(i)], &c};
-      const QoTRcLinkResult* r =
-          QoRcvrLinkComputeParts(kRx.c_str(), rcvr, &li, QO_RC_LINK_RATIOS, e);
-      results[size_t(i)] = r ? *r : QoTRcLinkResult{};
       for (int k = 0; k < 3; ++k) {
         factors[3 * size_t(i) + size_t(k)] = losses[k].factor;
         temps[3 * size_t(i) + size_t(k)] = losses[k].temperature;
       }
     }
+    // the simple receiver's ratios of the whole day, as the link computation asks them
+    const QoTRcLinkBlock blk{n,   hop.bandwidth,  nullptr,       hop.eirpW, nullptr,
+                             0.0, factors.data(), counts.data(), 3};
+    QoRcvrSimpleLinkRatios(rcvr, blk, QO_RC_LINK_RATIOS, results.data());
     QoTCoHopSamples s;
     s.n = n;
     s.stride = 3;

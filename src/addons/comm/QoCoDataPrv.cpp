@@ -3,6 +3,7 @@
 #include "addons/comm/QoCoDataPrv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -303,9 +304,21 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     wantBer |= v == Value::kBer || v == Value::kLogBer;
     wantBerTot |= v == Value::kBerTot || v == Value::kLogBerTot;
   }
-  auto rate = [&](double x) {
+  // blocks of this many samples (see below), and two columns of one block
+  constexpr int32_t kBlock = 512;
+  std::array<double, kBlock> ratios{}, doppler{};
+  // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
+  // Eb/No ratios, floored
+  auto rates = [&](int32_t b0, int32_t b1, double* out, bool total) {
+    double* x = ratios.data();
+    for (int32_t i = b0; i < b1; ++i)
+      x[i - b0] = (total ? s.results[i].cni : s.results[i].cn) * B * lpd * hs;
     QoErr me = 0;
-    return std::max(hop.modulation ? QoCoComputeBER(hop.modulation, x, me) : 1.0, 1.0e-25);
+    if (hop.modulation)
+      QoCoComputeBERs(hop.modulation, x, b1 - b0, out + b0, me);
+    else
+      std::fill(out + b0, out + b1, 1.0);
+    for (int32_t i = b0; i < b1; ++i) out[i] = std::max(out[i], 1.0e-25);
   };
   const QoTRcLinkResult* res = s.results;
   // a strong link sits at the floor of the error rate sample after sample: one logarithm of it
@@ -316,10 +329,12 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   };
   // block by block: a block's samples and the columns made of them stay in the cache while
   // every row takes its part, the same values in the same order as sample by sample
-  constexpr int32_t kBlock = 512;
   for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
     const int32_t b1 = std::min(n, b0 + kBlock);
     int32_t fewest = stride;
+    // a source's one frequency shifted by each sample's range rate, in a loop of its own
+    const bool shiftAll = fixed && s.rangeRate;
+    if (shiftAll) QoRfDopplerFrequencies(hop.frequency, s.rangeRate + b0, b1 - b0, doppler.data());
     for (int32_t i = b0; i < b1; ++i) {
       const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
       fewest = std::min(fewest, nl);
@@ -344,7 +359,10 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
       const double noise = fixed ? 0.0 : s.outputs[i].noise;
       const double freq = fixed ? hop.frequency : s.outputs[i].frequency;
-      if (s.rangeRate) r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
+      if (shiftAll)
+        r.frequency = doppler[size_t(i - b0)];
+      else if (s.rangeRate)
+        r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
       const bool sum1 = noise == 0.0 && carrier > 0 && positive;
       if (sum1) {
         r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
@@ -363,10 +381,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
       cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
     }
-    if (wantBer)
-      for (int32_t i = b0; i < b1; ++i) ber[i] = rate(s.results[i].cn * B * lpd * hs);
-    if (wantBerTot)
-      for (int32_t i = b0; i < b1; ++i) berTot[i] = rate(s.results[i].cni * B * lpd * hs);
+    if (wantBer) rates(b0, b1, ber, false);
+    if (wantBerTot) rates(b0, b1, berTot, true);
     // every row straight-line over the block: a column of one value is filled, a column the
     // loop above made is copied, and a ratio in dB is its sum with a fix-up where the sum
     // does not hold, so that the loops carry no call and no test per sample
@@ -542,7 +558,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<QoTXmReXmtrOutput> outputs;
   std::vector<double> gains;
   std::vector<int32_t> lossCount(N);
-  std::vector<double> factors, temps;
+  std::vector<double> factors, temps, carriers, noises;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -637,6 +653,11 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const bool complexSource = source && hop.txModel == QO_XM_COMPLEX;
     if (complexSource) gains.assign(N, G);
     QoTRfLossResult losses[kMaxLosses];
+    // a simple receiver's ratios wait for the whole hop (its G/T the same at every sample)
+    const bool simpleRcvr = rcvr && rcvr->model == QO_XM_SIMPLE;
+    const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
+    carriers.resize(simpleRcvr && !fixedEirp ? N : 0);
+    noises.resize(simpleRcvr && !fixedEirp ? N : 0);
     QoTIvStateCache ct{}, cr{};
     for (int32_t i = 0; i < n; ++i) {
       const double t = times[i];
@@ -688,14 +709,22 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         QoErr le = 0;
         nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
       }
-      QoTRcLinkInput li{1, B, out.frequency, out.carrier, out.noise, losses, nl, t, &cr};
-      QoErr ce = 0;
-      // the powers in dB and the received frequency come from the budget's columns; the
-      // relayable powers only for a re-transmitter after this hop
-      const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
-      const QoTRcLinkResult* r = rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, parts, ce) : nullptr;
-      results[size_t(i)] = r ? *r : QoTRcLinkResult{};
-      computed[size_t(i)] = r ? 1 : 0;
+      if (simpleRcvr) {
+        computed[size_t(i)] = 1;
+        if (!fixedEirp) carriers[size_t(i)] = out.carrier, noises[size_t(i)] = out.noise;
+      } else {
+        QoTRcLinkInput li{1, B, out.frequency, out.carrier, out.noise, losses, nl, t, &cr};
+        QoErr ce = 0;
+        // the powers in dB and the received frequency come from the budget's columns; the
+        // relayable powers only for a re-transmitter after this hop
+        const QoTRcLinkResult* r =
+            rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, parts, ce) : nullptr;
+        if (r)
+          results[size_t(i)] = *r;
+        else
+          results[size_t(i)] = QoTRcLinkResult{};
+        computed[size_t(i)] = r ? 1 : 0;
+      }
       range[size_t(i)] = cr.range;
       // the range rate as the receiver takes it for its Doppler shift
       const double* p = cr.relPosition;
@@ -708,6 +737,18 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         factors[size_t(i) * size_t(stride) + size_t(k)] = losses[k].factor;
         temps[size_t(i) * size_t(stride) + size_t(k)] = losses[k].temperature;
       }
+    }
+    if (simpleRcvr) {
+      const QoTRcLinkBlock blk{n,
+                               B,
+                               fixedEirp ? nullptr : carriers.data(),
+                               hop.eirpW,
+                               fixedEirp ? nullptr : noises.data(),
+                               0.0,
+                               factors.data(),
+                               lossCount.data(),
+                               stride};
+      QoRcvrSimpleLinkRatios(rcvr, blk, parts, results.data());
     }
     QoTCoHopSamples smp;
     smp.n = n;

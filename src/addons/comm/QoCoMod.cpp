@@ -261,6 +261,43 @@ double QoCoComputeBER(const QoTCoMod* m, double x, QoErr& err) {
   return ps / m->bits;
 }
 
+void QoCoComputeBERs(const QoTCoMod* m, const double* x, int32_t n, double* out, QoErr& err) {
+  err = 0;
+  auto keep = [&err](QoErr e) {
+    if (e && !err) err = e;
+  };
+  const double M = m ? m->numSignals : 0.0;
+  if (!m || !m->fn || !(M > 1.0)) {
+    // a table, or no model or number of signals: ratio by ratio
+    for (int32_t i = 0; i < n; ++i) {
+      QoErr e = 0;
+      out[i] = QoCoComputeBER(m, x[i], e);
+      keep(e);
+    }
+    return;
+  }
+  const QoTCoBerFn fn = m->fn;
+  if (m->equallyLikely) {
+    const double d = 2.0 * (M - 1.0);
+    for (int32_t i = 0; i < n; ++i) {
+      QoErr e = 0;
+      out[i] = fn(x[i], e) * M / d;
+      keep(e);
+    }
+    return;
+  }
+  if (m->bitsFor != M) {
+    m->bits = std::log(M) / std::log(2.0);
+    m->bitsFor = M;
+  }
+  const double bits = m->bits;
+  for (int32_t i = 0; i < n; ++i) {
+    QoErr e = 0;
+    out[i] = fn(x[i], e) / bits;
+    keep(e);
+  }
+}
+
 void QoCoModSetFile(QoTCoMod* m, const char* fileName, QoErr& err) {
   err = 0;
   if (!m) {

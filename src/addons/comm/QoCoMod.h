@@ -45,6 +45,10 @@ QoTCoMod* QoCoModCopy(const QoTCoMod* model, QoErr& err);
 void QoCoModFree(void* model, QoErr& err);
 int QoCoModCompare(const void* a, const void* b);
 double QoCoComputeBER(const QoTCoMod* model, double x, QoErr& err);
+// The bit error rates of `n` ratios into `out`, each the value QoCoComputeBER gives it: the
+// number of signals and the bits a symbol are looked at once for the whole column. `err` is the
+// first ratio's error.
+void QoCoComputeBERs(const QoTCoMod* model, const double* x, int32_t n, double* out, QoErr& err);
 // Reads a custom modulation file into the model. The caller opens the stream and stores
 // the file name in model->table first (QoCoModSetFile). A file without NUMBEROFSIGNALS, or
 // whose table has fewer than two points, ratios not ascending or fewer pairs than announced,

@@ -1,5 +1,6 @@
 // The Receiver class: simple (G/T), medium (gain and noise figure) and complex (antenna)
 // models, their getters, the ".r" file and the link computation.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -264,6 +265,40 @@ double Memo(QoTRcMemo& m, double key, Fn fn) {
   return m.value;
 }
 
+// C/N and C/(N+I) of a carrier c0 and a noise n0 after the path (W), with the pre-receive
+// factor h, the linear G/T gl and the bandwidth B; with `relay` the relayable powers too.
+void Ratios(double h, double gl, double B, double c0, double n0, bool relay, QoTRcLinkResult& out) {
+  const double c = h * c0, i = h * n0;
+  double total = 1.0;
+  if (gl > 0) {
+    const double n = QO_RF_BOLTZMANN * B / gl;
+    out.cn = c / n;
+    // without interference n + i is n: the same quotient, without dividing again
+    out.cni = i == 0.0 ? out.cn : c / (n + i);
+    total = c + n + i;
+  }
+  if (!relay) return;
+  const double x = out.cni;
+  out.relayCarrier = total * x / (x + 1.0);
+  out.relayNoise = total / (x + 1.0);
+}
+
+// A result of zeros field by field: a whole-record clear is a string store of its own, costly
+// once a sample.
+void Clear(QoTRcLinkResult& o) {
+  o.frequency = o.isoPower = o.fluxDensity = 0.0;
+  o.relayCarrier = o.relayNoise = o.cn = o.cni = 0.0;
+  o.gt = QoTRfGtResult{0, 0, 0, 0, 0, 0};
+}
+
+double GtLinear(QoTRcvr* r, double gtDb) {
+  return Memo(r->gtLinear, gtDb, [gtDb] { return std::pow(10.0, gtDb / 10.0); });
+}
+double PreLinear(QoTRcvr* r) {
+  const double preDb = r->preRcvTotal;
+  return Memo(r->preRcvLinear, preDb, [preDb] { return std::pow(10.0, preDb / 10.0); });
+}
+
 }  // namespace
 
 const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoTRcLinkInput* in,
@@ -280,7 +315,7 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r,
     return nullptr;
   }
   QoTRcLinkResult& out = r->link;
-  out = QoTRcLinkResult{};
+  Clear(out);
   const QoTIvStateCache* g = in->geometry;
   if (parts & QO_RC_LINK_FREQUENCY) {
     const double* p = g->relPosition;
@@ -312,22 +347,34 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r,
                    const_cast<QoTRfLossResult*>(in->losses),
                    in->lossCount};
   Gt(path, r, &q, &out.gt, err);
-  const double gtDb = out.gt.gt, preDb = r->preRcvTotal;
-  const double gl = Memo(r->gtLinear, gtDb, [gtDb] { return std::pow(10.0, gtDb / 10.0); });
-  const double h = Memo(r->preRcvLinear, preDb, [preDb] { return std::pow(10.0, preDb / 10.0); });
-  const double c = h * c0, i = h * n0;
-  double total = 1.0;
-  if (gl > 0) {
-    const double n = QO_RF_BOLTZMANN * in->bandwidth / gl;
-    out.cn = c / n;
-    out.cni = c / (n + i);
-    total = c + n + i;
-  }
-  if (!(parts & QO_RC_LINK_RELAY)) return &out;
-  const double x = out.cni;
-  out.relayCarrier = total * x / (x + 1.0);
-  out.relayNoise = total / (x + 1.0);
+  const double gl = GtLinear(r, out.gt.gt), h = PreLinear(r);
+  Ratios(h, gl, in->bandwidth, c0, n0, (parts & QO_RC_LINK_RELAY) != 0, out);
   return &out;
+}
+
+bool QoRcvrSimpleLinkRatios(QoTRcvr* r, const QoTRcLinkBlock& in, uint32_t parts,
+                            QoTRcLinkResult* out) {
+  if (!r || r->model != QO_XM_SIMPLE || !out || in.n < 1 || (in.lossCount && !in.factors))
+    return false;
+  const QoTRfGtResult gt{r->gt, 0, 0, 0, 0, 0};
+  const double gl = GtLinear(r, gt.gt), h = PreLinear(r), B = in.bandwidth;
+  const bool relay = (parts & QO_RC_LINK_RELAY) != 0;
+  const size_t stride = size_t(std::max(in.stride, 0));
+  for (int32_t k = 0; k < in.n; ++k) {
+    const size_t i = size_t(k);
+    double factor = 1.0;
+    const int32_t nl = in.lossCount ? std::min(in.lossCount[i], in.stride) : 0;
+    for (int32_t q = 0; q < nl; ++q) factor *= in.factors[i * stride + size_t(q)];
+    const double c0 = (in.carrier ? in.carrier[i] : in.carrierW) * factor;
+    const double n0 = (in.noise ? in.noise[i] : in.noiseW) * factor;
+    QoTRcLinkResult& o = out[i];
+    Clear(o);
+    o.gt = gt;
+    Ratios(h, gl, B, c0, n0, relay, o);
+  }
+  // the receiver's own block holds the last sample's, as after one call a sample
+  r->link = out[in.n - 1];
+  return true;
 }
 
 double QoRcvrFluxTerm(QoTRcvr* r, double f) {

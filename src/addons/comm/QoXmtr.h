@@ -124,6 +124,25 @@ enum : uint32_t {
 };
 const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* rcvrPath, QoTRcvr* rcvr,
                                               const QoTRcLinkInput* in, uint32_t parts, QoErr& err);
+// The samples of one hop for a receiver's ratios over a block: carrier and noise powers (W,
+// isotropic, before the path) a sample, or one value for every sample where the column is
+// null, and each sample's first lossCount[i] loss factors of `stride` (none without counts).
+struct QoTRcLinkBlock {
+  int32_t n;
+  double bandwidth;  // Hz
+  const double* carrier;
+  double carrierW;
+  const double* noise;
+  double noiseW;
+  const double* factors;
+  const int32_t* lossCount;
+  int32_t stride;
+};
+// For a simple receiver, whose G/T no sample changes: out[i] of every sample as
+// QoRcvrLinkComputeParts gives it with QO_RC_LINK_RATIOS (and the relay part as asked), the
+// samples' divisions in one loop. False, nothing written, for any other receiver.
+bool QoRcvrSimpleLinkRatios(QoTRcvr* rcvr, const QoTRcLinkBlock& in, uint32_t parts,
+                            QoTRcLinkResult* out);
 // 10 log10(4 pi f^2 / c^2), the flux density's term of the frequency (kept for the last f).
 double QoRcvrFluxTerm(QoTRcvr* rcvr, double f);
 // The bandwidth of a source's modulation at its data rate; err 5 without modulation.

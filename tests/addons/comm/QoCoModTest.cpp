@@ -2,9 +2,11 @@
 // modulation files with their table interpolation and the tables they are refused for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -55,6 +57,51 @@ double Ber(const char* name, double ebnoDb) {
   const double b = QoCoComputeBER(m, x, e);
   QoCoModFree(m, e);
   return b;
+}
+
+// A column of ratios gives each ratio's own rate to the last bit, and the first error: every
+// built-in curve, a table model, and models without a number of signals or without a model.
+TEST_F(Modulation, AColumnOfRatiosGivesEveryRatioItsOwnRate) {
+  const double x[] = {3.0, -1.0, 0.0, 1e-3, 0.5, 7.25, 20.0, 80.0, 1e3, -4.0};
+  constexpr int32_t kN = int32_t(std::size(x));
+  auto same = [&](const QoTCoMod* m, const std::string& what) {
+    double got[kN];
+    std::fill(std::begin(got), std::end(got), -1.0);
+    QoErr blockErr = 0, firstErr = 0;
+    QoCoComputeBERs(m, x, kN, got, blockErr);
+    for (int32_t i = 0; i < kN; ++i) {
+      QoErr e = 0;
+      EXPECT_EQ(got[i], QoCoComputeBER(m, x[i], e)) << what << " at " << x[i];
+      if (e && !firstErr) firstErr = e;
+    }
+    EXPECT_EQ(blockErr, firstErr) << what;
+    return blockErr;
+  };
+  // the square-root curves refuse the negative ratios; the exponential ones take them
+  const struct {
+    const char* name;
+    bool refuses;
+  } curves[] = {{"BPSK", true}, {"QPSK", true},  {"OQPSK", true}, {"MSK", true},
+                {"FSK", true},  {"DPSK", false}, {"NFSK", false}};
+  for (const auto& c : curves) {
+    QoErr e = 0;
+    QoTCoMod* m = QoCoGetModulation(c.name, e);
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(same(m, c.name) != 0, c.refuses) << c.name;
+    QoCoModFree(m, e);
+  }
+  QoTCoMod* table = Read(
+      "NUMBEROFSIGNALS 4 EQUALLYLIKELY no NUMBEROFPOINTS 4 0 0.1 3 0.05 6 "
+      "0.01 9 0.001 END Modulation");
+  ASSERT_NE(table, nullptr);
+  same(table, "table");
+  // one signal: no bits to share the error among, refused at every ratio
+  QoErr e = 0;
+  QoTCoMod* one = QoCoGetModulation("BPSK", e);
+  one->numSignals = 1;
+  EXPECT_EQ(same(one, "one signal"), QO_CO_ERR_EMPTY);
+  QoCoModFree(one, e);
+  EXPECT_EQ(same(nullptr, "no model"), QO_CO_ERR_NULL);
 }
 
 TEST_F(Modulation, BuiltInModelsAgainstScipy) {

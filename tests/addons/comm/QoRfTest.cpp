@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,12 @@ TEST(RfFormulas, PublishedAndClosedForms) {
   // approaching at 7 km/s (a negative range rate) raises 2.2 GHz by 51369.5 Hz
   EXPECT_NEAR(QoRfDopplerFrequency(2.2e9, -7000.0) - 2.2e9, 51369.5, 0.05);
   EXPECT_NEAR(QoRfDopplerFrequency(2.2e9, 7000.0) - 2.2e9, -51368.27, 0.01);
+  // a column of range rates: each the one-at-a-time value to the last bit
+  const double rates[] = {-7000.0, -0.0, 0.0, 1e-9, 7000.0, 12345.678, -2.9e8};
+  double shifted[std::size(rates)];
+  QoRfDopplerFrequencies(2.2e9, rates, int32_t(std::size(rates)), shifted);
+  for (size_t i = 0; i < std::size(rates); ++i)
+    EXPECT_EQ(shifted[i], QoRfDopplerFrequency(2.2e9, rates[i])) << rates[i];
   // flux density: P + 10 log10(4 pi f^2 / c^2), at 2.25 GHz 28.4993 dB above the power
   EXPECT_NEAR(QoRfFluxDensity(-156.5120, 2.25e9), -128.0127, 5e-5);
   // the solar noise temperature on both sides of its breaks

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "../../platform/TempFolder.h"
@@ -185,6 +187,97 @@ TEST_F(Radio, GettersAndTheLink) {
   EXPECT_NEAR(lr->isoPower, -120.0, 1e-12);
   li.carrier = 0;
   EXPECT_EQ(QoRcvrLinkCompute(kRxFac.c_str(), r, &li, e)->isoPower, -1e6);
+}
+
+// A simple receiver's ratios of a block of samples are those of one call a sample, field by
+// field to the last bit: with and without relayed noise, no losses or a few (a blocked path
+// among them), one carrier for all or one a sample, the relay part asked or not, and a G/T
+// whose linear value is 0. Any other model leaves the block to the sample-by-sample call.
+TEST_F(Radio, ASimpleReceiversBlockGivesEachSamplesRatios) {
+  QoTRcvr* r = Rx(kRxFac);
+  ASSERT_NE(r, nullptr);
+  r->model = QO_XM_SIMPLE;
+  r->preRcvTotal = -0.5;
+  constexpr int32_t kN = 6, kStride = 3;
+  const double carrier[kN] = {1e-12, 3e-9, 0.0, 2.5e-11, 1e-12, 7e-10};
+  const double noise[kN] = {0.0, 1e-15, 4e-13, 0.0, 2e-14, 0.0};
+  const int32_t counts[kN] = {0, 1, 3, 2, 3, 3};
+  const double factors[kN * kStride] = {9,   9,   9, 0.5,   9,   9,    1e-17, 0.8, 1.0,
+                                        0.0, 0.3, 9, 1e-16, 1.0, 0.99, 2e-17, 0.7, 0.25};
+  QoTIvStateCache g{};
+  g.relPosition[0] = 2e6;
+  int32_t compared = 0;
+  for (const double gt : {5.0, -30.0, -1e6})
+    for (const bool perSample : {false, true})
+      for (const uint32_t parts :
+           {uint32_t(QO_RC_LINK_RATIOS), uint32_t(QO_RC_LINK_RATIOS | QO_RC_LINK_RELAY)}) {
+        r->gt = gt;
+        const QoTRcLinkBlock blk{kN,
+                                 1e6,
+                                 perSample ? carrier : nullptr,
+                                 1e-12,
+                                 perSample ? noise : nullptr,
+                                 0.0,
+                                 factors,
+                                 counts,
+                                 kStride};
+        QoTRcLinkResult block[kN];
+        ASSERT_TRUE(QoRcvrSimpleLinkRatios(r, blk, parts, block));
+        for (int32_t i = 0; i < kN; ++i) {
+          QoTRfLossResult losses[kStride];
+          for (int32_t k = 0; k < kStride; ++k)
+            losses[k] = QoTRfLossResult{nullptr, factors[i * kStride + k], 0.0};
+          const QoTRcLinkInput li{1,
+                                  1e6,
+                                  14.5e9,
+                                  perSample ? carrier[i] : 1e-12,
+                                  perSample ? noise[i] : 0.0,
+                                  losses,
+                                  counts[i],
+                                  0.0,
+                                  &g};
+          QoErr e = 0;
+          const QoTRcLinkResult* one = QoRcvrLinkComputeParts(kRxFac.c_str(), r, &li, parts, e);
+          ASSERT_NE(one, nullptr);
+          const QoTRcLinkResult& b = block[i];
+          const double got[] = {b.frequency,     b.isoPower, b.fluxDensity, b.relayCarrier,
+                                b.relayNoise,    b.cn,       b.cni,         b.gt.gt,
+                                b.gt.gain,       b.gt.tSun,  b.gt.tEarth,   b.gt.tAntenna,
+                                b.gt.tEquivalent};
+          const double want[] = {one->frequency,     one->isoPower,   one->fluxDensity,
+                                 one->relayCarrier,  one->relayNoise, one->cn,
+                                 one->cni,           one->gt.gt,      one->gt.gain,
+                                 one->gt.tSun,       one->gt.tEarth,  one->gt.tAntenna,
+                                 one->gt.tEquivalent};
+          for (size_t k = 0; k < std::size(got); ++k)
+            EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(double)), 0)
+                << "sample " << i << " field " << k << " G/T " << gt << ": " << got[k]
+                << " against " << want[k];
+          ++compared;
+        }
+        // the receiver's own block holds the last sample's, as after the last call
+        EXPECT_EQ(r->link.cn, block[kN - 1].cn);
+      }
+  EXPECT_EQ(compared, 3 * 2 * 2 * kN);
+  // a G/T of 0 linear leaves C/N at 0; a live link has a positive one
+  r->gt = 5.0;
+  QoTRcLinkResult out[kN];
+  const QoTRcLinkBlock blk{kN, 1e6, carrier, 0, noise, 0, factors, counts, kStride};
+  ASSERT_TRUE(QoRcvrSimpleLinkRatios(r, blk, QO_RC_LINK_RATIOS, out));
+  EXPECT_GT(out[0].cn, 0.0);
+  EXPECT_EQ(out[2].cn, 0.0);  // no carrier
+  EXPECT_EQ(out[3].cn, 0.0);  // a blocked path
+  // medium and complex receivers, or no samples: refused, nothing written
+  for (const int32_t model : {int32_t(QO_XM_MEDIUM), int32_t(QO_XM_COMPLEX)}) {
+    r->model = model;
+    out[0].cn = -7.0;
+    EXPECT_FALSE(QoRcvrSimpleLinkRatios(r, blk, QO_RC_LINK_RATIOS, out)) << model;
+    EXPECT_EQ(out[0].cn, -7.0) << model;
+  }
+  r->model = QO_XM_SIMPLE;
+  QoTRcLinkBlock none = blk;
+  none.n = 0;
+  EXPECT_FALSE(QoRcvrSimpleLinkRatios(r, none, QO_RC_LINK_RATIOS, out));
 }
 
 TEST_F(Radio, TransmitterFiles) {

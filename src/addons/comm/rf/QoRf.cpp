@@ -703,6 +703,11 @@ double QoRfDopplerFrequency(double f, double v) {
   return f * std::sqrt((QO_RF_C - v) / (QO_RF_C + v));
 }
 
+void QoRfDopplerFrequencies(double f, const double* v, int32_t n, double* out) {
+  // the same expression as one at a time, in a loop the compiler can widen
+  for (int32_t i = 0; i < n; ++i) out[i] = f * std::sqrt((QO_RF_C - v[i]) / (QO_RF_C + v[i]));
+}
+
 double QoRfFluxDensity(double p, double f) {
   return p + 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C));
 }

@@ -192,6 +192,8 @@ void QoRfNoiseDataClear(QoTRfNoiseData* noise);
 // 10 log10((c / (4 pi R f))^2); err 9001 (posted) and 0 for a range or frequency <= 0.
 double QoRfFreeSpaceLossDb(double range, double frequency, QoErr& err);
 double QoRfDopplerFrequency(double f, double rangeRate);
+// QoRfDopplerFrequency of one frequency at `n` range rates, into `out`.
+void QoRfDopplerFrequencies(double f, const double* rangeRate, int32_t n, double* out);
 double QoRfFluxDensity(double rcvdIsoPowerDbw, double f);
 double QoRfSunTemperature(double f);
 // 10 log10 of a linear value, -1e6 for a non-positive one.
