@@ -285,6 +285,8 @@ void Ratios(double h, double gl, double B, double c0, double n0, bool relay, QoT
 
 // A result of zeros field by field: a whole-record clear is a string store of its own, costly
 // once a sample.
+static_assert(sizeof(QoTRcLinkResult) == 7 * sizeof(double) + sizeof(QoTRfGtResult),
+              "Clear sets every field of a link result");
 void Clear(QoTRcLinkResult& o) {
   o.frequency = o.isoPower = o.fluxDensity = 0.0;
   o.relayCarrier = o.relayNoise = o.cn = o.cni = 0.0;
