@@ -107,7 +107,7 @@ QoWord QoScCentralBodyLoad(FILE* f, QoWord data, QoErr& err) {
       QoTAsCentBody* body = QoAsCbFind(w.c_str(), e);
       if (!body) {
         err = QO_AS_ERR_NOT_REGISTERED;
-        Post(err, __LINE__);
+        Post(QoUtErrorRaise(QoErrModule::Bodies, err), __LINE__);  // the bodies' code
         QoUtErrorPost(err, w.c_str(), 0);
         return;
       }
