@@ -411,6 +411,14 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
     if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr, &pe)) {
       if (pe == QO_VORL_IMPACT)
         return Fail(err, "Error generating vehicle path: %s.\n", QoVeVorlImpactText().c_str());
+      if (pe == QO_VORL_BEFORE || pe == QO_VORL_AFTER) {
+        // the propagator's planetary ephemeris holds no block for part of the span
+        const std::string why = "the span " + a.start + " to " + a.stop + " reaches " +
+                                (pe == QO_VORL_BEFORE ? "before" : "past") +
+                                " the planetary ephemeris of the VORL propagator";
+        QoUtErrorPost(QoUtErrorRaise(QoErrModule::Vorl, QO_VORL_ERR_BLOCK), __FILE__, __LINE__,
+                      path, why.c_str());
+      }
       return Fail(err, "Error generating vehicle path.\n");
     }
     return Ok(err);

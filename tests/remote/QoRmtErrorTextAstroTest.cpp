@@ -2,10 +2,15 @@
 // of errors a user meets through commands (RmtErrorTexts.h).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RmtErrorTexts.h"
+#include "astro/propagators/vorl/QoVorl.h"
 
 namespace rmt_error_texts {
 
@@ -14,7 +19,20 @@ namespace {
 const std::string kAstroSpan = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
 const std::string kAstroEpoch = "J2000 \"1 Jul 2007 12:00:00.00\" ";
 
+// The vehicle saved in t.dir and read back without its points, so that a load propagates it;
+std::string SavedWithoutPoints(ErrorTexts& t, const std::string& name) {
+  std::stringstream saved;
+  saved << std::ifstream(t.dir + "/" + name + ".sa").rdbuf();
+  std::string text = saved.str();
+  const size_t from = text.find("BEGIN Ephemeris"), to = text.find("END Ephemeris");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos) << text;
+  if (from != std::string::npos && to != std::string::npos) text.erase(from, to + 13 - from);
+  return text;
+}
+
 void AstroSetUp(ErrorTexts& t) {
+  // the numerical propagator reads its files afresh: this program has none
+  QoVorlEphemReset();
   // a satellite with a path, for the attitude given in its orbit frame
   ASSERT_EQ(t.Cmd("NEW / */Satellite p\nSETSTATECLASSICAL */Satellite/p TwoBody " + kAstroSpan +
                   kAstroEpoch + "7000000 0.01 45 0 0 0\n"),
@@ -49,5 +67,78 @@ std::vector<Unmet> AstroUnmet() { return {}; }
 Area AstroArea() { return {"astro", {}, AstroSetUp, AstroRows, AstroUnmet}; }
 
 TEST_F(ErrorTexts, AstroRefusalsNameTheirModulesText) { RunArea(*this, AstroArea()); }
+
+// The numerical propagator with its parameter file installed: an ephemeris block it has no file
+// for, and a gravity file a satellite file names that is not there. (The table's own program
+// has no parameter file, so there the same commands meet the parameter file's refusal.)
+TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
+  namespace fs = std::filesystem;
+  // read afresh from this program's files, and forgotten after
+  QoVorlEphemReset();
+  struct Forget {
+    ~Forget() { QoVorlEphemReset(); }
+  } forget;
+  const std::string vorl = dir + "/../VORL";
+  fs::create_directories(vorl);
+  fs::copy_file(std::string(PYX_SOURCE_DATA_DIR) + "/VORL/PARAMETERS.DAT",
+                vorl + "/PARAMETERS.DAT");
+  // the blocks, the one of 2055 damaged
+  fs::create_directories(vorl + "/lendian");
+  for (const auto& e : fs::directory_iterator(std::string(PYX_SOURCE_DATA_DIR) + "/VORL/lendian"))
+    if (e.path().filename() != "eph24.dat")
+      fs::create_symlink(e.path(), vorl + "/lendian/" + e.path().filename().string());
+  std::ofstream(vorl + "/lendian/eph24.dat") << "short";
+  const std::string span = "\"1 Jul 2055 12:00:00.00\" \"1 Jul 2055 13:00:00.00\" 60 ";
+  const std::string elements = "J2000 \"1 Jul 2055 12:00:00.00\" 7000000 0.01 45 0 0 0";
+  ASSERT_EQ(Cmd("SETEPOCH * \"1 Jan 2045 00:00:00.00\"\n"), "");
+  // a run that goes well, saved with a gravity file that is not there
+  const std::string state =
+      "\"1 Jul 2044 12:00:00.00\" \"1 Jul 2044 13:00:00.00\" 60 J2000 "
+      "\"1 Jul 2044 12:00:00.00\" 7000000 0.01 45 0 0 0\n";
+  ASSERT_EQ(Cmd("NEW / */Satellite v\nSETSTATECLASSICAL */Satellite/v VORL " + state +
+                "SAVE / */Satellite/v " + dir + "\nUNLOAD / */Satellite/v\n"),
+            "");
+  std::string text = SavedWithoutPoints(*this, "v");
+  const size_t at = text.find("    TimeStep");
+  ASSERT_NE(at, std::string::npos) << text;
+  Write("v.sa", text.insert(at, "    GravityFile         " + dir + "/none.grv\n"));
+  // a satellite file of the J2 propagator whose orbit is no ellipse
+  ASSERT_EQ(Cmd("NEW / */Satellite j2\nSETSTATECLASSICAL */Satellite/j2 J2Perturbation " + state +
+                "SAVE / */Satellite/j2 " + dir + "\nUNLOAD / */Satellite/j2\n"),
+            "");
+  Write("j2.sa", std::regex_replace(SavedWithoutPoints(*this, "j2"),
+                                    std::regex("Eccentricity +[^\n]*"), "Eccentricity 1.5"));
+  for (const Row& r : std::vector<Row>{
+           {"SETSTATECLASSICAL */Satellite/s VORL " + span + elements, QoErrModule::Vorl, 12201,
+            "VORL/lendian/eph24.dat"},
+           {"SETSTATECLASSICAL */Satellite/s VORL \"1 Jul 2060 12:00:00.00\" "
+            "\"1 Jul 2060 13:00:00.00\" 60 J2000 \"1 Jul 2060 12:00:00.00\" 7000000 0.01 45 0 0 0",
+            QoErrModule::Vorl, 12201, "1 Jul 2060 12:00:00.00"},
+       }) {
+    SCOPED_TRACE(r.cmd);
+    Expect(r, Run(r.cmd));
+  }
+  // Files whose path cannot be made load with a warning, the vehicle without a path: the
+  // posts name the module that raised the code, its text and the file or object.
+  const std::string j2 = std::string(kScPath) + "/Satellite/j2";
+  for (const Row& r : std::vector<Row>{
+           {"LOAD / */Satellite " + dir + "/v.sa", QoErrModule::Bodies, 1061, dir + "/none.grv"},
+           {"LOAD / */Satellite " + dir + "/v.sa", QoErrModule::Vorl, 12202, dir + "/none.grv"},
+           {"LOAD / */Satellite " + dir + "/j2.sa", QoErrModule::Propagators, 1008, j2},
+       }) {
+    SCOPED_TRACE(r.cmd);
+    Cmd("UNLOAD / */Satellite/v\nUNLOAD / */Satellite/j2\n");
+    const Said s = Run(r.cmd);
+    EXPECT_EQ(s.cause, "(no failure post)") << Shown(s);
+    bool posted = false, named = false;
+    for (const auto& p : s.posts) {
+      posted = posted ||
+               (p.code == r.code && p.origin.module == r.module && p.line >= 1 && p.origin.begins);
+      named = named || p.text.find(r.value) != std::string::npos;
+    }
+    EXPECT_TRUE(posted && named) << Shown(s);
+    EXPECT_NE(QoUtErrorReason(r.module, r.code).rfind("error ", 0), 0u);
+  }
+}
 
 }  // namespace rmt_error_texts
