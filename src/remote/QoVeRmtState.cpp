@@ -12,6 +12,7 @@
 
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitErrors.h"
 #include "astro/orbits/QoAsOrbitRel.h"
@@ -56,13 +57,17 @@ const char* Fail(QoErr& err, const char* fmt, A... a) {
   return g_text.c_str();
 }
 
-// A refusal of an element the orbit cannot have: posted as the orbits' code, with the text
-// naming the value, and answered as Fail does.
+// A refusal of a value no orbit can have: posted as the code of the module whose text says why
+// (the orbits' for an element), with the text naming the value, and answered as Fail does.
+template <class... A>
+const char* FailIn(QoErrModule module, QoErr code, QoErr& err, const char* fmt, A... a) {
+  const char* text = Fail(err, fmt, a...);
+  QoUtErrorPost(QoUtErrorRaise(module, code), __FILE__, __LINE__, nullptr, text);
+  return text;
+}
 template <class... A>
 const char* FailElement(QoErr code, QoErr& err, const char* fmt, A... a) {
-  const char* text = Fail(err, fmt, a...);
-  QoUtErrorPost(QoUtErrorRaise(QoErrModule::Orbits, code), __FILE__, __LINE__, nullptr, text);
-  return text;
+  return FailIn(QoErrModule::Orbits, code, err, fmt, a...);
 }
 
 const char* Ok(QoErr& err) {
@@ -154,6 +159,10 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
         return Fail(err, kMsg[i], a.v[i].c_str());
       s.in[i] = m;
     }
+    if (s.in[0] == 0 && s.in[1] == 0 && s.in[2] == 0)
+      return FailIn(QoErrModule::Geometry, QO_AS_ERR_GEOM_SHORT_POS, err,
+                    "Invalid position entered: %s %s %s is the centre of the body.\n",
+                    a.v[0].c_str(), a.v[1].c_str(), a.v[2].c_str());
     s.type = QO_AS_ELM_CARTESIAN;
     return nullptr;
   }
@@ -438,7 +447,13 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
     return text;
   }
   const double sma = cl.e == 1.0 ? 0.0 : cl.rp / (1.0 - cl.e);
-  if (ce || !(cl.e < 1.0) || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
+  if (!ce && std::isfinite(cl.e) && !(cl.e < 1.0))
+    // a state that gives no closed orbit: the orbits' code, with the eccentricity it gives
+    return FailElement(QO_ORB_ERR_ECC, err,
+                       "Error in %s values entered (eccentricity %.9g). Check the values and the "
+                       "Units.\n",
+                       FormWord(form), cl.e);
+  if (ce || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
     return Fail(err, "Error in %s values entered. Check the values and the Units.\n",
                 FormWord(form));
 
@@ -717,6 +732,8 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
                   "%s holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
                   "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris)",
                   file.c_str());
+  // the code the path's reader or computation refused the file with, named with the file
+  if (!installed && code) QoUtErrorPost(code, __FILE__, __LINE__, file.c_str(), why);
   const bool back = PutBack(path, veh, kept, &iv);
   return Fail(err, "Error Setting or Generating vehicle path. %s; %s %s.\n", why, path,
               back ? "keeps its path" : "has no path");

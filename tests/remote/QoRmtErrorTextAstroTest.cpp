@@ -30,9 +30,28 @@ std::string SavedWithoutPoints(ErrorTexts& t, const std::string& name) {
   return text;
 }
 
+// A load that goes on past a file it cannot use (the object kept without its path, the
+// scenario without the body or terrain it names) is no refusal; its posts name the module
+// that raised the code, with a text of its own, and the file, object or value.
+void ExpectPostedAndKept(const Row& r, const Said& s) {
+  EXPECT_EQ(s.cause, "(no failure post)") << Shown(s);
+  bool posted = false, named = false;
+  for (const auto& p : s.posts) {
+    posted = posted ||
+             (p.code == r.code && p.origin.module == r.module && p.line >= 1 && p.origin.begins);
+    named = named || p.text.find(r.value) != std::string::npos;
+  }
+  EXPECT_TRUE(posted && named) << Shown(s);
+  EXPECT_NE(QoUtErrorReason(r.module, r.code).rfind("error ", 0), 0u);
+}
+
 void AstroSetUp(ErrorTexts& t) {
   // the numerical propagator reads its files afresh: this program has none
   QoVorlEphemReset();
+  t.Write("stop.gta",
+          "pyx.v.4.0\nBEGIN GreatArc\nNumberOfWaypoints 2\nBEGIN Waypoints\n"
+          "40 -105 1000 0\n41 -104 1000 0\nEND Waypoints\nEND GreatArc\n");
+  ASSERT_EQ(t.Cmd("NEW / */Aircraft a\n"), "");
   // a satellite with a path, for the attitude given in its orbit frame
   ASSERT_EQ(t.Cmd("NEW / */Satellite p\nSETSTATECLASSICAL */Satellite/p TwoBody " + kAstroSpan +
                   kAstroEpoch + "7000000 0.01 45 0 0 0\n"),
@@ -44,6 +63,12 @@ std::vector<Row> AstroRows(const std::string& dir) {
   const std::string classical =
       "SETSTATECLASSICAL */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch;
   return {
+      {"SETSTATEGREATARC */Aircraft/a " + dir + "/stop.gta", QoErrModule::Geometry,
+       static_cast<QoErr>(-1), "stop.gta"},
+      {"SETSTATECART */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch + "7000000 0 0 7000 0 0",
+       QoErrModule::Orbits, 1008, "eccentricity 1"},
+      {"SETSTATECART */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch + "0 0 0 0 7000 0",
+       QoErrModule::Geometry, 1016, "0 0 0"},
       {"SETCENTRALBODY * Vulcan", QoErrModule::Bodies, 1046, "Vulcan"},
       {classical + "7000000 1.5 45 0 0 0", QoErrModule::Orbits, 1008, "1.5"},
       {classical + "7000000 0.01 200 0 0 0", QoErrModule::Orbits, 1038, "200"},
@@ -118,8 +143,7 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
     SCOPED_TRACE(r.cmd);
     Expect(r, Run(r.cmd));
   }
-  // Files whose path cannot be made load with a warning, the vehicle without a path: the
-  // posts name the module that raised the code, its text and the file or object.
+  // files whose path cannot be made load with a warning, the vehicle without a path
   const std::string j2 = std::string(kScPath) + "/Satellite/j2";
   for (const Row& r : std::vector<Row>{
            {"LOAD / */Satellite " + dir + "/v.sa", QoErrModule::Bodies, 1061, dir + "/none.grv"},
@@ -128,16 +152,53 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
        }) {
     SCOPED_TRACE(r.cmd);
     Cmd("UNLOAD / */Satellite/v\nUNLOAD / */Satellite/j2\n");
-    const Said s = Run(r.cmd);
-    EXPECT_EQ(s.cause, "(no failure post)") << Shown(s);
-    bool posted = false, named = false;
-    for (const auto& p : s.posts) {
-      posted = posted ||
-               (p.code == r.code && p.origin.module == r.module && p.line >= 1 && p.origin.begins);
-      named = named || p.text.find(r.value) != std::string::npos;
-    }
-    EXPECT_TRUE(posted && named) << Shown(s);
-    EXPECT_NE(QoUtErrorReason(r.module, r.code).rfind("error ", 0), 0u);
+    ExpectPostedAndKept(r, Run(r.cmd));
+  }
+}
+
+// A scenario file naming a central body there is none of, and terrain files that cannot be
+// read: the scenario loads on the body it had and without the terrain, and the posts say which
+// body or file, in the words of the module that raised the code.
+TEST_F(ErrorTexts, AstroScenarioFileNamesItsBodyAndTerrain) {
+  ASSERT_EQ(Cmd("SAVE / * " + dir + "\n"), "");
+  std::stringstream saved;
+  saved << std::ifstream(dir + "/sc.sc").rdbuf();
+  const std::string good = saved.str();
+  const size_t body = good.find("PrimaryBody"), end = good.find("END CentralBody");
+  ASSERT_TRUE(body != std::string::npos && end != std::string::npos) << good;
+  // the scenario's file, changed, in a folder of its own (a scenario is read from the file
+  // its name gives)
+  auto write = [&](const std::string& folder, std::string text) {
+    std::filesystem::create_directories(dir + "/" + folder);
+    Write(folder + "/sc.sc", text);
+    return "LOAD / Scenario " + dir + "/" + folder + "/sc.sc";
+  };
+  auto terrain = [&](const std::string& folder, const std::string& line) {
+    std::string text = good;
+    return write(folder, text.insert(text.find("END CentralBody"), "    " + line + "\n"));
+  };
+  std::string vulcan = good;
+  vulcan.replace(body, good.find('\n', body) - body, "PrimaryBody Vulcan");
+  Write("junk.dte", std::string(1024, 'x'));
+  Write("junk.dem", "no terrain here\n");
+  Write("DMED", "no terrain here\n");
+  Write("junk.hdr", "no terrain here\n");
+  for (const Row& r : std::vector<Row>{
+           {write("vulcan", vulcan), QoErrModule::Bodies, 1046, "Vulcan"},
+           {terrain("muse", "TerrainSource MUSE " + dir + "/junk.dte"), QoErrModule::Terrain, 52,
+            dir + "/junk.dte"},
+           {terrain("dem", "TerrainSource DEM " + dir + "/junk.dem"), QoErrModule::Terrain, 9001,
+            dir + "/junk.dem"},
+           {terrain("nima", "TerrainSource NIMA " + dir + "/DMED"), QoErrModule::Terrain, 1000,
+            dir + "/DMED"},
+           {terrain("qrv", "TerrainSource QRV " + dir + "/junk.hdr"), QoErrModule::Terrain, 1000,
+            "no reader of QRV World Terrain terrain is installed"},
+           {terrain("none", "TerrainSource DEM " + dir + "/none.dem"), QoErrModule::Terrain, 9001,
+            dir + "/none.dem"},
+       }) {
+    SCOPED_TRACE(r.cmd);
+    Cmd("UNLOAD / *\n");
+    ExpectPostedAndKept(r, Run(r.cmd));
   }
 }
 
