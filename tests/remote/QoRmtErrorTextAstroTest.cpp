@@ -85,11 +85,207 @@ std::vector<Row> AstroRows(const std::string& dir) {
   };
 }
 
-std::vector<Unmet> AstroUnmet() { return {}; }
+// Why no command of the table meets each other code of the area's modules.
+std::vector<Unmet> AstroUnmet() {
+  using M = QoErrModule;
+  const auto kMinus1 = static_cast<QoErr>(-1);
+  const char* const kInternal = "internal check: a missing argument or answer place from a caller";
+  const char* const kStart =
+      "only at start: the install's central-body, orientation or "
+      "ephemeris files, read before any command";
+  const char* const kUnused = "no site outside its library calls the routine that raises it";
+  const char* const kVorlFiles =
+      "met where the VORL parameter file is installed (AstroVorlFilesNameTheirModulesText); the "
+      "table's program has none, so its VORL commands meet 12200";
+  const char* const kKept =
+      "posted by LOAD of a file the program reads on without it (the "
+      "object kept with a warning); checked in the Astro*File* tests";
+  return {
+      {M::Bodies, 100,
+       "internal: the orientation lookup's status; earlier dates take the first row"},
+      {M::Bodies, 200,
+       "internal: the orientation lookup's status; later dates hold the last row, "
+       "with a warning naming the file"},
+      {M::Bodies, 300, kStart},
+      {M::Bodies, 1000, kInternal},
+      {M::Bodies, 1001, kInternal},
+      {M::Bodies, 1002,
+       "internal: a line of sight that misses the body; the sensor projection "
+       "takes the limb"},
+      {M::Bodies, 1010, kStart},
+      {M::Bodies, 1014, kInternal},
+      {M::Bodies, 1015,
+       "internal: the geodetic and body-to-body iterations settle for every "
+       "finite position"},
+      {M::Bodies, 1016,
+       "internal check: a frame from a zero position; SETSTATECART refuses it "
+       "first (Geometry 1016)"},
+      {M::Bodies, 1017,
+       "internal check: a frame from a zero velocity; the state commands refuse "
+       "such a state first (Orbits 1008)"},
+      {M::Bodies, 1018,
+       "internal check: a frame from parallel position and velocity; the state "
+       "commands refuse such a state first (Orbits 1008)"},
+      {M::Bodies, 1027, "internal: a point inside the body, answered as shadow by the lighting"},
+      {M::Bodies, 1040,
+       "internal: the attitude alignment of two pairs of directions goes on "
+       "without it"},
+      {M::Bodies, 1047, "internal check: the body registry lives from start to exit"},
+      {M::Bodies, 1048, "internal check: the body function table is filled once at start"},
+      {M::Bodies, 1050, "internal check: the body function table is filled once at start"},
+      {M::Bodies, 1051, "internal check: the body function table is filled once at start"},
+      {M::Bodies, 1053, "internal check: every registered body has an ephemeris function"},
+      {M::Bodies, 1054,
+       "internal check: a system code no body knows; the commands refuse a "
+       "system name first (Invalid Coordinate System)"},
+      {M::Bodies, 1059, kStart},
+      {M::Bodies, 1060,
+       "posted by LOAD of a VORL satellite file naming a gravity file whose "
+       "sizes are wrong, read on as for 1061"},
+      {M::Bodies, 1061, kKept},
+      {M::Bodies, 1062,
+       "posted by LOAD of a VORL satellite file naming a gravity file with "
+       "extra terms, read on as for 1061"},
+      {M::Bodies, 1066, "internal: a coefficient the field lacks is taken as 0 by its callers"},
+      {M::Bodies, 9003, kStart},
+      {M::Bodies, kMinus1, "allocation failure, or a change a body refuses (internal)"},
+      {M::Ephemeris, 1002, kStart},
+      {M::Ephemeris, 1006,
+       "only at start (the orientation file), or a planet object's JPL "
+       "source with no file open (posted by the planet object)"},
+      {M::Ephemeris, 1007,
+       "internal check: the scenario file's AstroConstants reader refuses a "
+       "value out of range first, naming it"},
+      {M::Ephemeris, 1009,
+       "internal check: the scenario file's AstroConstants reader refuses a "
+       "value out of range first, naming it"},
+      {M::Ephemeris, 1011,
+       "internal check: the scenario file's AstroConstants reader refuses a "
+       "value out of range first, naming it"},
+      {M::Ephemeris, 1012,
+       "internal check: the scenario file's AstroConstants reader refuses a "
+       "value out of range first, naming it"},
+      {M::Ephemeris, 1013, "internal check: the nutation term counts are fixed"},
+      {M::Ephemeris, 1021,
+       "posted by the planet object for a date before its JPL file; no "
+       "command asks a planet's state"},
+      {M::Ephemeris, 1022,
+       "posted by the planet object for a date after its JPL file; no "
+       "command asks a planet's state"},
+      {M::Ephemeris, 1053, "internal check: the bodies asked of the file are fixed"},
+      {M::Ephemeris, 1054, "internal check: a system code no body knows"},
+      {M::Ephemeris, 1057, kStart},
+      {M::Orbits, 1000, kInternal},
+      {M::Orbits, 1001, kInternal},
+      {M::Orbits, 1002, kUnused},
+      {M::Orbits, 1031, kUnused},
+      {M::Orbits, 1032, "internal: the orbit design's period; its callers give a positive one"},
+      {M::Orbits, 1033, kUnused},
+      {M::Orbits, 1034, kUnused},
+      {M::Orbits, 1035, kUnused},
+      {M::Orbits, 1036, kUnused},
+      {M::Orbits, 1037,
+       "internal: the apogee of a perigee radius, used to sort vehicles and "
+       "catalogue entries, which go on without it"},
+      {M::Orbits, 1042, kUnused},
+      {M::Orbits, 1055, "window only: the orbit page's element type in a system"},
+      {M::Orbits, 1056, "window only: the orbit page's element types"},
+      {M::Orbits, kMinus1, "internal: no command or file gives Delaunay elements"},
+      {M::Geometry, 8,
+       "not a refusal: a coverage point whose dilution of precision has no "
+       "solution has no value"},
+      {M::Geometry, 55,
+       "not a refusal: a facility on terrain that does not cover it keeps "
+       "altitude 0"},
+      {M::Geometry, 1000, kInternal},
+      {M::Geometry, 1001, kInternal},
+      {M::Geometry, 1008,
+       "only at start: a central-body file's orbit (posted, the body loads); "
+       "else the orbit design is given checked elements"},
+      {M::Geometry, 1015,
+       "internal: the density, Lambert and orbit design iterations settle "
+       "for the inputs their callers give"},
+      {M::Geometry, 1021,
+       "internal: a table lookup by time; the commands refuse a time outside "
+       "a path first (Vehicles 4000 names the time and the span)"},
+      {M::Geometry, 1022,
+       "internal: a table lookup by time; the commands refuse a time outside "
+       "a path first (Vehicles 4000 names the time and the span)"},
+      {M::Geometry, 1023, "internal check: a sun angle of a vector of zero length"},
+      {M::Geometry, 1028, "internal: the eclipse search's answer for a span with no intervals"},
+      {M::Geometry, 1030,
+       "internal: the orbit design for constraints and catalogue filters, "
+       "given checked elements"},
+      {M::Geometry, 1032,
+       "internal: the orbit design for constraints and catalogue filters, "
+       "given checked elements"},
+      {M::Geometry, 1033,
+       "internal: the orbit design for constraints and catalogue filters, "
+       "given checked elements"},
+      {M::Geometry, 1038,
+       "internal: the orbit design for constraints and catalogue filters, "
+       "given checked elements"},
+      {M::Geometry, 1040, "internal: the Lambert transfer of the missile trajectory search"},
+      {M::Geometry, 1041, "internal: the repeat ground track design, given checked values"},
+      {M::Geometry, 1042, "internal: the repeat ground track design, given checked values"},
+      {M::Geometry, 1043, "internal: the sun-synchronous design, given checked values"},
+      {M::Geometry, 1044,
+       "only from a missile's ballistic trajectory (its window or file); no "
+       "command sets one"},
+      {M::Geometry, 1045,
+       "only from a missile's ballistic trajectory (its window or file); no "
+       "command sets one"},
+      {M::Geometry, 1056, "internal check: the route methods are fixed by the route readers"},
+      {M::Geometry, 1058, "internal check: the attitude samples that hold a time"},
+      {M::Geometry, 1063, "internal: the density model's range, answered to the drag forces"},
+      {M::Geometry, 1064, "internal: the density model's range, answered to the drag forces"},
+      {M::Geometry, 1065,
+       "only from a missile's ballistic trajectory (its window or file); no "
+       "command sets one"},
+      {M::Geometry, static_cast<QoErr>(-999999),
+       "internal: the swath projection's limb, where the swath is cut"},
+      {M::Propagators, 5,
+       "LIFETIME answers an unreadable solar flux file in its reply, naming "
+       "the file: no refusal"},
+      {M::Propagators, 1000, kInternal},
+      {M::Propagators, 1001, "window only: Cancel in the propagation's progress window"},
+      {M::Propagators, 1008, kKept},
+      {M::Sgp4, 1000, kInternal},
+      {M::Sgp4, 1001, kInternal},
+      {M::Vorl, 4000,
+       "internal check: the time grid of a span; the state commands refuse a bad "
+       "step first"},
+      {M::Vorl, 12100, kInternal},
+      {M::Vorl, 12201, kVorlFiles},
+      {M::Vorl, 12202, kKept},
+      {M::Vorl, 12203, "only while a VORL run's progress display takes a second command"},
+      {M::Terrain, 52, kKept},
+      {M::Terrain, 1000, kKept},
+      {M::Terrain, 1001, "window only: the terrain window, for a file its list holds"},
+      {M::Terrain, 9001, kKept},
+      {M::Terrain, 80000001,
+       "internal: a grid request outside a file; the registry asks only "
+       "files that cover"},
+      {M::Terrain, 80000003,
+       "not a refusal: a height outside the terrain is no height "
+       "(altitude 0)"},
+      {M::Terrain, 80000004,
+       "not a refusal: a height among void posts is no height "
+       "(altitude 0)"},
+  };
+}
 
 }  // namespace
 
-Area AstroArea() { return {"astro", {}, AstroSetUp, AstroRows, AstroUnmet}; }
+Area AstroArea() {
+  using M = QoErrModule;
+  return {"astro",
+          {M::Bodies, M::Ephemeris, M::Orbits, M::Geometry, M::Propagators, M::Sgp4, M::Vorl,
+           M::Terrain},
+          AstroSetUp,
+          AstroRows,
+          AstroUnmet};
+}
 
 TEST_F(ErrorTexts, AstroRefusalsNameTheirModulesText) { RunArea(*this, AstroArea()); }
 
