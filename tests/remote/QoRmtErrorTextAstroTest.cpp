@@ -322,7 +322,11 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
   std::string text = SavedWithoutPoints(*this, "v");
   const size_t at = text.find("    TimeStep");
   ASSERT_NE(at, std::string::npos) << text;
-  Write("v.sa", text.insert(at, "    GravityFile         " + dir + "/none.grv\n"));
+  // the file naming a gravity file that is not there, and one whose sizes are none
+  Write("v.sa", std::string(text).insert(at, "    GravityFile         " + dir + "/none.grv\n"));
+  std::filesystem::create_directories(dir + "/sizes");
+  Write("bad.grv", "EGM\n-1 -1\n");
+  Write("sizes/v.sa", text.insert(at, "    GravityFile         " + dir + "/bad.grv\n"));
   // a satellite file of the J2 propagator whose orbit is no ellipse
   ASSERT_EQ(Cmd("NEW / */Satellite j2\nSETSTATECLASSICAL */Satellite/j2 J2Perturbation " + state +
                 "SAVE / */Satellite/j2 " + dir + "\nUNLOAD / */Satellite/j2\n"),
@@ -344,6 +348,8 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
   for (const Row& r : std::vector<Row>{
            {"LOAD / */Satellite " + dir + "/v.sa", QoErrModule::Bodies, 1061, dir + "/none.grv"},
            {"LOAD / */Satellite " + dir + "/v.sa", QoErrModule::Vorl, 12202, dir + "/none.grv"},
+           {"LOAD / */Satellite " + dir + "/sizes/v.sa", QoErrModule::Bodies, 1060,
+            dir + "/bad.grv"},
            {"LOAD / */Satellite " + dir + "/j2.sa", QoErrModule::Propagators, 1008, j2},
        }) {
     SCOPED_TRACE(r.cmd);
