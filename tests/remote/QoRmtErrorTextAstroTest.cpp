@@ -19,7 +19,7 @@ namespace {
 const std::string kAstroSpan = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
 const std::string kAstroEpoch = "J2000 \"1 Jul 2007 12:00:00.00\" ";
 
-// The vehicle saved in t.dir and read back without its points, so that a load propagates it;
+// The vehicle file saved in t.dir, without its points, so that a load propagates it.
 std::string SavedWithoutPoints(ErrorTexts& t, const std::string& name) {
   std::stringstream saved;
   saved << std::ifstream(t.dir + "/" + name + ".sa").rdbuf();
@@ -63,21 +63,26 @@ std::vector<Row> AstroRows(const std::string& dir) {
   const std::string classical =
       "SETSTATECLASSICAL */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch;
   return {
+      // a route whose legs have no speed to fly them
       {"SETSTATEGREATARC */Aircraft/a " + dir + "/stop.gta", QoErrModule::Geometry,
        static_cast<QoErr>(-1), "stop.gta"},
+      // states that are no orbit: a radial velocity, a position at the body's centre
       {"SETSTATECART */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch + "7000000 0 0 7000 0 0",
        QoErrModule::Orbits, 1008, "eccentricity 1"},
       {"SETSTATECART */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch + "0 0 0 0 7000 0",
        QoErrModule::Geometry, 1016, "0 0 0"},
       {"SETCENTRALBODY * Vulcan", QoErrModule::Bodies, 1046, "Vulcan"},
+      // elements no orbit has
       {classical + "7000000 1.5 45 0 0 0", QoErrModule::Orbits, 1008, "1.5"},
       {classical + "7000000 0.01 200 0 0 0", QoErrModule::Orbits, 1038, "200"},
       {classical + "-7000000 0.01 45 0 0 0", QoErrModule::Orbits, 1030, "-7000000"},
       {"SETSTATEEQUI */Satellite/s TwoBody " + kAstroSpan + kAstroEpoch +
            "7000000 0.9 0.9 0 0 0 Posigrade",
        QoErrModule::Orbits, 1015, sat},
+      // the numerical propagator without its parameter file
       {"SETSTATECLASSICAL */Satellite/s VORL " + kAstroSpan + kAstroEpoch + "7000000 0.01 45 0 0 0",
        QoErrModule::Vorl, 12200, "VORL/PARAMETERS.DAT"},
+      // a rotation sequence that is none, given from the inertial and the orbit frame
       {"SETATTITUDEEULER */Satellite/s \"1 Jul 2007 12:00:00.00\" 112 0 45 0", QoErrModule::Bodies,
        1056, "112"},
       {"SETATTITUDEYPR */Satellite/p \"1 Jul 2007 12:00:00.00\" 112 0 45 0", QoErrModule::Bodies,
@@ -312,7 +317,7 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
   const std::string span = "\"1 Jul 2055 12:00:00.00\" \"1 Jul 2055 13:00:00.00\" 60 ";
   const std::string elements = "J2000 \"1 Jul 2055 12:00:00.00\" 7000000 0.01 45 0 0 0";
   ASSERT_EQ(Cmd("SETEPOCH * \"1 Jan 2045 00:00:00.00\"\n"), "");
-  // a run that goes well, saved with a gravity file that is not there
+  // a run that goes well, saved and read back without its points
   const std::string state =
       "\"1 Jul 2044 12:00:00.00\" \"1 Jul 2044 13:00:00.00\" 60 J2000 "
       "\"1 Jul 2044 12:00:00.00\" 7000000 0.01 45 0 0 0\n";
@@ -324,7 +329,7 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
   ASSERT_NE(at, std::string::npos) << text;
   // the file naming a gravity file that is not there, and one whose sizes are none
   Write("v.sa", std::string(text).insert(at, "    GravityFile         " + dir + "/none.grv\n"));
-  std::filesystem::create_directories(dir + "/sizes");
+  fs::create_directories(dir + "/sizes");
   Write("bad.grv", "EGM\n-1 -1\n");
   Write("sizes/v.sa", text.insert(at, "    GravityFile         " + dir + "/bad.grv\n"));
   // a satellite file of the J2 propagator whose orbit is no ellipse
@@ -370,7 +375,7 @@ TEST_F(ErrorTexts, AstroScenarioFileNamesItsBodyAndTerrain) {
   ASSERT_TRUE(body != std::string::npos && end != std::string::npos) << good;
   // the scenario's file, changed, in a folder of its own (a scenario is read from the file
   // its name gives)
-  auto write = [&](const std::string& folder, std::string text) {
+  auto write = [&](const std::string& folder, const std::string& text) {
     std::filesystem::create_directories(dir + "/" + folder);
     Write(folder + "/sc.sc", text);
     return "LOAD / Scenario " + dir + "/" + folder + "/sc.sc";
