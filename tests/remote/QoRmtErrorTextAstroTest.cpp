@@ -2,6 +2,7 @@
 // of errors a user meets through commands (RmtErrorTexts.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -113,7 +114,9 @@ std::vector<Unmet> AstroUnmet() {
        "with a warning naming the file"},
       {M::Bodies, 300, kStart},
       {M::Bodies, 1000, kInternal},
-      {M::Bodies, 1001, kInternal},
+      {M::Bodies, 1001,
+       "internal check; also handed back unposted for a scenario file's "
+       "TerrainSource of no known format, which a warning names instead"},
       {M::Bodies, 1002,
        "internal: a line of sight that misses the body; the sensor projection "
        "takes the limb"},
@@ -407,6 +410,16 @@ TEST_F(ErrorTexts, AstroScenarioFileNamesItsBodyAndTerrain) {
     Cmd("UNLOAD / *\n");
     ExpectPostedAndKept(r, Run(r.cmd));
   }
+  // a format no reader has: the terrain is left out, and a warning says which and why
+  Cmd("UNLOAD / *\n");
+  const pyxtest::MessageTap tap;
+  const Said foo = Run(terrain("foo", "TerrainSource FOO " + dir + "/junk.dem"));
+  EXPECT_EQ(foo.cause, "(no failure post)") << Shown(foo);
+  const std::string warned =
+      "TerrainSource FOO: no terrain format has that name (the formats "
+      "are MUSE, DEM, NIMA, QRV); " +
+      dir + "/junk.dem is not used";
+  EXPECT_EQ(std::count(pyxtest::Told().begin(), pyxtest::Told().end(), warned), 1);
 }
 
 }  // namespace rmt_error_texts
