@@ -103,6 +103,13 @@ std::vector<Unmet> AstroUnmet() {
   const char* const kVorlFiles =
       "met where the VORL parameter file is installed (AstroVorlFilesNameTheirModulesText); the "
       "table's program has none, so its VORL commands meet 12200";
+  const char* const kPlanet =
+      "met through a planet object on the JPL source (an access to it, its reports) with no file "
+      "open or a date outside it; posted by the planet object (objects area), not by these "
+      "modules' sources";
+  const char* const kTable =
+      "raised in the vehicles' path, attitude and report lookups (objects area); POSITION refuses "
+      "a time outside the path first (Vehicles 4000 names the time and the span)";
   const char* const kKept =
       "posted by LOAD of a file the program reads on without it (the "
       "object kept with a warning); checked in the Astro*File* tests";
@@ -158,9 +165,7 @@ std::vector<Unmet> AstroUnmet() {
       {M::Bodies, 9003, kStart},
       {M::Bodies, kMinus1, "allocation failure, or a change a body refuses (internal)"},
       {M::Ephemeris, 1002, kStart},
-      {M::Ephemeris, 1006,
-       "only at start (the orientation file), or a planet object's JPL "
-       "source with no file open (posted by the planet object)"},
+      {M::Ephemeris, 1006, kPlanet},
       {M::Ephemeris, 1007,
        "internal check: the scenario file's AstroConstants reader refuses a "
        "value out of range first, naming it"},
@@ -174,12 +179,8 @@ std::vector<Unmet> AstroUnmet() {
        "internal check: the scenario file's AstroConstants reader refuses a "
        "value out of range first, naming it"},
       {M::Ephemeris, 1013, "internal check: the nutation term counts are fixed"},
-      {M::Ephemeris, 1021,
-       "posted by the planet object for a date before its JPL file; no "
-       "command asks a planet's state"},
-      {M::Ephemeris, 1022,
-       "posted by the planet object for a date after its JPL file; no "
-       "command asks a planet's state"},
+      {M::Ephemeris, 1021, kPlanet},
+      {M::Ephemeris, 1022, kPlanet},
       {M::Ephemeris, 1053, "internal check: the bodies asked of the file are fixed"},
       {M::Ephemeris, 1054, "internal check: a system code no body knows"},
       {M::Ephemeris, 1057, kStart},
@@ -213,12 +214,8 @@ std::vector<Unmet> AstroUnmet() {
       {M::Geometry, 1015,
        "internal: the density, Lambert and orbit design iterations settle "
        "for the inputs their callers give"},
-      {M::Geometry, 1021,
-       "internal: a table lookup by time; the commands refuse a time outside "
-       "a path first (Vehicles 4000 names the time and the span)"},
-      {M::Geometry, 1022,
-       "internal: a table lookup by time; the commands refuse a time outside "
-       "a path first (Vehicles 4000 names the time and the span)"},
+      {M::Geometry, 1021, kTable},
+      {M::Geometry, 1022, kTable},
       {M::Geometry, 1023, "internal check: a sun angle of a vector of zero length"},
       {M::Geometry, 1028, "internal: the eclipse search's answer for a span with no intervals"},
       {M::Geometry, 1030,
