@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "astro/bodies/QoAsCbErrors.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxMapWin.h"
@@ -154,9 +156,12 @@ void SetCentralBody(const char* path, QoTRmtMsg* m) {
     for (int32_t i = 0; names && i < n; ++i)
       known += std::string(known.empty() ? "" : ", ") + names[i];
     QoUtFreeNames(names, n);
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "SETCENTRALBODY: %s is no central body; the bodies are %s", name.c_str(),
-                   known.empty() ? "none" : known.c_str());
+    // the bodies' own code, naming the body refused and the ones there are
+    const std::string why = "SETCENTRALBODY: " + name + " is no central body; the bodies are " +
+                            (known.empty() ? std::string("none") : known);
+    const QoErr code = e ? e : QO_AS_ERR_NOT_REGISTERED;
+    QoUtErrorPost(QoUtErrorRaise(QoErrModule::Bodies, code), __FILE__, __LINE__, name.c_str(),
+                  why.c_str());
     m->status = QO_RMT_FAIL;
     return;
   }

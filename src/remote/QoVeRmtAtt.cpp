@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "astro/bodies/QoAsAttitude.h"
+#include "astro/bodies/QoAsCbErrors.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -406,7 +408,7 @@ void AnglePoint(const char* path, QoWord vehicle, QoTRmtMsg* m, PointForm form) 
   QoErr e = 0;
   if (form == PointForm::Euler) {
     if (!QoAsIsEulerSequence(seq))
-      e = -1;
+      e = QO_AS_ERR_BAD_SEQUENCE;
     else
       QoAsEulerRotQuat(a, seq, &q, e);
   } else if (form == PointForm::Inertial) {
@@ -421,6 +423,12 @@ void AnglePoint(const char* path, QoWord vehicle, QoTRmtMsg* m, PointForm form) 
     else
       QoAsLvlhToInertialMtx(s, s + 3, frame, e);
     if (!e) QoAsEulerToQuat(frame, a, seq, &q, e);
+  }
+  if (e == QO_AS_ERR_BAD_SEQUENCE && !QoAsIsEulerSequence(seq)) {
+    // the bodies' code for it, naming the sequence refused
+    const std::string why =
+        "the sequence " + it[0] + " is no sequence of three axes such as 313 or 123";
+    QoUtErrorPost(QoUtErrorRaise(QoErrModule::Bodies, e), __FILE__, __LINE__, path, why.c_str());
   }
   if (e) {
     m->status = QO_RMT_FAIL;

@@ -12,10 +12,13 @@
 
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/geometry/QoAsGeomErrors.h"
 #include "astro/orbits/QoAsConvElm.h"
+#include "astro/orbits/QoAsOrbitErrors.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "astro/propagators/vorl/QoVorl.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVeRegistry.h"
@@ -52,6 +55,19 @@ const char* Fail(QoErr& err, const char* fmt, A... a) {
   g_text = buf;
   err = static_cast<QoErr>(-1);
   return g_text.c_str();
+}
+
+// A refusal of a value no orbit can have: posted as the code of the module whose text says why
+// (the orbits' for an element), with the text naming the value, and answered as Fail does.
+template <class... A>
+const char* FailIn(QoErrModule module, QoErr code, QoErr& err, const char* fmt, A... a) {
+  const char* text = Fail(err, fmt, a...);
+  QoUtErrorPost(QoUtErrorRaise(module, code), __FILE__, __LINE__, nullptr, text);
+  return text;
+}
+template <class... A>
+const char* FailElement(QoErr code, QoErr& err, const char* fmt, A... a) {
+  return FailIn(QoErrModule::Orbits, code, err, fmt, a...);
 }
 
 const char* Ok(QoErr& err) {
@@ -143,12 +159,21 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
         return Fail(err, kMsg[i], a.v[i].c_str());
       s.in[i] = m;
     }
+    if (s.in[0] == 0 && s.in[1] == 0 && s.in[2] == 0)
+      return FailIn(QoErrModule::Geometry, QO_AS_ERR_GEOM_SHORT_POS, err,
+                    "Invalid position entered: %s %s %s is the centre of the body.\n",
+                    a.v[0].c_str(), a.v[1].c_str(), a.v[2].c_str());
     s.type = QO_AS_ELM_CARTESIAN;
     return nullptr;
   }
   double sma = 0;
-  if (!ToMetres(x[0], u, sma) || !InRange(sma, 1.0, 1e20))
+  const bool metres = ToMetres(x[0], u, sma);
+  if (!metres || !InRange(sma, 1.0, 1e20)) {
+    if (metres && sma < 0)
+      return FailElement(QO_ORB_ERR_SMA, err, "Invalid Semi-Major Axis Value entered: %s.\n",
+                         a.v[0].c_str());
     return Fail(err, "Invalid Semi-Major Axis Value entered: %s.\n", a.v[0].c_str());
+  }
   if (form == QO_VE_RMT_EQUI) {
     static const char* const kMsg[] = {
         "Invalid h Value entered: %s.\n", "Invalid k Value entered: %s.\n",
@@ -173,12 +198,20 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
     return nullptr;
   }
   const double e = x[1];
-  if (!InRange(e, 0.0, 0.999999))
+  if (!InRange(e, 0.0, 0.999999)) {
+    if (!std::isnan(e) && (e < 0.0 || e >= 1.0))
+      return FailElement(QO_ORB_ERR_ECC, err, "Invalid Eccentricity Value entered: %s.\n",
+                         a.v[1].c_str());
     return Fail(err, "Invalid Eccentricity Value entered: %s.\n", a.v[1].c_str());
+  }
   const double inc = x[2] * kDegToRad, w = x[3] * kDegToRad, raan = x[4] * kDegToRad,
                ma = x[5] * kDegToRad;
-  if (!InRange(inc, 0.0, kPi))
+  if (!InRange(inc, 0.0, kPi)) {
+    if (!std::isnan(inc))
+      return FailElement(QO_ORB_ERR_INCL, err, "Invalid Inclination Value entered: %s.\n",
+                         a.v[2].c_str());
     return Fail(err, "Invalid Inclination Value entered: %s.\n", a.v[2].c_str());
+  }
   if (!InRange(w, 0.0, 2 * kPi))
     return Fail(err, "Invalid AOP Value entered: %s.\n", a.v[3].c_str());
   if (!InRange(raan, -kPi, 2 * kPi))
@@ -387,6 +420,14 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
     if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr, &pe)) {
       if (pe == QO_VORL_IMPACT)
         return Fail(err, "Error generating vehicle path: %s.\n", QoVeVorlImpactText().c_str());
+      if (pe == QO_VORL_BEFORE || pe == QO_VORL_AFTER) {
+        // the propagator's planetary ephemeris holds no block for part of the span
+        const std::string why = "the span " + a.start + " to " + a.stop + " reaches " +
+                                (pe == QO_VORL_BEFORE ? "before" : "past") +
+                                " the planetary ephemeris of the VORL propagator";
+        QoUtErrorPost(QoUtErrorRaise(QoErrModule::Vorl, QO_VORL_ERR_BLOCK), __FILE__, __LINE__,
+                      path, why.c_str());
+      }
       return Fail(err, "Error generating vehicle path.\n");
     }
     return Ok(err);
@@ -396,12 +437,23 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   QoErr ce = 0;
   QoAsConvElm(cb, st.type, sys->code, sysEpoch, st.in, QO_AS_ELM_CLASSICAL, kJ2000, epoch,
               reinterpret_cast<double*>(&cl), ce);
-  if (ce && form != QO_VE_RMT_CLASSICAL)
-    return Fail(err, form == QO_VE_RMT_CART
-                         ? "Error converting Cartesian Coordinates to Classical Elements.\n"
-                         : "Error converting Equinoctial Coordinates to Classical Elements.\n");
+  if (ce && form != QO_VE_RMT_CLASSICAL) {
+    // the conversion's own code says why the elements have no orbit
+    const char* text =
+        Fail(err, form == QO_VE_RMT_CART
+                      ? "Error converting Cartesian Coordinates to Classical Elements.\n"
+                      : "Error converting Equinoctial Coordinates to Classical Elements.\n");
+    QoUtErrorPost(ce, __FILE__, __LINE__, path, text);
+    return text;
+  }
   const double sma = cl.e == 1.0 ? 0.0 : cl.rp / (1.0 - cl.e);
-  if (ce || !(cl.e < 1.0) || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
+  if (!ce && std::isfinite(cl.e) && !(cl.e < 1.0))
+    // a state that gives no closed orbit: the orbits' code, with the eccentricity it gives
+    return FailElement(QO_ORB_ERR_ECC, err,
+                       "Error in %s values entered (eccentricity %.9g). Check the values and the "
+                       "Units.\n",
+                       FormWord(form), cl.e);
+  if (ce || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
     return Fail(err, "Error in %s values entered. Check the values and the Units.\n",
                 FormWord(form));
 
@@ -680,6 +732,8 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
                   "%s holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
                   "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris)",
                   file.c_str());
+  // the code the path's reader or computation refused the file with, named with the file
+  if (!installed && code) QoUtErrorPost(code, __FILE__, __LINE__, file.c_str(), why);
   const bool back = PutBack(path, veh, kept, &iv);
   return Fail(err, "Error Setting or Generating vehicle path. %s; %s %s.\n", why, path,
               back ? "keeps its path" : "has no path");

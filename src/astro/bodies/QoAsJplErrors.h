@@ -6,7 +6,7 @@
 // clang-format off
 #define QO_ERRORS_EPHEMERIS(X) \
   X(QO_AS_ERR_FORMAT, 1002, "the ephemeris or orientation file is not in a known format") \
-  X(QO_AS_ERR_OPEN, 1006, "the planetary ephemeris is not open") \
+  X(QO_AS_ERR_OPEN, 1006, "the planetary ephemeris, or the Earth orientation file, is not open") \
   X(QO_AS_ERR_CONST_TYPE, 1007, "the constant type is outside 1 to 5") \
   X(QO_AS_ERR_EQ_RADIUS, 1009, "the equatorial radius is not positive") \
   X(QO_AS_ERR_GM, 1011, "the gravitational parameter is not positive") \

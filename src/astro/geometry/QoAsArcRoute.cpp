@@ -444,7 +444,7 @@ void BuildSpline(QoTAsCentBody* cb, const std::vector<QoTAsArcWaypoint>& route, 
     const double dt = route[leg + 1].time - route[leg].time;
     if (!std::isfinite(route[leg + 1].time) || (len > 0.0 && !(dt > 0.0)) || dt < 0.0) {
       // a leg with length but no time to cover it, or time running back
-      err = QO_AS_ERR_GEOMETRY;
+      err = QoUtErrorRaise(QoErrModule::Geometry, QO_AS_ERR_GEOMETRY);
       return;
     }
     sp.t.push_back(route[leg + 1].time);
@@ -480,7 +480,8 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
   if (err) return;
   DistanceSpline sp;
   if (spline) {
-    if (!std::isfinite(route[0].time)) return void(err = QO_AS_ERR_GEOMETRY);
+    if (!std::isfinite(route[0].time))
+      return void(err = QoUtErrorRaise(QoErrModule::Geometry, QO_AS_ERR_GEOMETRY));
     BuildSpline(cb, route, granularity, sp, err);
     if (err) return;
   }
@@ -508,7 +509,7 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
       double dt = Q.time - P.time;
       if (s > 0.0 && !(dt > 0.0)) {
         // a leg with length but no time to cover it
-        err = QO_AS_ERR_GEOMETRY;
+        err = QoUtErrorRaise(QoErrModule::Geometry, QO_AS_ERR_GEOMETRY);
         break;
       }
       P.speed = s > 0.0 ? s / dt : 0.0;
@@ -549,14 +550,14 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
             QoErr qe = 0;
             QoUtQuadraticRoots(P.accel / 2, v, -d, &r1, &r2, qe);
             if (qe) {
-              err = QO_AS_ERR_GEOMETRY;
+              err = QoUtErrorRaise(QoErrModule::Geometry, QO_AS_ERR_GEOMETRY);
               break;
             }
             bool same = (r1 >= 0.0) == (r2 >= 0.0);
             dur = same ? std::fmin(r1, r2) : std::fmax(r1, r2);
           }
           if (!(dur >= 0.0) || !std::isfinite(dur)) {
-            err = QO_AS_ERR_GEOMETRY;
+            err = QoUtErrorRaise(QoErrModule::Geometry, QO_AS_ERR_GEOMETRY);
             break;
           }
         }

@@ -32,7 +32,7 @@
   X(QO_AS_DENSITY_TOO_LOW, 1064, "the altitude is below the density model's range") \
   X(QO_AS_ERR_SPEED_SEARCH, 1065, "no trajectory at that speed reaches the impact point") \
   X(QO_AS_SWATH_ERR_PAST_LIMB, -999999, "the pattern reaches past the limb of the body") \
-  X(QO_AS_ERR_GEOMETRY, -1, "fewer than 4 vectors or no regular subset, or a route step that cannot be covered")
+  X(QO_AS_ERR_GEOMETRY, -1, "no answer from the geometry: fewer than 4 usable directions for the dilution of precision, or a route leg that cannot be covered at the speed or in the time given")
 
 // clang-format on
 

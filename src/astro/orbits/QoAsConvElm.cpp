@@ -187,7 +187,7 @@ void QoAsCartToDelaunay(const double* pos, const double* vel, double mu, double*
   out[0] = P.h[2];
   out[1] = P.hMag;
   if (P.e >= 1.0) {
-    err = QO_ORB_ERR_ECC;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_ECC);
     return;
   }
   out[2] = P.hMag / std::sqrt(1.0 - P.e * P.e);
@@ -221,7 +221,7 @@ void QoAsDelaunayToClassical(const double* set, double mu, QoTAsClassical* out, 
   if (!CheckArgs(set, set, out, true, __LINE__, err)) return;
   const double H = set[0], G = set[1], L = set[2];
   if (G > L) {
-    err = QO_ORB_ERR_G_ABOVE_L;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_G_ABOVE_L);
     return;
   }
   double ratio = G / L;
@@ -237,7 +237,7 @@ void QoAsClassicalToDelaunay(const QoTAsClassical* set, double mu, double* out, 
   err = 0;
   if (!CheckArgs(set, set, out, false, __LINE__, err)) return;
   if (!(set->e < 1.0)) {
-    err = QO_ORB_ERR_ECC;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_ECC);
     return;
   }
   double G = std::sqrt((1.0 + set->e) * mu * set->rp);
@@ -258,7 +258,7 @@ void QoAsCartToEquinoctial(const double* pos, const double* vel, double mu, doub
   MakePlane(pos, vel, mu, P);
   double inv = 2.0 / Mag(pos) - Dot(vel, vel) / mu;
   if (!(inv > 0.0)) {
-    err = QO_ORB_ERR_SMA;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_SMA);
     return;
   }
   double a = 1.0 / inv;
@@ -266,7 +266,7 @@ void QoAsCartToEquinoctial(const double* pos, const double* vel, double mu, doub
   if (QoAsGetEquinoctialPrograde() == 0 && P.hUnit[2] < 0.0) I = -1.0;
   out[6] = I;
   if (1.0 + I * P.hUnit[2] < kEquinoctialPole) {
-    err = QO_ORB_ERR_INCL;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_INCL);
     return;
   }
   double p = P.hUnit[0] / (1.0 + I * P.hUnit[2]);
@@ -349,13 +349,13 @@ void QoAsClassicalToEquinoctial(const QoTAsClassical* set, double* out, QoErr& e
   err = 0;
   if (!CheckArgs(set, set, out, false, __LINE__, err)) return;
   if (!(set->e < 1.0)) {
-    err = QO_ORB_ERR_ECC;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_ECC);
     return;
   }
   double I = (QoAsGetEquinoctialPrograde() != 0 || set->i <= kPi / 2) ? 1.0 : -1.0;
   out[6] = I;
   if (1.0 + I * std::cos(set->i) < kEquinoctialPole) {
-    err = QO_ORB_ERR_INCL;
+    err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_INCL);
     return;
   }
   out[0] = set->rp / (1.0 - set->e);

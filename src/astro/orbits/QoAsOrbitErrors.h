@@ -9,7 +9,7 @@
   X(QO_ORB_ERR_NULL_OUT, 1001, "there is no place for the answer") \
   X(QO_ORB_ERR_NO_CROSSING, 1002, "the orbit does not reach that radius") \
   X(QO_ORB_ERR_ECC, 1008, "the eccentricity is outside 0 to 1") \
-  X(QO_ORB_ERR_NO_CONVERGE, 1015, "the iteration reached its step limit") \
+  X(QO_ORB_ERR_NO_CONVERGE, 1015, "the iteration reached its step limit, or the elements give no closed orbit (eccentricity 1 or more)") \
   X(QO_ORB_ERR_SMA, 1030, "the semi-major axis is negative") \
   X(QO_ORB_ERR_SEMI_MINOR, 1031, "the semi-minor axis is negative") \
   X(QO_ORB_ERR_PERIOD, 1032, "the period is not positive") \

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/QoUtError.h"
 #include "math/QoUtVector.h"
 
 namespace {
@@ -534,7 +535,7 @@ double QoAsEquinoctialKepler(double lambda, double h, double k, QoErr& err) {
   // Outside h^2 + k^2 < 1 the left side is not monotonic and Newton's method
   // need not settle: refuse rather than iterate.
   if (!std::isfinite(lambda) || !std::isfinite(h) || !std::isfinite(k) || h * h + k * k >= 1.0)
-    return err = QO_ORB_ERR_NO_CONVERGE, lambda;
+    return err = QoUtErrorRaise(QoErrModule::Orbits, QO_ORB_ERR_NO_CONVERGE), lambda;
   double F = lambda;
   for (int i = 0; i < QO_ORB_KEPLER_MAX_STEPS; ++i) {
     double sF = std::sin(F), cF = std::cos(F);

@@ -132,7 +132,7 @@ bool Checked(const QoTAsClassical* el, const double* times, int32_t count, doubl
   // an open or negative conic has no mean anomaly to advance: nothing is answered
   if (!(el->e >= 0.0 && el->e < 1.0)) {
     err = QO_AS_ERR_J2_ECC;
-    Post(err, __LINE__);
+    Post(QoUtErrorRaise(QoErrModule::Propagators, err), __LINE__);
     return false;
   }
   if (QoAsPropProgress(0, progress)) {

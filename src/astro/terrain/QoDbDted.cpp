@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "astro/terrain/QoDbDtedReaders.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 
 namespace {
@@ -204,14 +206,25 @@ QoTDbDtedFormat* QoDbDtedFindFormat(QoTAsCentBody*, int32_t code, QoErr& err) {
 void QoDbDtedAddSource(QoTAsCentBody* cb, int32_t code, const char* path, QoErr& err) {
   err = 0;
   int32_t kind = 0;
-  if (code == QO_DTED_NONE || !path || !QoUtFileIsReadable(path, &kind) || kind != 1)
+  if (code == QO_DTED_NONE || !path) return void(err = QO_AS_ERR_NULL_ARG);
+  if (!QoUtFileIsReadable(path, &kind) || kind != QO_FILE_KIND_FILE) {
+    // no reader sees it: say which file, and why
+    QoUtErrorPost(QO_DB_ERR_DTED_FILE, __FILE__, __LINE__, path,
+                  kind == QO_FILE_KIND_DIR    ? "it is a folder, not a file"
+                  : kind == QO_FILE_KIND_FILE ? "it cannot be read (no permission)"
+                                              : "there is no such file");
     return void(err = QO_AS_ERR_NULL_ARG);
+  }
   for (int32_t i = 1; i <= Count(gSources); ++i)
     if (std::strcmp(Nth<QoTDbDtedSource>(gSources, i)->path, path) == 0)
       return void(err = QO_AS_ERR_NULL_OUT);
   QoTDbDtedFormat* f = QoDbDtedFindFormat(cb, code, err);
   if (!f) return void(err = QO_AS_ERR_NULL_ARG);
-  if (!f->readHeader) return void(err = QO_AS_ERR_NULL_ARG);  // its reader is not installed
+  if (!f->readHeader) {
+    const std::string why = std::string("no reader of ") + f->longName + " terrain is installed";
+    QoUtErrorPost(QO_DB_ERR_DTED_HEADER, __FILE__, __LINE__, path, why.c_str());
+    return void(err = QO_AS_ERR_NULL_ARG);
+  }
   auto* s = static_cast<QoTDbDtedSource*>(QoMMemAlloc(1, sizeof(QoTDbDtedSource), err));
   if (!s) return;
   const size_t n = std::strlen(path) + 1;

@@ -88,7 +88,7 @@ void QoDbDtedMtopReadHeader(const char* path, double* bounds, double* spacing, Q
   if (!path || !bounds || !spacing) return void(err = QO_AS_ERR_NULL_ARG);
   Header h;
   if (!ReadHeader(path, h)) {
-    Post(QO_DB_ERR_DTED_FILE, __LINE__, path);
+    Post(QO_DB_ERR_DTED_HEADER, __LINE__, path);
     return void(err = QO_DB_ERR_DTED_HEADER);
   }
   bounds[0] = h.south * kDeg;

@@ -216,11 +216,11 @@ void QoDbDtedNimaReadHeader(const char* path, double* bounds, double* spacing, Q
   Area a;
   const int r = ReadDmed(path, &a);
   if (r == 1) {
-    Post(QO_DB_ERR_DTED_FILE, __LINE__, std::string("Unable to read NIMA header: ") + path);
+    Post(QO_DB_ERR_DTED_HEADER, __LINE__, std::string("Unable to read NIMA header: ") + path);
     return void(err = QO_DB_ERR_DTED_HEADER);
   }
   if (r == 2) {
-    Post(QO_DB_ERR_DTED_FILE, __LINE__, std::string("Corrupted NIMA header file: ") + path);
+    Post(QO_DB_ERR_DTED_HEADER, __LINE__, std::string("Corrupted NIMA header file: ") + path);
     return void(err = QO_DB_ERR_DTED_HEADER);
   }
   // the level comes from the first cell's extension: "DT0" .. "DT3"
@@ -244,7 +244,7 @@ void QoDbDtedNimaReadHeader(const char* path, double* bounds, double* spacing, Q
     break;
   }
   if (level < 0 || level > 3) {
-    Post(QO_DB_ERR_DTED_FILE, __LINE__,
+    Post(QO_DB_ERR_DTED_HEADER, __LINE__,
          std::string(level < 0 ? "No DTED cell beside the NIMA header: " : "DTED level above 3: ") +
              path);
     return void(err = QO_DB_ERR_DTED_HEADER);

@@ -14,6 +14,7 @@
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtList.h"
 #include "core/QoUtString.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
@@ -107,7 +108,7 @@ QoWord QoScCentralBodyLoad(FILE* f, QoWord data, QoErr& err) {
       QoTAsCentBody* body = QoAsCbFind(w.c_str(), e);
       if (!body) {
         err = QO_AS_ERR_NOT_REGISTERED;
-        Post(err, __LINE__);
+        Post(QoUtErrorRaise(QoErrModule::Bodies, err), __LINE__);  // the bodies' code
         QoUtErrorPost(err, w.c_str(), 0);
         return;
       }
@@ -120,6 +121,19 @@ QoWord QoScCentralBodyLoad(FILE* f, QoWord data, QoErr& err) {
       QoTAsCentBody* cb = QoAsCbGetDefault(e);
       int32_t code = QoDbDtedFormatCode(cb, w.c_str(), e);
       if (e || code == QO_DTED_NONE) {
+        // the terrain is left out: say so, with the formats there are
+        std::string formats;
+        QoErr fe = 0;
+        QoTList* all = QoDbDtedGetFormats(cb, fe);
+        const int32_t n = all ? QoUtListNumEntries(all, fe) : 0;
+        for (int32_t i = 1; i <= n; ++i)
+          if (const auto* fm = static_cast<const QoTDbDtedFormat*>(QoUtListGetNthEntry(i, all, fe)))
+            formats += std::string(formats.empty() ? "" : ", ") + fm->shortName;
+        QoUtListDeleteShallow(all, fe);
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
+                    "TerrainSource %s: no terrain format has that name (the formats are %s); %s "
+                    "is not used",
+                    w.c_str(), formats.empty() ? "none" : formats.c_str(), file.c_str());
         err = QO_AS_ERR_NULL_OUT;
         return;
       }
