@@ -1065,17 +1065,18 @@ struct Taking {
   int32_t item = 0;
   size_t first = 0, end = 0;
   int32_t failed = -1;
-  bool fresh = false;               // the point had no list: its answers are in held
-  std::vector<QoTUtInterval> held;  // in the list's order
+  bool fresh = false;  // the point had no list: its answers are `count` from `at` of its worker's
+  int32_t worker = 0;
+  size_t at = 0, count = 0;
 };
 
 // A point's answers taken on a worker into a list of its own, laid out in one run as the
 // store keeps them: the list QoCvPackAccesses would leave of them.
-QoTList* HandOver(const std::vector<QoTUtInterval>& held, QoErr& err) {
-  if (held.empty()) return QoCvNewAccessList(err);
-  QoTList* list = QoCvNewPackedAccessList(static_cast<int32_t>(held.size()), err);
+QoTList* HandOver(const QoTUtInterval* held, size_t count, QoErr& err) {
+  if (count == 0) return QoCvNewAccessList(err);
+  QoTList* list = QoCvNewPackedAccessList(static_cast<int32_t>(count), err);
   for (int32_t i = 0; list && i < list->count; ++i)
-    *static_cast<QoTUtInterval*>(list->entries[i]) = held[static_cast<size_t>(i)];
+    *static_cast<QoTUtInterval*>(list->entries[i]) = held[i];
   return list;
 }
 
@@ -1108,6 +1109,10 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   std::vector<Job> jobs;
   std::vector<QoTIvDynStateData*> targets;
   QoErr result = 0;
+  int32_t searched = 0;
+  for (int32_t i = 0; items && i < items->count; ++i)
+    searched += (static_cast<QoTCvPoint*>(items->entries[i])->flags & 3) == 3;
+  jobs.reserve(static_cast<size_t>(searched) * lanes.size());
   // first the main thread, point by point with the temporary object standing there: the
   // other assets searched at once, the worker lanes' jobs set up
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
@@ -1131,8 +1136,10 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     }
   }
   // then on the workers the searches, and each point's answers taken into its list, in the
-  // order of its assets whatever thread found them, and its jobs' answers freed
+  // order of its assets whatever thread found them, and its jobs' answers and data freed
   std::vector<Taking> taking;
+  // the fresh points' answers, by the worker that took them
+  std::vector<std::vector<QoTUtInterval>> held(static_cast<size_t>(p.workers->Count()));
   if (!result) {
     for (size_t j = 0; j < jobs.size(); ++j)
       if (taking.empty() || taking.back().item != jobs[j].point) {
@@ -1146,8 +1153,9 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       RunJob(jobs[j], lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
     });
     std::atomic<int64_t> taken{0};
-    p.workers->Run(static_cast<int32_t>(taking.size()), [&](int32_t k, int32_t) {
+    p.workers->Run(static_cast<int32_t>(taking.size()), [&](int32_t k, int32_t w) {
       Taking& t = taking[k];
+      std::vector<QoTUtInterval>& buffer = held[static_cast<size_t>(w)];
       auto* pt = static_cast<QoTCvPoint*>(items->entries[t.item]);
       // a point with no list yet (no asset of the main road answered it) is taken into the
       // worker's own intervals and copied out whole; any other into its list as it stands
@@ -1162,12 +1170,18 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
           t.failed = group;
       }
       QoErr te = 0;
+      t.worker = w;
+      t.at = buffer.size();
       for (int32_t i = 0; into && i < into->count; ++i)
-        t.held.push_back(*static_cast<const QoTUtInterval*>(into->entries[i]));
+        buffer.push_back(*static_cast<const QoTUtInterval*>(into->entries[i]));
+      t.count = buffer.size() - t.at;
       QoUtListDelete(into, te);
+      // the jobs' answers and prepared data go here too (plain frees)
       for (size_t j = t.first; j < t.end; ++j) {
         QoUtListDelete(jobs[j].result, te);
         jobs[j].result = nullptr;
+        FreePrepared(jobs[j], lanes[jobs[j].lane]);
+        std::vector<void*>().swap(jobs[j].prepared);
       }
       taken.fetch_add(1, std::memory_order_relaxed);
     });
@@ -1186,8 +1200,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       }
       if (t.fresh) {
         QoErr he = 0;
-        pt->accesses = HandOver(t.held, he);
-        std::vector<QoTUtInterval>().swap(t.held);
+        pt->accesses = HandOver(held[t.worker].data() + t.at, t.count, he);
         if (!pt->accesses) {
           result = he ? he : QO_ERR_NO_MEMORY;
           break;
