@@ -913,6 +913,8 @@ struct Intervals {
   }
 };
 
+void FreeMerged(void* element, QoErr& err) { QoMMemFree(element, err); }
+
 void AddTo(Intervals* pool, QoTList** list, double start, double stop, QoWord owner, QoErr& e) {
   if (!pool) return QoCvAddAccess(list, start, stop, owner, e);
   if (!*list && !(*list = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, e)))
@@ -931,7 +933,11 @@ bool TakeAnswers(const std::vector<Job>& jobs, size_t& next, const std::vector<L
                  const Group& g, QoTList** accesses, Intervals* pool) {
   const int32_t point = jobs[next].point, group = jobs[next].group;
   QoErr e = 0;
-  QoTList* merged = nullptr;
+  // the merge list's own intervals are freed as plain blocks: they never reach the store,
+  // which is the main thread's
+  QoTList* merged = g.members && !pool
+                        ? QoUtListCreate(FreeMerged, QoUtIntervalCompare, QO_LIST_SORTED, e)
+                        : nullptr;
   bool ok = true;
   for (; next < jobs.size() && jobs[next].point == point && jobs[next].group == group; ++next) {
     const Job& j = jobs[next];
