@@ -513,9 +513,10 @@ void QoCvSetThreadCount(int32_t n);
 // What the passes did with the selected assets, counted over the process (tests reset it):
 // assets searched on the main road, assets whose searches ran on the workers, and of those the
 // members' lanes; and the searches of one point and one lane made on the lane's samples over
-// the interval (the point's line of sight its one constraint).
+// the interval (the point's line of sight its one constraint); and the points whose worker
+// answers were taken into their lists on the workers.
 struct QoTCvLaneCount {
-  int64_t mainRoad, worker, member, sampled;
+  int64_t mainRoad, worker, member, sampled, taken;
 };
 QoTCvLaneCount& QoCvLaneCounts();
 // The memory a computation of the definition needs, about, from its size: the points of its

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@
 #include "objects/vehicles/QoVeConstr.h"
 #include "platform/PxTemp.h"
 #include "platform/PxWorkers.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -894,32 +896,71 @@ void CloseRegionLanes(RegionLanes* lanes) {
   delete lanes;
 }
 
+// Where a thread taking answers puts its intervals: each made as QoCvAddAccess makes it
+// (closed, the owner in extra). Without a pool they are allocated one by one, to be freed with
+// the list; with one they live in the pool, in lists that do not own them (views), until the
+// thread takes its next item.
+struct Intervals {
+  // fixed blocks, so that an interval handed out never moves
+  std::vector<std::unique_ptr<QoTUtInterval[]>> blocks;
+  size_t used = 0;
+  static constexpr size_t kBlock = 512;
+  QoTUtInterval* Next() {
+    if (used == blocks.size() * kBlock) blocks.emplace_back(new QoTUtInterval[kBlock]);
+    QoTUtInterval* iv = &blocks[used / kBlock][used % kBlock];
+    ++used;
+    return iv;
+  }
+};
+
+void FreeMerged(void* element, QoErr& err) { QoMMemFree(element, err); }
+
+void AddTo(Intervals* pool, QoTList** list, double start, double stop, QoWord owner, QoErr& e) {
+  if (!pool) return QoCvAddAccess(list, start, stop, owner, e);
+  if (!*list && !(*list = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, e)))
+    return;
+  QoTUtInterval* iv = pool->Next();
+  *iv = QoTUtInterval{start, stop, QO_INTERVAL_CLOSED, reinterpret_cast<void*>(owner)};
+  QoUtListAddEntry(iv, *list, e);
+}
+
 // The worker searches' answers of one group at one item, added to the item's accesses as the
 // asset's own answer would be: a member's intervals, merged in member order, carry the member.
-// Moves next past the group's jobs; a failed search is reported for the asset.
-QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<Lane>& lanes,
-                const Group& g, QoTList** accesses) {
+// Moves next past the group's jobs; false when one of its searches failed, which the caller
+// reports for the asset. Reads only the jobs and lanes and writes only the item's list (and
+// the pool, when given): a worker may take an item while others take theirs.
+bool TakeAnswers(const std::vector<Job>& jobs, size_t& next, const std::vector<Lane>& lanes,
+                 const Group& g, QoTList** accesses, Intervals* pool) {
   const int32_t point = jobs[next].point, group = jobs[next].group;
   QoErr e = 0;
-  QoTList* merged = nullptr;
-  QoErr result = 0;
+  // the merge list's own intervals are freed as plain blocks: they never reach the store,
+  // which is the main thread's
+  QoTList* merged = g.members && !pool
+                        ? QoUtListCreate(FreeMerged, QoUtIntervalCompare, QO_LIST_SORTED, e)
+                        : nullptr;
+  bool ok = true;
   for (; next < jobs.size() && jobs[next].point == point && jobs[next].group == group; ++next) {
     const Job& j = jobs[next];
-    if (j.err && !result) result = ComputeFailed(g.asset);
-    if (result) continue;
+    ok = ok && !j.err;
+    if (!ok) continue;
     const Lane& lane = lanes[j.lane];
     const QoWord owner = lane.member ? lane.object : g.asset->object;
     for (int32_t i = 0; j.result && i < j.result->count; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
-      QoCvAddAccess(g.members ? &merged : accesses, iv->start, iv->stop, owner, e);
+      AddTo(pool, g.members ? &merged : accesses, iv->start, iv->stop, owner, e);
     }
   }
-  for (int32_t i = 0; !result && merged && i < merged->count; ++i) {
+  for (int32_t i = 0; ok && merged && i < merged->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(merged->entries[i]);
-    QoCvAddAccess(accesses, iv->start, iv->stop, reinterpret_cast<QoWord>(iv->extra), e);
+    AddTo(pool, accesses, iv->start, iv->stop, reinterpret_cast<QoWord>(iv->extra), e);
   }
   QoUtListDelete(merged, e);
-  return result;
+  return ok;
+}
+
+QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<Lane>& lanes,
+                const Group& g, QoTList** accesses) {
+  return TakeAnswers(jobs, next, lanes, g, accesses, nullptr) ? 0 : ComputeFailed(g.asset);
 }
 
 // The jobs of one group at one item, in its lanes' order (idle lanes have none).
@@ -1024,6 +1065,27 @@ void DayScreens(Pass& p, double start, double stop) {
   QoUtListDelete(whole, e);
 }
 
+// The jobs of one point, [first, end) of the pass's, taken together on one worker; failed: the
+// group whose search failed, the first in the point's order, else -1.
+struct Taking {
+  int32_t item = 0;
+  size_t first = 0, end = 0;
+  int32_t failed = -1;
+  bool fresh = false;  // the point had no list: its answers are `count` from `at` of its worker's
+  int32_t worker = 0;
+  size_t at = 0, count = 0;
+};
+
+// A point's answers taken on a worker into a list of its own, laid out in one run as the
+// store keeps them: the list QoCvPackAccesses would leave of them.
+QoTList* HandOver(const QoTUtInterval* held, size_t count, QoErr& err) {
+  if (count == 0) return QoCvNewAccessList(err);
+  QoTList* list = QoCvNewPackedAccessList(static_cast<int32_t>(count), err);
+  for (int32_t i = 0; list && i < list->count; ++i)
+    *static_cast<QoTUtInterval*>(list->entries[i]) = held[i];
+  return list;
+}
+
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
   std::vector<Lane> lanes;
@@ -1053,6 +1115,10 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   std::vector<Job> jobs;
   std::vector<QoTIvDynStateData*> targets;
   QoErr result = 0;
+  int32_t searched = 0;
+  for (int32_t i = 0; items && i < items->count; ++i)
+    searched += (static_cast<QoTCvPoint*>(items->entries[i])->flags & 3) == 3;
+  jobs.reserve(static_cast<size_t>(searched) * lanes.size());
   // first the main thread, point by point with the temporary object standing there: the
   // other assets searched at once, the worker lanes' jobs set up
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
@@ -1075,23 +1141,85 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       AddJobs(jobs, lanes, g, k, i, target, targetData, &shared);
     }
   }
-  if (!result)
+  // then on the workers the searches, and each point's answers taken into its list, in the
+  // order of its assets whatever thread found them, and its jobs' answers and data freed
+  std::vector<Taking> taking;
+  // the fresh points' answers, by the worker that took them
+  std::vector<std::vector<QoTUtInterval>> held(static_cast<size_t>(p.workers->Count()));
+  if (!result) {
+    for (size_t j = 0; j < jobs.size(); ++j)
+      if (taking.empty() || taking.back().item != jobs[j].point) {
+        taking.emplace_back();
+        taking.back().item = jobs[j].point;
+        taking.back().first = j;
+      }
+    for (size_t k = 0; k < taking.size(); ++k)
+      taking[k].end = k + 1 < taking.size() ? taking[k + 1].first : jobs.size();
     p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
       RunJob(jobs[j], lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
     });
-  // then the answers, in the order of the points and assets whatever thread found them
+    std::atomic<int64_t> taken{0};
+    p.workers->Run(static_cast<int32_t>(taking.size()), [&](int32_t k, int32_t w) {
+      Taking& t = taking[k];
+      std::vector<QoTUtInterval>& buffer = held[static_cast<size_t>(w)];
+      auto* pt = static_cast<QoTCvPoint*>(items->entries[t.item]);
+      // a point with no list yet (no asset of the main road answered it) is taken into the
+      // worker's own intervals and copied out whole; any other into its list as it stands
+      thread_local Intervals pool;
+      pool.used = 0;
+      t.fresh = !pt->accesses;
+      QoTList* into = nullptr;
+      QoTList** list = t.fresh ? &into : &pt->accesses;
+      for (size_t next = t.first; next < t.end && t.failed < 0;) {
+        const int32_t group = jobs[next].group;
+        if (!TakeAnswers(jobs, next, lanes, groups[group], list, t.fresh ? &pool : nullptr))
+          t.failed = group;
+      }
+      QoErr te = 0;
+      t.worker = w;
+      t.at = buffer.size();
+      for (int32_t i = 0; into && i < into->count; ++i)
+        buffer.push_back(*static_cast<const QoTUtInterval*>(into->entries[i]));
+      t.count = buffer.size() - t.at;
+      QoUtListDelete(into, te);
+      // the jobs' answers and prepared data go here too (plain frees)
+      for (size_t j = t.first; j < t.end; ++j) {
+        QoUtListDelete(jobs[j].result, te);
+        jobs[j].result = nullptr;
+        FreePrepared(jobs[j], lanes[jobs[j].lane]);
+        std::vector<void*>().swap(jobs[j].prepared);
+      }
+      taken.fetch_add(1, std::memory_order_relaxed);
+    });
+    QoCvLaneCounts().taken += taken.load();
+  }
+  // and here, in the order of the points, each finished list handed to the store
   size_t next = 0;
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
-    while (next < jobs.size() && jobs[next].point == i && !result)
-      result = TakeGroup(jobs, next, lanes, groups[jobs[next].group], &pt->accesses);
-    if (result) break;
+    bool packed = false;
+    if (next < taking.size() && taking[next].item == i) {
+      Taking& t = taking[next++];
+      if (t.failed >= 0) {
+        result = ComputeFailed(groups[t.failed].asset);
+        break;
+      }
+      if (t.fresh) {
+        QoErr he = 0;
+        pt->accesses = HandOver(held[t.worker].data() + t.at, t.count, he);
+        if (!pt->accesses) {
+          result = he ? he : QO_ERR_NO_MEMORY;
+          break;
+        }
+        packed = true;
+      }
+    }
     if ((pt->flags & 3) == 3 && !pt->accesses) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
     QoErr pe = 0;
-    QoCvPackAccesses(pt->accesses, pe);
+    if (!packed) QoCvPackAccesses(pt->accesses, pe);
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);

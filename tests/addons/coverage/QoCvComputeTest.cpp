@@ -185,6 +185,23 @@ void ExpectSameGrid(const std::vector<Ivs>& a, const std::vector<Ivs>& b, double
 // Sat1 is searched on the worker threads; Cbers2, given a constraint on the Sun's place (an
 // evaluator workers may not run), on the main thread beside them. Any number of threads
 // gives the same grid to the last bit, and it is the grid the points' own accesses give.
+// The points of the grid with two accesses or more, each checked to hold them in one run, in
+// list order, as the figures of merit walk them.
+int32_t PointsInOneRun(const QoTCvDefinition* d) {
+  int32_t runs = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
+      if (!p->accesses || p->accesses->count < 2) continue;
+      bool one = true;
+      for (int32_t k = 1; k < p->accesses->count; ++k)
+        one = one && p->accesses->entries[k] ==
+                         static_cast<QoTUtInterval*>(p->accesses->entries[k - 1]) + 1;
+      EXPECT_TRUE(one) << p->latitude << " " << p->longitude;
+      ++runs;
+    }
+  return runs;
+}
+
 TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   QoTIvMinMax low{-90 * kDeg, 0, 1, 0};
   QoTIvConstraintEdit edit{"SunElevationAngle", &low, 0};
@@ -255,18 +272,7 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   EXPECT_GT(sat1, 10);
   EXPECT_GT(cbers, 10);
   // each point's accesses are left in one run, in list order, for the figures of merit
-  int32_t runs = 0;
-  for (int32_t i = 0; i < last->grid.regions->count; ++i)
-    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
-      if (!p->accesses || p->accesses->count < 2) continue;
-      bool one = true;
-      for (int32_t k = 1; k < p->accesses->count; ++k)
-        one = one && p->accesses->entries[k] ==
-                         static_cast<QoTUtInterval*>(p->accesses->entries[k - 1]) + 1;
-      EXPECT_TRUE(one) << p->latitude << " " << p->longitude;
-      ++runs;
-    }
-  EXPECT_GT(runs, 10);
+  EXPECT_GT(PointsInOneRun(last), 10);
 }
 
 // A point whose one constraint is its line of sight is searched on the samples the satellite's
@@ -333,9 +339,10 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
 }
 
 // A constellation of Sat1 and Cbers2 as the one asset: each member is a lane of its own on the
-// workers at every pass, none on the main road. Any number of threads gives the same grid to
-// the last bit, and the members' accesses (the order of the points' lists too) are those the
-// two satellites give assigned one by one.
+// workers at every pass, none on the main road, and every point searched has its answers taken
+// on the workers, none on the main thread. Any number of threads gives the same grid to the
+// last bit, and the members' accesses (the order of the points' lists too) are those the two
+// satellites give assigned one by one.
 TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
   const std::string con = std::string(kScen) + "/Constellation/con";
   QoErr err = 0;
@@ -371,6 +378,15 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
     // the regions' pass, then the points of every region seen
     EXPECT_GT(c.worker, 3) << n << " threads";
     EXPECT_EQ(c.member, 2 * c.worker) << n << " threads";
+    int64_t searched = 0;
+    for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+      auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+      for (QoTCvPoint* p : Points(r))
+        searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
+    }
+    EXPECT_GT(searched, 20) << n << " threads";
+    EXPECT_EQ(c.taken, searched) << n << " threads";
+    EXPECT_GT(PointsInOneRun(d), 10) << n << " threads";
     grids.push_back(AllPoints(d));
     regions.emplace_back();
     for (int32_t i = 0; i < d->grid.regions->count; ++i)
