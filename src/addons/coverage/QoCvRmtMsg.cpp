@@ -287,7 +287,7 @@ bool Resolution(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m,
   }
   const std::string tooBig = QoCvGridSizeRefusal(d, nullptr, nullptr, res, res);
   if (!tooBig.empty())
-    return QoCvRmtFail(QO_CV_ERR_GRID_SIZE, err, "COVGRID RESOLUTION %s %s: %s", w[1].c_str(),
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION %s %s: %s", w[1].c_str(),
                        w[2].c_str(), tooBig.c_str());
   d->grid.latRes = d->grid.lonRes = res;
   return true;
