@@ -24,6 +24,10 @@ void AddonsSetUp(ErrorTexts& t) {
   t.Write("empty.rg", "pyx.v.4.0\n");
   t.Write("nogd.sd", "junk\n");
   t.Write("badver.c", "junk\n");
+  // a fine grid over a narrow band, that would be too large over the globe
+  ASSERT_EQ(t.Cmd("NEW / */CoverageDefinition cv3\nCOVGRID */CoverageDefinition/cv3 DEFINITION "
+                  "LATBOUNDS 0 1\nCOVGRID */CoverageDefinition/cv3 RESOLUTION LATLON 0.04\n"),
+            "");
   // the report styles of the satellite: one that reads, one that does not
   const std::string styles = t.dir + "/../PyxData/Styles/Satellite";
   std::filesystem::create_directories(styles);
@@ -74,7 +78,7 @@ std::vector<Row> AddonsRows(const std::string& dir) {
       {"COVGRID */CoverageDefinition/cv2 DEFINITION LATBOUNDS", M::Coverage, 15002, "minimum"},
       {"COVGRID */CoverageDefinition/cv2 DEFINITION CUSTOM REGION " + dir + "/empty.rg",
        M::Coverage, 15003, dir + "/empty.rg"},
-      {"COVGRID */CoverageDefinition/cv2 RESOLUTION LATLON 0.00001", M::Coverage, 31008, "0.00001"},
+      {"COVGRID */CoverageDefinition/cv3 DEFINITION GLOBAL", M::Coverage, 31008, "GLOBAL"},
       {"COVGRID */CoverageDefinition/cv2 POINTDEF Facility Facility/nobody", M::Coverage, 31004,
        "Facility/nobody"},
       {"ASSIGNASSET */CoverageDefinition/cv2 */Satellite/nosuch", M::Coverage, 31003, "nosuch"},
