@@ -498,9 +498,9 @@ int32_t QoApRmtMsgAddFileConnection(const char* appPath, QoWord, const char* fil
   }
   if (S().appPath.empty() && appPath) S().appPath = appPath;
   if (r->rmhField1 >= r->maxConnections) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "No connection slots left for %s: %d of %d in use (Ipc MaxConnections)",
-                   fileName, r->rmhField1, r->maxConnections);
+    QoUtRmtMsgRefuse(__FILE__, __LINE__, QO_RMT_ERR_NOT_ALLOWED,
+                     "No connection slots left for %s: %d of %d in use (Ipc MaxConnections)",
+                     fileName, r->rmhField1, r->maxConnections);
     std::fclose(f);
     err = -1;
     return 0;

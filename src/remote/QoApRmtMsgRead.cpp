@@ -156,8 +156,8 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
   if (std::strcmp(path, "/") != 0) {
     m.status = QO_RMT_FAIL;
     err = QO_RMT_ERR_CONTROL;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
-                   "Connection %d: Invalid Command Path '%s'", c->number, path);
+    QoUtRmtMsgRefuse(__FILE__, __LINE__, QO_RMT_ERR_CONTROL,
+                     "Connection %d: Invalid Command Path '%s'", c->number, path);
     return true;
   }
   ControlCall call{appPath, c, m, err};
@@ -184,9 +184,10 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
       if (*rest && !IsLineEnd(*rest)) {
         m.status = QO_RMT_ERR_CONTROL;
         err = QO_RMT_ERR_CONTROL;
-        QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
-                       "Connection %d: Control %s takes nothing after it; '%s' refused", c->number,
-                       word.c_str(), std::string(rest, std::strcspn(rest, "\r\n")).c_str());
+        QoUtRmtMsgRefuse(__FILE__, __LINE__, QO_RMT_ERR_CONTROL,
+                         "Connection %d: Control %s takes nothing after it; '%s' refused",
+                         c->number, word.c_str(),
+                         std::string(rest, std::strcspn(rest, "\r\n")).c_str());
         break;
       }
     }
@@ -195,8 +196,8 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
     } else {
       m.status = QO_RMT_ERR_CONTROL;
       err = QO_RMT_ERR_CONTROL;
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
-                     "Connection %d: Unrecognized Control %s", c->number, word.c_str());
+      QoUtRmtMsgRefuse(__FILE__, __LINE__, QO_RMT_ERR_CONTROL,
+                       "Connection %d: Unrecognized Control %s", c->number, word.c_str());
     }
     if (!c->active) return false;
   }

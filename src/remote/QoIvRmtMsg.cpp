@@ -19,6 +19,7 @@
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
@@ -483,11 +484,7 @@ void StarSetConstraint(const char* path, QoWord, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     const char* t = m->args ? m->args : "";
     while (*t == ' ') ++t;
-    const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE  ? "Invalid value: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_WORD ? "Unrecognized parameter: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
-                                                       : "Error Processing: %s for SETCONSTRAINT";
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, t);
+    QoRmtPostArgError(se, t, "SETCONSTRAINT");
   } else if (m->redraw) {
     QoErr e = 0;
     ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);

@@ -11,9 +11,9 @@
   X(QO_RMT_ERR_NOT_ALLOWED, 14007, "not allowed: not listening, the table is full or the socket failed") \
   X(QO_RMT_ERR_BIND, 14008, "the port cannot be bound") \
   X(QO_RMT_ERR_READ, 14009, "the message cannot be read from the connection") \
-  X(QO_RMT_ERR_CNSTR_WORD, 15001, "the parameter is not recognised") \
-  X(QO_RMT_ERR_CNSTR_MISSING, 15002, "the constraint's keyword or value is missing") \
-  X(QO_RMT_ERR_CNSTR_VALUE, 15003, "the constraint's value is not valid")
+  X(QO_RMT_ERR_CNSTR_WORD, 15001, "a keyword of the command is not recognised") \
+  X(QO_RMT_ERR_CNSTR_MISSING, 15002, "a keyword or value the command needs is missing") \
+  X(QO_RMT_ERR_CNSTR_VALUE, 15003, "a value the command was given is not valid")
 
 // clang-format on
 

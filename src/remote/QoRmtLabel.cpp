@@ -132,7 +132,10 @@ void QoRmtPostArgError(QoErr code, const char* args, const char* command) {
                     : code == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for %s"
                     : code == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for %s"
                                                        : "Error Processing: %s for %s";
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, args ? args : "", command);
+  // the command's own refusals carry their code, read as the command layer's
+  const bool own = code == QO_RMT_ERR_CNSTR_VALUE || code == QO_RMT_ERR_CNSTR_WORD ||
+                   code == QO_RMT_ERR_CNSTR_MISSING;
+  QoUtRmtMsgRefuse(__FILE__, __LINE__, own ? code : -1, fmt, args ? args : "", command);
 }
 
 void QoScRmtLabel(const char* path, QoWord, QoTRmtMsg* m) {

@@ -27,6 +27,18 @@ int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) 
   return QoUtErrorPost(code, line.c_str(), 0, 0, e);
 }
 
+int32_t QoUtRmtMsgRefuse(const char* source, int line, QoErr code, const char* fmt, ...) {
+  char text[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  // the first post names the module's text of the code; the words follow as they always read
+  if (code != 0 && QoUtErrorFind(QoUtErrorModuleOf(source), code))
+    QoUtErrorPost(code, source, line, nullptr, nullptr);
+  return QoUtRmtMsgPost(source, line, 0, code, "%s", text);
+}
+
 int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name) {
   QoErr e = 0;
   int32_t n = 0;

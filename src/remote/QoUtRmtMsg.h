@@ -13,6 +13,12 @@ struct QoTUnitsRec;
 // Posts "Pyx/ZEP: <text>" as an error post carrying the code (0 for information).
 int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
+// Posts a command's refusal by a code of the module of `source` (the caller's __FILE__ or the
+// source name its posts quote): a first post of that error, so the reply and the log read the
+// module's text of it, then "Pyx/ZEP: <text>" (the words refused) as QoUtRmtMsgPost posts it,
+// which alone is posted for a code the module does not list.
+int32_t QoUtRmtMsgRefuse(const char* source, int line, QoErr code, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
 // Completes a command path: the Application's prefix, '*' for the current scenario, a
 // generic "/Vehicle/" mapped to the vehicle's class. New text (QoMMemAlloc) or null, err set.
 char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err);

@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr const char* kSource = "QoReportOps.cpp";
+// the folders name the module its posts belong to
+constexpr const char* kSource = __FILE__;
 
 void Post(QoErr code, int line) {
   QoErr e = 0;

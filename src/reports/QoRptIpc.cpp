@@ -319,7 +319,12 @@ QoWord DisplayGraphEntry(const char* path, QoWord data, QoWord arg, QoErr& err) 
   return g_displayGraph ? g_displayGraph(path, data, arg, err) : NoWindows(path, data, arg, err);
 }
 QoWord CreateGraphEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return g_createGraph ? g_createGraph(path, data, arg, err) : NoWindows(path, data, arg, err);
+  if (g_createGraph) return g_createGraph(path, data, arg, err);
+  // a picture needs no window, only the drawing device, which the program registers
+  err = QO_RPT_ERR_MISSING;
+  QoUtErrorPost(err, kSource, __LINE__, path,
+                "a graph picture needs the drawing device, which is not registered in this run");
+  return 0;
 }
 
 bool RunPasses(QoTRptStyle* style, QoErr& err) {
@@ -416,8 +421,9 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   cleanup.styles = styles;
   if (!styles || !styles->count) {
     err = QO_RPT_ERR_CLASS;
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__, "No report style is available to %s",
-                path);
+    const std::string why = std::string("No report style is available to ") + path +
+                            " (asked for \"" + (req->styleName ? req->styleName : "") + "\")";
+    QoUtErrorPost(err, kSource, __LINE__, nullptr, why.c_str());
     return 0;
   }
   const QoTRptStyleRef* found = nullptr;
@@ -436,9 +442,10 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   }
   if (!found || !style->Name) {
     err = QO_RPT_ERR_NOT_FOUND;
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__, "Report style \"%s\" is %s for %s",
-                req->styleName ? req->styleName : "", found ? "unreadable" : "not among the styles",
-                path);
+    const std::string why = std::string("Report style \"") +
+                            (req->styleName ? req->styleName : "") + "\" is " +
+                            (found ? "unreadable" : "not among the styles") + " for " + path;
+    QoUtErrorPost(err, kSource, __LINE__, nullptr, why.c_str());
     return 0;
   }
   // An object with an ephemeris that holds no points has nothing for a section over time:

@@ -32,7 +32,8 @@
 
 namespace {
 
-constexpr const char* kSource = "QoReportOps.cpp";
+// the folders name the module its posts belong to
+constexpr const char* kSource = __FILE__;
 
 int32_t Count(const QoTList* l) { return l ? l->count : 0; }
 template <class T>

@@ -1,6 +1,7 @@
 // The close-approach commands of the ClsApp extension: CLOSEAPPROACH, OLDCLOSEAPPROACH
-// (SDBSEARCHLOAD), SETKAZDATABASE, SETFILTERPAD and USEFILTER. Failures answer only through
-// the command's status; the run posts its own messages.
+// (SDBSEARCHLOAD), SETKAZDATABASE, SETFILTERPAD and USEFILTER. A database file, a range or a
+// primary object the search cannot take is posted with its reason; other failures answer
+// through the command's status, and the run posts its own messages.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -11,11 +12,14 @@
 #include <vector>
 
 #include "addons/catalog/QoCaCloseApp.h"
+#include "addons/catalog/QoGdErrors.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
+#include "core/QoUtObject.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
@@ -83,14 +87,39 @@ bool TimePeriod(QoWord primary, double& start, double& stop) {
 
 std::string Upper(std::string s) { return QoDbUpper(std::move(s)); }
 
+// The object is of a vehicle class (its record is a vehicle's).
+bool IsVehicle(const char* path) {
+  QoErr e = 0;
+  const char* cls = QoUtGetClassName(path, e);
+  if (e || !cls) return false;
+  for (const char* v :
+       {"Satellite", "Missile", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle"})
+    if (std::strcmp(cls, v) == 0) return true;
+  return false;
+}
+
+// A refusal of the close-approach search, by the catalogue's code, with the words refused.
+void Refuse(QoErr code, const std::string& subject, const std::string& why) {
+  QoUtErrorPost(code, __FILE__, __LINE__, subject.empty() ? nullptr : subject.c_str(), why.c_str());
+}
+
 // "RANGE r" on the settings of a vehicle, then the run.
 bool RangeAndRun(QoTCaSettings* s, const char* text) {
   std::vector<std::string> w = Words(text);
   if (w.size() < 2 || Upper(w[0]) != "RANGE") return false;
   double r = 0;
-  if (!Metres(s, w[1], r) || !(r > 0)) return false;
+  if (!Metres(s, w[1], r) || !(r > 0)) {
+    Refuse(QO_CA_ERR_ARG, "", "CLOSEAPPROACH RANGE '" + w[1] + "' is no distance above 0");
+    return false;
+  }
   double a = 0, b = 0;
-  if (!TimePeriod(s->primary, a, b)) return false;
+  if (!TimePeriod(s->primary, a, b)) {
+    QoErr e = 0;
+    char* p = QoUtGetInstPath(s->primary, e);
+    Refuse(QO_CA_ERR_ARG, p ? p : "", "the vehicle has no ephemeris span to search");
+    QoMMemFree(p, e);
+    return false;
+  }
   s->range = r;
   s->start = a;
   s->stop = b;
@@ -125,13 +154,15 @@ QoWord CloseApproachScenario(const char* path, QoWord data, QoWord arg, QoErr& e
   const std::string target(p, end);
   QoErr e = 0;
   char* full = target.empty() ? nullptr : QoUtRmtMsgResolvePath(path, target.c_str(), e);
-  QoWord prim = full ? QoUtGetInstData(full, e) : 0;
-  QoMMemFree(full, e);
+  QoWord prim = full && IsVehicle(full) ? QoUtGetInstData(full, e) : 0;
   if (!prim) {
+    Refuse(QO_CA_ERR_ARG, full ? full : target, "the close-approach search needs a vehicle");
+    QoMMemFree(full, e);
     m->status = QO_RMT_FAIL;
     err = static_cast<QoErr>(-1);
     return data;
   }
+  QoMMemFree(full, e);
   s->primary = prim;
   if (!RangeAndRun(s, end)) {
     m->status = QO_RMT_FAIL;
@@ -175,7 +206,9 @@ void OldCloseApproach(const char* path, QoTCaSettings* s, QoTRmtMsg* m) {
   if (ok) ok = Metres(s, w[3], r);
   if (ok) {
     char* full = QoUtRmtMsgResolvePath(path, w[2].c_str(), e);
-    prim = full ? QoUtGetInstData(full, e) : 0;
+    prim = full && IsVehicle(full) ? QoUtGetInstData(full, e) : 0;
+    if (!prim)
+      Refuse(QO_CA_ERR_ARG, full ? full : w[2], "the close-approach search needs a vehicle");
     QoMMemFree(full, e);
     ok = prim != 0;
   }
@@ -204,10 +237,14 @@ void SetDatabase(QoTCaSettings* s, QoTRmtMsg* m) {
   std::vector<std::string> w = Words(m->args);
   const std::string db = w.empty() ? std::string() : Expanded(w[0]);
   bool ok = !db.empty() && Readable(db);
-  if (ok && EndsWith(db, ".sd"))
+  if (!ok && !db.empty()) Refuse(QO_CA_ERR_OPEN, db, "SETKAZDATABASE: no readable file");
+  if (ok && EndsWith(db, ".sd")) {
     ok = Readable(db.substr(0, db.size() - 2) + "gd");
-  else if (ok)
+    if (!ok) Refuse(QO_GD_ERR, db, "SETKAZDATABASE: the database has no readable .gd companion");
+  } else if (ok) {
     ok = EndsWith(db, ".tce");
+    if (!ok) Refuse(QO_GD_ERR, db, "SETKAZDATABASE: the database is a .sd or a .tce file");
+  }
   if (ok)
     QoCaSetDatabase(s, db);
   else

@@ -292,6 +292,9 @@ QoWord AddObjectIpc(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoWord obj = full.empty() ? 0 : QoUtGetInstData(full.c_str(), e);
   if (!obj || e) {
     err = QO_CH_ERR_NOT_MEMBER;
+    const std::string why =
+        "no object " + (full.empty() ? FirstWord(a->text) : full) + " to add to the chain";
+    QoUtErrorPost(err, __FILE__, __LINE__, path, why.c_str());
     return 0;
   }
   auto* m = QoMMemNew<QoTChMember>(err);
@@ -323,6 +326,9 @@ QoWord RemObjectIpc(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (QoChMemberPath(QoChMemberAt(ch, i)) == full) hits.push_back(i - 1);
   if (hits.empty()) {
     err = QO_CH_ERR_NOT_MEMBER;
+    const std::string why =
+        (full.empty() ? FirstWord(a->text) : full) + " is no member of the chain";
+    QoUtErrorPost(err, __FILE__, __LINE__, path, why.c_str());
     return 0;
   }
   QoChMembersRemove(ch, hits);

@@ -13,7 +13,9 @@
 
 #include "addons/comm/QoCommValues.h"
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/rf/QoRfErrors.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
@@ -481,8 +483,10 @@ void SetRcOptions(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
     FILE* f = QoUtFileIsReadable(file.c_str(), &kind) && kind == 1 ? std::fopen(file.c_str(), "rb")
                                                                    : nullptr;
     if (!f) {
-      QoUtRmtMsgPost("QoRcRmtMsg", __LINE__, 3, -1,
-                     "SETRCOPTIONS NOISETEMP: %s is no readable file", file.c_str());
+      // the noise file is the radio frequency library's to read: its code, in its words
+      QoUtErrorRaise(QoErrModule::Rf, QO_RF_ERR_NOT_FOUND);
+      const std::string why = "SETRCOPTIONS NOISETEMP: " + file + " is no readable file";
+      QoUtErrorPost(QO_RF_ERR_NOT_FOUND, "QoRcRmtMsg", __LINE__, nullptr, why.c_str());
       return void(m->status = QO_RMT_FAIL);
     }
     QoTRfNoiseData n{};

@@ -6,7 +6,7 @@
 // clang-format off
 #define QO_ERRORS_COVERAGE(X) \
   X(QO_CV_ERR_FILE, 9001, "the file cannot be opened") \
-  X(QO_CV_RMT_WORD, 15001, "a word of the command is no number") \
+  X(QO_CV_RMT_WORD, 15001, "a word or number of the command is not one it takes") \
   X(QO_CV_RMT_MISSING, 15002, "a value of the command is missing") \
   X(QO_CV_RMT_VALUE, 15003, "a value of the command is not valid") \
   X(QO_CV_ERR_ARG, 31001, "a required argument, record or registry entry is missing") \

@@ -443,7 +443,7 @@ bool QoCvRmtFail(QoErr code, QoErr& err, const char* fmt, ...) {
   std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
   err = code;
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, code, "%s", text);
+  QoUtRmtMsgRefuse(__FILE__, __LINE__, code, "%s", text);
   return false;
 }
 

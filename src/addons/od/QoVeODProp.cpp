@@ -395,6 +395,10 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   auto fail = [&](const std::string& text) {
     msg = text;
     err = QO_OD_ERR_ENGINE;
+    // the value the engine's input refuses, posted with its code and the satellite
+    std::string why = text;
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    QoUtErrorPost(err, __FILE__, __LINE__, path, why.c_str());
     return reinterpret_cast<QoWord>(msg.c_str());
   };
   auto* cmd = reinterpret_cast<const QoTODStateCommand*>(arg);

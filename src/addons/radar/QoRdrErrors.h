@@ -10,7 +10,7 @@
   X(QO_RDR_ERR_RELATION, 4003, "the relation needs exactly one of its two values") \
   X(QO_RDR_ERR_RANGE, 4004, "the two ends of the path are closer than 0.1 m") \
   X(QO_RDR_ERR_NO_ANTENNA, 4006, "the radar has no antenna, or its antenna block gives none") \
-  X(QO_RDR_ERR_XMT_LOST, 4007, "the radar's transmitter has lost its own transmitter") \
+  X(QO_RDR_ERR_XMT_LOST, 4007, "the radar named to transmit is not another monostatic radar, or has lost its own transmitter") \
   X(QO_RDR_ERR_NO_TARGET, 4008, "the target has no entry in the radar's list") \
   X(QO_RDR_ERR_XMT_ACCESS, 5001, "the transmitter's access has nothing to give")
 

@@ -221,8 +221,8 @@ void SetDefinition(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd
     auto* xr = reinterpret_cast<QoTRadar*>(other);
     if (de || !other || ce || !cls || std::strcmp(cls, "Radar") != 0 || xr == r || !xr->system ||
         !xr->system->monostatic) {
-      QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_XMT_LOST,
-                     "SETRDRDEFN BISTATIC: %s is not another monostatic radar", xmt.c_str());
+      QoUtRmtMsgRefuse(kSrc, __LINE__, QO_RDR_ERR_XMT_LOST,
+                       "SETRDRDEFN BISTATIC: %s is not another monostatic radar", xmt.c_str());
       return Fail(m);
     }
     QoRdrSetTransmitter(path, r, xmt.c_str(), xr);
@@ -274,17 +274,17 @@ bool ReadNoiseFile(const char* path, const std::string& name, QoTRfNoiseData& in
   std::string asked = QoUtExpandEnvVars(name.c_str());
   const std::string found = QoDbFileFind(path, 1, 1, "Data", nullptr, asked, nullptr);
   if (found.empty()) {
-    QoUtRmtMsgPost(
-        kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+    QoUtRmtMsgRefuse(
+        kSrc, __LINE__, QO_RDR_ERR_FILE,
         "SETRDROPTIONS NOISETEMP: %s is not found as a readable file in the data folders",
         name.c_str());
     return false;
   }
   FILE* f = std::fopen(found.c_str(), "rb");
   if (!f) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
-                   "SETRDROPTIONS NOISETEMP: %s cannot be opened: %s", found.c_str(),
-                   std::strerror(errno));
+    QoUtRmtMsgRefuse(kSrc, __LINE__, QO_RDR_ERR_FILE,
+                     "SETRDROPTIONS NOISETEMP: %s cannot be opened: %s", found.c_str(),
+                     std::strerror(errno));
     return false;
   }
   QoErr e = 0;
@@ -292,8 +292,8 @@ bool ReadNoiseFile(const char* path, const std::string& name, QoTRfNoiseData& in
   QoRfReadAntennaNoiseFile(f, &into, e);
   std::fclose(f);
   if (e || into.count < 1) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
-                   "SETRDROPTIONS NOISETEMP: %s holds no noise table", found.c_str());
+    QoUtRmtMsgRefuse(kSrc, __LINE__, QO_RDR_ERR_FILE,
+                     "SETRDROPTIONS NOISETEMP: %s holds no noise table", found.c_str());
     QoRfNoiseDataClear(&into);
     QoErr fe = 0;
     QoMMemFree(into.fileName, fe);
@@ -416,8 +416,8 @@ QoTRdrGainTable* ReadGainFile(const char* path, const std::string& name) {
   std::string asked = QoUtExpandEnvVars(name.c_str());
   const std::string found = QoDbFileFind(path, 1, 1, "Data", nullptr, asked, nullptr);
   if (found.empty()) {
-    QoUtRmtMsgPost(
-        kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+    QoUtRmtMsgRefuse(
+        kSrc, __LINE__, QO_RDR_ERR_FILE,
         "SETRDRSEARCHTRACK GAINFILE: %s is not found as a readable file in the data folders",
         name.c_str());
     return nullptr;
@@ -425,15 +425,15 @@ QoTRdrGainTable* ReadGainFile(const char* path, const std::string& name) {
   QoErr e = 0;
   QoTRdrGainTable* t = QoRdrReadGainFile(found.c_str(), e);
   if (t && !e && (!t->points || t->points->count < 1)) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
-                   "SETRDRSEARCHTRACK GAINFILE: %s holds no gain points", found.c_str());
+    QoUtRmtMsgRefuse(kSrc, __LINE__, QO_RDR_ERR_FILE,
+                     "SETRDRSEARCHTRACK GAINFILE: %s holds no gain points", found.c_str());
     QoRdrGainTableFree(t, e);
     return nullptr;
   }
   if (!t || e) {
     if (t) QoRdrGainTableFree(t, e);
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
-                   "SETRDRSEARCHTRACK GAINFILE: %s cannot be read", found.c_str());
+    QoUtRmtMsgRefuse(kSrc, __LINE__, QO_RDR_ERR_FILE,
+                     "SETRDRSEARCHTRACK GAINFILE: %s cannot be read", found.c_str());
     return nullptr;
   }
   return t;

@@ -638,6 +638,8 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const std::string why =
         std::string("graph style \"") + req->styleName +
         "\" could not be located, has no contents or its window could not be opened";
+    // the report library's code, read in its words
+    if (!de) QoUtErrorRaise(QoErrModule::Reports, err);
     QoUtErrorPost(err, kSource, __LINE__, path, why.c_str());
     return 0;
   }
@@ -657,7 +659,7 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
     saved = !it->file->file.empty();
   }
   if (!saved) {
-    err = QO_RPT_ERR_OPEN;
+    err = QoUtErrorRaise(QoErrModule::Reports, QO_RPT_ERR_OPEN);
     QoUtErrorPost(err, kSource, __LINE__, req->fileName,
                   "the graph picture could not be written there (a folder, not a plain file, "
                   "or not writable)");
