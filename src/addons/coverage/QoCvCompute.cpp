@@ -40,6 +40,7 @@
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/vehicles/QoVeConstr.h"
+#include "platform/PxCluster.h"
 #include "platform/PxTemp.h"
 #include "platform/PxWorkers.h"
 
@@ -1090,8 +1091,13 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
+    // the point's finished list goes into the store, unless the processes are still to send
+    // each other their points (the level is sealed after the exchange)
     QoErr pe = 0;
-    QoCvPackAccesses(pt->accesses, pe);
+    if (pyx::ClusterSpread())
+      QoCvPackAccesses(pt->accesses, pe);
+    else
+      QoCvSealPoint(pt);
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);
@@ -1262,25 +1268,6 @@ std::string QoCvMemoryRefusal(const QoTCvDefinition* d) {
       "this computer",
       Size(m.bytes).c_str(), m.points, m.objects, m.days, Size(m.machine).c_str());
   return text;
-}
-
-int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
-  int64_t bytes = 0;
-  if (!d || !d->grid.regions) return 0;
-  QoErr e = 0;
-  QoCvWalkPoints(
-      HUGE_VAL, d->grid.regions, d->grid.levelCount,
-      [](double, void* item, void* data, QoErr& err) {
-        err = 0;
-        const QoTList* l = static_cast<QoTCvPoint*>(item)->accesses;
-        if (!l) return;
-        *static_cast<int64_t*>(data) +=
-            static_cast<int64_t>(sizeof(QoTList)) +
-            static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
-            static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
-      },
-      &bytes, e);
-  return bytes;
 }
 
 double& QoCvPercentComplete() {
@@ -1496,9 +1483,13 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
           }
         }
       }
+      // a point searched again for some assets or a longer span adds to what it holds
+      for (int32_t k = 0; kind == 1 && k < items->count; ++k)
+        QoCvOpenPoint(static_cast<QoTCvPoint*>(items->entries[k]));
       result = kind == 1 ? PointItems(p, r, items, L) : RegionItems(p, items, L, false);
     }
     result = QoCvSpreadExchange(path, d, L, plan, result);
+    if (plan.spread) QoCvSealGrid(d);
   }
   if (!result) d->grid.computedLevel = L;
   for (size_t w = 0; w + 1 < scratch.size(); w += 2)
@@ -1640,6 +1631,7 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
       }
     }
   }
+  QoCvSealGrid(d);
   QoCvRemoveTempObjects(path, d, e);
   QoUtRefNotify(path, QO_REF_DATA, e);
   err = result;

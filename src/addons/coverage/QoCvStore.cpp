@@ -2,8 +2,14 @@
 // function of the number of assets in view, with each asset's intervals as indices into it.
 // The layout is set out in QoCov.h; times go through it to the last bit.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "addons/coverage/QoCov.h"
 
@@ -127,8 +133,12 @@ std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
   return out;
 }
 
-bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
-                        std::vector<uint8_t>& out, std::string& why) {
+namespace {
+
+// Writes the point's store; indexOf(object, index) names an interval's object by its index.
+template <typename IndexOf>
+bool Encode(const QoTList* accesses, IndexOf indexOf, bool perAsset, std::vector<uint8_t>& out,
+            std::string& why) {
   const int32_t n = accesses ? accesses->count : 0;
   // every start and stop, with the change it makes to the number in view (the scratch of the
   // last point written, kept for the next)
@@ -181,19 +191,118 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
                                   times.begin());
     };
     const int64_t start = index(iv->start), stop = index(iv->stop);
-    const auto object =
-        std::find(objects.begin(), objects.end(), reinterpret_cast<QoWord>(iv->extra));
-    if (object == objects.end()) {
+    uint64_t object = 0;
+    if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) {
       why = "an access belongs to an object that is not among the definition's assets";
       return false;
     }
     Put(out, ZigZag(start - previous));
     Put(out, static_cast<uint64_t>(stop - start));
-    Put(out, static_cast<uint64_t>(object - objects.begin()));
+    Put(out, object);
     if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
     previous = start;
   }
   return true;
+}
+
+// Reads a point's store into its intervals, in the order written; objectAt(index, object)
+// gives an interval's object back. `hasList` tells a point with a list from one without.
+template <typename ObjectAt>
+bool Decode(Reader& r, ObjectAt objectAt, std::vector<Iv>& ivs, bool& hasList, std::string& why) {
+  uint8_t flags = 0;
+  // the last point's scratch, kept for the next: a grid reads many small points
+  thread_local std::vector<uint64_t> times;
+  thread_local std::vector<QoTCvStep> steps;
+  thread_local std::vector<int64_t> change;
+  thread_local std::vector<char> used;
+  ivs.clear();
+  if (!ReadSteps(r, flags, times, &steps, why)) return false;
+  if (!(flags & kPerAsset)) {
+    why = "the store holds the point's step function alone, not its assets' intervals";
+    return false;
+  }
+  const uint64_t n = r.Get();
+  if (r.bad || n > r.size || n > INT32_MAX) {
+    why = "a point's number of intervals is cut short or larger than its bytes";
+    return false;
+  }
+  hasList = (flags & kHasList) != 0;
+  if (!hasList && n > 0) {
+    why = "a point without a list holds intervals";
+    return false;
+  }
+  ivs.reserve(n);
+  // the changes the intervals make at each transition, to be checked against its count
+  change.assign(times.size(), 0);
+  used.assign(times.size(), 0);
+  int64_t start = 0;
+  bool notClosed = false;
+  for (uint64_t i = 0; i < n; ++i) {
+    start += UnZigZag(r.Get());
+    const uint64_t length = r.Get(), object = r.Get();
+    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
+                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
+    const int64_t stop = start + static_cast<int64_t>(length);
+    QoWord owner = 0;
+    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) ||
+        !objectAt(object, owner) || kind > QO_INTERVAL_OPEN_STOP) {
+      why = r.bad ? "a point's intervals are cut short"
+                  : "a point's interval points outside its transitions or assets";
+      return false;
+    }
+    ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
+    used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
+    Iv iv{};
+    iv.start = FromOrdered(times[static_cast<size_t>(start)]);
+    iv.stop = FromOrdered(times[static_cast<size_t>(stop)]);
+    iv.kind = kind;
+    iv.extra = reinterpret_cast<void*>(owner);
+    notClosed = notClosed || kind != QO_INTERVAL_CLOSED;
+    ivs.push_back(iv);
+  }
+  if ((flags & kKinds) && !notClosed) {
+    why = "a point's header gives kinds to intervals that are all closed";
+    return false;
+  }
+  int64_t open = 0;
+  for (size_t k = 0; k < times.size(); ++k) {
+    open += change[k];
+    if (!used[k] || open != steps[k].count) {
+      why = "a point's step function does not match its intervals";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The intervals as an owning list laid out in one run (null without memory).
+QoTList* PackedList(const std::vector<Iv>& ivs) {
+  QoErr err = 0;
+  QoTList* list = QoCvNewPackedAccessList(static_cast<int32_t>(ivs.size()), err);
+  for (size_t i = 0; list && i < ivs.size(); ++i) *static_cast<Iv*>(list->entries[i]) = ivs[i];
+  return list;
+}
+
+// Looks an object up in the definition's objects.
+struct InObjects {
+  const std::vector<QoWord>& objects;
+  bool operator()(QoWord o, uint64_t& index) const {
+    const auto at = std::find(objects.begin(), objects.end(), o);
+    index = static_cast<uint64_t>(at - objects.begin());
+    return at != objects.end();
+  }
+  bool operator()(uint64_t index, QoWord& o) const {
+    if (index >= objects.size()) return false;
+    o = objects[index];
+    return true;
+  }
+};
+
+}  // namespace
+
+bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
+                        std::vector<uint8_t>& out, std::string& why) {
+  return Encode(accesses, InObjects{objects}, perAsset, out, why);
 }
 
 bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps,
@@ -222,78 +331,16 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
                         const std::vector<QoWord>& objects, QoTList** accesses, std::string& why) {
   *accesses = nullptr;
   Reader r{bytes, size, pos};
-  uint8_t flags = 0;
-  // the last point's scratch, kept for the next: a grid reads many small points
-  thread_local std::vector<uint64_t> times;
-  thread_local std::vector<QoTCvStep> steps;
-  thread_local std::vector<int64_t> change;
-  thread_local std::vector<char> used;
-  if (!ReadSteps(r, flags, times, &steps, why)) return false;
-  if (!(flags & kPerAsset)) {
-    why = "the store holds the point's step function alone, not its assets' intervals";
-    return false;
-  }
-  const uint64_t n = r.Get();
-  if (r.bad || n > r.size || n > INT32_MAX) {
-    why = "a point's number of intervals is cut short or larger than its bytes";
-    return false;
-  }
-  QoErr err = 0;
-  QoTList* list = nullptr;
-  if (flags & kHasList) {
-    // laid out in one run from the start, in the order written
-    list = QoCvNewPackedAccessList(static_cast<int32_t>(n), err);
-    if (!list) {
+  thread_local std::vector<Iv> ivs;
+  bool hasList = false;
+  if (!Decode(r, InObjects{objects}, ivs, hasList, why)) return false;
+  if (hasList) {
+    *accesses = PackedList(ivs);
+    if (!*accesses) {
       why = "no memory for a point's intervals";
       return false;
     }
-  } else if (n > 0) {
-    why = "a point without a list holds intervals";
-    return false;
   }
-  // the changes the intervals make at each transition, to be checked against its count
-  change.assign(times.size(), 0);
-  used.assign(times.size(), 0);
-  int64_t start = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    start += UnZigZag(r.Get());
-    const uint64_t length = r.Get(), object = r.Get();
-    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
-                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
-    const int64_t stop = start + static_cast<int64_t>(length);
-    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) ||
-        object >= objects.size() || kind > QO_INTERVAL_OPEN_STOP) {
-      why = r.bad ? "a point's intervals are cut short"
-                  : "a point's interval points outside its transitions or assets";
-      QoUtListDelete(list, err);
-      return false;
-    }
-    ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
-    used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
-    auto* iv = static_cast<Iv*>(list->entries[i]);
-    iv->start = FromOrdered(times[static_cast<size_t>(start)]);
-    iv->stop = FromOrdered(times[static_cast<size_t>(stop)]);
-    iv->kind = kind;
-    iv->extra = reinterpret_cast<void*>(objects[object]);
-  }
-  bool notClosed = false;
-  for (int32_t i = 0; list && i < list->count; ++i)
-    notClosed = notClosed || static_cast<const Iv*>(list->entries[i])->kind != QO_INTERVAL_CLOSED;
-  if ((flags & kKinds) && !notClosed) {
-    why = "a point's header gives kinds to intervals that are all closed";
-    QoUtListDelete(list, err);
-    return false;
-  }
-  int64_t open = 0;
-  for (size_t k = 0; k < times.size(); ++k) {
-    open += change[k];
-    if (!used[k] || open != steps[k].count) {
-      why = "a point's step function does not match its intervals";
-      QoUtListDelete(list, err);
-      return false;
-    }
-  }
-  *accesses = list;
   pos = r.pos;
   return true;
 }
@@ -306,7 +353,7 @@ bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points,
   std::vector<uint8_t> one;
   for (const QoTCvPoint* p : points) {
     one.clear();
-    if (!QoCvEncodeAccesses(p ? p->accesses : nullptr, objects, perAsset, one, why)) return false;
+    if (!QoCvEncodeAccesses(QoCvPointAccesses(p), objects, perAsset, one, why)) return false;
     Put(out, one.size());
     out.insert(out.end(), one.begin(), one.end());
   }
@@ -351,7 +398,7 @@ bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<Q
       continue;
     }
     if (!points[i]) continue;
-    QoUtListDelete(points[i]->accesses, e);
+    QoCvClearPoint(points[i]);
     points[i]->accesses = lists[i];
   }
   return ok;
@@ -374,10 +421,231 @@ int64_t QoCvCompactStoreBytes(const QoTCvDefinition* d, bool perAsset) {
         auto* c = static_cast<Count*>(data);
         c->bytes.clear();
         std::string why;
-        c->ok = c->ok && QoCvEncodeAccesses(static_cast<QoTCvPoint*>(item)->accesses, c->objects,
-                                            c->perAsset, c->bytes, why);
+        c->ok = c->ok && QoCvEncodeAccesses(QoCvPointAccesses(static_cast<QoTCvPoint*>(item)),
+                                            c->objects, c->perAsset, c->bytes, why);
         c->total += static_cast<int64_t>(c->bytes.size());
       },
       &c, e);
   return c.ok ? c.total : -1;
+}
+
+// ---- the points' accesses at rest
+
+namespace {
+
+// The objects the stores at rest name, by index in the order they were first written. Readers
+// on any thread look an index up without a lock: the table grows in blocks that never move.
+class ObjectTable {
+ public:
+  bool IndexOf(QoWord o, uint64_t& index) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto found = index_.find(o);
+    if (found != index_.end()) {
+      index = found->second;
+      return true;
+    }
+    const uint64_t n = count_.load(std::memory_order_relaxed);
+    if (n >= kBlock * kBlocks) return false;
+    std::unique_ptr<QoWord[]>& block = blocks_[n / kBlock];
+    if (!block) {
+      block.reset(new (std::nothrow) QoWord[kBlock]);
+      if (!block) return false;
+      published_[n / kBlock].store(block.get(), std::memory_order_release);
+    }
+    block[n % kBlock] = o;
+    index_.emplace(o, n);
+    count_.store(n + 1, std::memory_order_release);
+    index = n;
+    return true;
+  }
+  bool ObjectAt(uint64_t index, QoWord& o) const {
+    if (index >= count_.load(std::memory_order_acquire)) return false;
+    o = published_[index / kBlock].load(std::memory_order_acquire)[index % kBlock];
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kBlock = 1024, kBlocks = 4096;
+  std::mutex lock_;
+  std::unordered_map<QoWord, uint64_t> index_;
+  std::array<std::unique_ptr<QoWord[]>, kBlocks> blocks_{};
+  std::array<std::atomic<QoWord*>, kBlocks> published_{};
+  std::atomic<uint64_t> count_{0};
+};
+
+ObjectTable& Objects() {
+  static ObjectTable table;
+  return table;
+}
+
+// An interval's object to its index through the few objects of the point, the table asked once
+// for each.
+struct AtRest {
+  std::vector<std::pair<QoWord, uint64_t>>& seen;
+  bool operator()(QoWord o, uint64_t& index) const {
+    for (const auto& s : seen)
+      if (s.first == o) return index = s.second, true;
+    if (!Objects().IndexOf(o, index)) return false;
+    seen.emplace_back(o, index);
+    return true;
+  }
+  bool operator()(uint64_t index, QoWord& o) const { return Objects().ObjectAt(index, o); }
+};
+
+std::atomic<uint64_t>& Serials() {
+  static std::atomic<uint64_t> serial{0};
+  return serial;
+}
+
+void FreeStore(QoTCvPoint* p) {
+  std::free(p->store);
+  p->store = nullptr;
+  p->storeSize = 0;
+  p->storeSerial = 0;
+}
+
+bool DecodeRest(const QoTCvPoint* p, std::vector<Iv>& ivs) {
+  thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
+  Reader r{p->store, p->storeSize, 0};
+  bool hasList = false;
+  std::string why;
+  return Decode(r, AtRest{seen}, ivs, hasList, why) && r.pos == p->storeSize;
+}
+
+// The points this thread decoded last, each as a list viewing its intervals.
+struct Decoded {
+  struct Slot {
+    uint64_t serial = 0;
+    std::vector<Iv> ivs;
+    QoTList* list = nullptr;
+  };
+  std::array<Slot, kCvDecodedKept> slots;
+  size_t next = 0;
+  ~Decoded() {
+    QoErr e = 0;
+    for (Slot& s : slots) QoUtListDelete(s.list, e);
+  }
+};
+
+}  // namespace
+
+const QoTList* QoCvPointAccesses(const QoTCvPoint* p) {
+  if (!p || p->accesses || !p->store) return p ? p->accesses : nullptr;
+  thread_local Decoded decoded;
+  for (Decoded::Slot& s : decoded.slots)
+    if (s.serial == p->storeSerial) return s.list;
+  Decoded::Slot& s = decoded.slots[decoded.next];
+  decoded.next = (decoded.next + 1) % decoded.slots.size();
+  s.serial = 0;
+  if (!DecodeRest(p, s.ivs)) return nullptr;
+  QoErr e = 0;
+  const auto n = static_cast<int32_t>(s.ivs.size());
+  if (!s.list || s.list->capacity < n) {
+    QoUtListDelete(s.list, e);
+    s.list =
+        QoUtListCreateSized(std::max(n, 1), QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    if (!s.list) return nullptr;
+  }
+  for (int32_t i = 0; i < n; ++i) s.list->entries[i] = &s.ivs[static_cast<size_t>(i)];
+  s.list->count = n;
+  s.serial = p->storeSerial;
+  return s.list;
+}
+
+void QoCvPointAssetAccesses(const QoTCvPoint* p, QoWord object, std::vector<QoTUtInterval>& out) {
+  out.clear();
+  const QoTList* l = QoCvPointAccesses(p);
+  for (int32_t i = 0; l && i < l->count; ++i) {
+    const auto* iv = static_cast<const Iv*>(l->entries[i]);
+    if (reinterpret_cast<QoWord>(iv->extra) == object) out.push_back(*iv);
+  }
+}
+
+bool QoCvSealPoint(QoTCvPoint* p) {
+  if (!p || !p->accesses) return true;
+  thread_local std::vector<uint8_t> bytes;
+  thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
+  bytes.clear();
+  seen.clear();
+  std::string why;
+  QoErr e = 0;
+  auto* store = Encode(p->accesses, AtRest{seen}, true, bytes, why)
+                    ? static_cast<uint8_t*>(std::malloc(bytes.size()))
+                    : nullptr;
+  if (!store || bytes.size() > UINT32_MAX) {
+    std::free(store);
+    QoCvPackAccesses(p->accesses, e);
+    return false;
+  }
+  std::memcpy(store, bytes.data(), bytes.size());
+  FreeStore(p);
+  p->store = store;
+  p->storeSize = static_cast<uint32_t>(bytes.size());
+  p->storeSerial = ++Serials();
+  QoUtListDelete(p->accesses, e);
+  p->accesses = nullptr;
+  return true;
+}
+
+QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed) {
+  if (sealed) *sealed = p && p->store && !p->accesses;
+  if (!p) return nullptr;
+  if (p->store && !p->accesses) {
+    thread_local std::vector<Iv> ivs;
+    // a store this process wrote reads back; should it not, the point has no list
+    if (DecodeRest(p, ivs)) p->accesses = PackedList(ivs);
+  }
+  FreeStore(p);
+  return &p->accesses;
+}
+
+void QoCvClearPoint(QoTCvPoint* p) {
+  if (!p) return;
+  QoErr e = 0;
+  QoUtListDelete(p->accesses, e);
+  p->accesses = nullptr;
+  FreeStore(p);
+}
+
+namespace {
+
+// Calls fn on every point of the grid, active or not.
+template <typename Fn>
+void EachPoint(const QoTCvDefinition* d, Fn fn) {
+  if (!d || !d->grid.regions) return;
+  QoErr e = 0;
+  QoCvGridApply(
+      const_cast<QoTCvDefinition*>(d), d->grid.levelCount,
+      [](double, void* item, void* data, QoErr& err) {
+        err = 0;
+        (*static_cast<Fn*>(data))(static_cast<QoTCvPoint*>(item));
+      },
+      nullptr, &fn, e);
+}
+
+}  // namespace
+
+void QoCvSealGrid(const QoTCvDefinition* d) {
+  EachPoint(d, [](QoTCvPoint* p) { QoCvSealPoint(p); });
+}
+
+int64_t QoCvRestStoreBytes(const QoTCvDefinition* d, int64_t* points) {
+  int64_t bytes = 0, held = 0;
+  EachPoint(d, [&](const QoTCvPoint* p) {
+    if (p->store) bytes += p->storeSize, ++held;
+  });
+  if (points) *points = held;
+  return bytes;
+}
+
+int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
+  int64_t bytes = 0;
+  EachPoint(d, [&](const QoTCvPoint* p) {
+    bytes += p->storeSize;
+    if (const QoTList* l = p->accesses)
+      bytes += static_cast<int64_t>(sizeof(QoTList)) +
+               static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
+               static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
+  });
+  return bytes;
 }

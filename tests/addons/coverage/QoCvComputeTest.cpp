@@ -101,7 +101,7 @@ TEST_F(CoverageWorld, PointsSeeWhatTheirOwnAccessSees) {
   for (int32_t i = 0; i < d->grid.regions->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
     for (QoTCvPoint* p : Points(r)) {
-      const Ivs got = Of(p->accesses);
+      const Ivs got = Of(QoCvPointAccesses(p));
       seen += !got.empty();
       for (const auto& iv : got) {
         bool inside = false;
@@ -153,7 +153,7 @@ TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
     const double rowHalf = (r->maxLat - r->minLat) / 9;
     for (QoTCvPoint* p : Points(r)) {
       if (p->latitude - r->minLat > rowHalf && r->maxLat - p->latitude > rowHalf) continue;
-      const Ivs got = Of(p->accesses);
+      const Ivs got = Of(QoCvPointAccesses(p));
       seen += !got.empty();
       // the ends as the cone's own search finds them (to its few milliseconds)
       ExpectSame(got, Direct(sensor, d, p->latitude, p->longitude), 5e-3,
@@ -171,7 +171,7 @@ std::vector<Ivs> AllPoints(QoTCvDefinition* d, QoWord owner = 0) {
   std::vector<Ivs> out;
   for (int32_t i = 0; i < d->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])))
-      out.push_back(Of(p->accesses, owner));
+      out.push_back(Of(QoCvPointAccesses(p), owner));
   return out;
 }
 
@@ -243,30 +243,31 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   int32_t sat1 = 0, cbers = 0, checked = 0;
   for (int32_t i = 0; i < last->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
-      sat1 += !Of(p->accesses, Data(kSat1)).empty();
-      cbers += !Of(p->accesses, Data(kCbers)).empty();
+      sat1 += !Of(QoCvPointAccesses(p), Data(kSat1)).empty();
+      cbers += !Of(QoCvPointAccesses(p), Data(kCbers)).empty();
       if (checked++ % 7 == 0) {
-        ExpectSame(Of(p->accesses, Data(kSat1)), Direct(kSat1, last, p->latitude, p->longitude),
-                   1e-3, "Sat1");
-        ExpectSame(Of(p->accesses, Data(kCbers)), Direct(kCbers, last, p->latitude, p->longitude),
-                   1e-3, "Cbers2");
+        ExpectSame(Of(QoCvPointAccesses(p), Data(kSat1)),
+                   Direct(kSat1, last, p->latitude, p->longitude), 1e-3, "Sat1");
+        ExpectSame(Of(QoCvPointAccesses(p), Data(kCbers)),
+                   Direct(kCbers, last, p->latitude, p->longitude), 1e-3, "Cbers2");
       }
     }
   EXPECT_GT(sat1, 10);
   EXPECT_GT(cbers, 10);
-  // each point's accesses are left in one run, in list order, for the figures of merit
-  int32_t runs = 0;
+  // at rest each computed point holds its accesses in the store alone, read back in list order
+  int32_t sealed = 0;
   for (int32_t i = 0; i < last->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
-      if (!p->accesses || p->accesses->count < 2) continue;
-      bool one = true;
-      for (int32_t k = 1; k < p->accesses->count; ++k)
-        one = one && p->accesses->entries[k] ==
-                         static_cast<QoTUtInterval*>(p->accesses->entries[k - 1]) + 1;
-      EXPECT_TRUE(one) << p->latitude << " " << p->longitude;
-      ++runs;
+      EXPECT_EQ(p->accesses, nullptr) << p->latitude << " " << p->longitude;
+      if (!p->store) continue;
+      const QoTList* l = QoCvPointAccesses(p);
+      ASSERT_NE(l, nullptr);
+      for (int32_t k = 1; k < l->count; ++k)
+        EXPECT_LE(static_cast<const QoTUtInterval*>(l->entries[k - 1])->start,
+                  static_cast<const QoTUtInterval*>(l->entries[k])->start);
+      sealed += l->count >= 2;
     }
-  EXPECT_GT(runs, 10);
+  EXPECT_GT(sealed, 10);
 }
 
 // A point whose one constraint is its line of sight is searched on the samples the satellite's
@@ -289,7 +290,7 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
     auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
     for (QoTCvPoint* p : Points(r)) {
       searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
-      const Ivs got = Of(p->accesses);
+      const Ivs got = Of(QoCvPointAccesses(p));
       seen += !got.empty();
       if (checked++ % 3 == 0)
         ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-6, "point");
@@ -317,7 +318,7 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
     for (int32_t i = 0; i < g->grid.regions->count; ++i)
       for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(g->grid.regions->entries[i]))) {
         out.push_back(0);
-        for (const auto& iv : Of(p->accesses)) out.back() += iv.second - iv.first;
+        for (const auto& iv : Of(QoCvPointAccesses(p))) out.back() += iv.second - iv.first;
       }
     return out;
   };
@@ -415,18 +416,22 @@ TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate)
   const QoTCvMemoryEstimate twice = QoCvEstimateMemory(d);
   d->interval->stop = d->interval->start + 86400;
   EXPECT_GT(twice.bytes, m.bytes);
-  // computed, the points' lists hold their intervals and slots
+  // computed, the points hold their accesses in the store alone: its bytes, each point's
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
   ASSERT_EQ(err, 0u);
-  int64_t intervals = 0, expected = 0;
+  int64_t intervals = 0, expected = 0, sealed = 0;
   for (int32_t i = 0; i < d->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
-      if (!p->accesses) continue;
-      intervals += p->accesses->count;
-      expected += static_cast<int64_t>(sizeof(QoTList) + sizeof(void*) * p->accesses->capacity +
-                                       sizeof(QoTUtInterval) * p->accesses->count);
+      EXPECT_EQ(p->accesses, nullptr);
+      if (!p->store) continue;
+      intervals += QoCvPointAccesses(p)->count;
+      expected += p->storeSize;
+      ++sealed;
     }
   EXPECT_GT(intervals, 100);
+  int64_t points = 0;
+  EXPECT_EQ(QoCvRestStoreBytes(d, &points), expected);
+  EXPECT_EQ(points, sealed);
   EXPECT_EQ(QoCvStoreBytes(d), expected);
   EXPECT_LT(static_cast<double>(QoCvStoreBytes(d)), m.bytes);
   // a computer of half the estimate refuses the same study
@@ -547,7 +552,7 @@ TEST_F(CoverageWorld, ShrinkingTheIntervalTrimsPointsRegionsAndParkedAccesses) {
   for (int32_t i = 0; i < d->grid.regions->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
     within(r->accesses);
-    for (QoTCvPoint* p : Points(r)) within(p->accesses);
+    for (QoTCvPoint* p : Points(r)) within(QoCvPointAccesses(p));
   }
   auto* c = QoCvFindAsset(path.c_str(), d, Data(kCbers), err);
   ASSERT_NE(c, nullptr);
@@ -585,7 +590,7 @@ TEST_F(CoverageWorld, CancelInLevelTwoKeepsLevelsZeroAndOne) {
       if (QoTList* items = QoCvLevelItems(r, L, &kind, err))
         for (int32_t k = 0; k < items->count; ++k)
           (L == 1 ? level1 : level2) +=
-              static_cast<QoTCvPoint*>(items->entries[k])->accesses != nullptr;
+              QoCvPointAccesses(static_cast<QoTCvPoint*>(items->entries[k])) != nullptr;
   }
   EXPECT_GT(level1, 0);
   EXPECT_EQ(level2, 0);
@@ -641,10 +646,10 @@ TEST_F(CoverageWorld, ASeedFacilityBelowTheHorizonIsCopiedAndSeesRegionsAsLow) {
     QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
     auto* got = reinterpret_cast<QoTList*>(
         ExecFirst(kSat1.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
-    ExpectSame(Of(p->accesses), Of(got), 1e-3, "seeded point");
+    ExpectSame(Of(QoCvPointAccesses(p)), Of(got), 1e-3, "seeded point");
     const Ivs at0 = Direct(kSat1, d, p->latitude, p->longitude);
     double a = 0, b = 0;
-    for (const auto& iv : Of(p->accesses)) a += iv.second - iv.first;
+    for (const auto& iv : Of(QoCvPointAccesses(p))) a += iv.second - iv.first;
     for (const auto& iv : at0) b += iv.second - iv.first;
     longer += a > b + 1;
     QoUtListDelete(got, err);

@@ -266,8 +266,8 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
 
 // A computed study's grid written block by block (a region's points a block) and read back
 // into fresh points: every point's accesses to the bit, in order. Its step functions give the
-// most in view and the time covered that the lists give. The bytes it holds are counted: less
-// than half the lists' at rest, the intervals costing a few bytes more than the steps.
+// most in view and the time covered that the lists give. The bytes it holds are counted: the
+// points hold that form at rest, the intervals costing a few bytes more than the steps.
 TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   QoErr err = 0;
   QoTCvDefinition* d = BandOfBoth("store", -50, 50, 5, 86400);
@@ -290,13 +290,13 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
     for (QoTCvPoint& p : fresh) into.push_back(&p);
     ASSERT_TRUE(QoCvDecodePointBlock(block, into, objects, why)) << why;
     for (size_t k = 0; k < pts.size(); ++k) {
-      const QoTCvPoint* p = pts[k];
-      ExpectIdentical(fresh[k].accesses, p->accesses,
+      const QoTList* held = QoCvPointAccesses(pts[k]);
+      ExpectIdentical(fresh[k].accesses, held,
                       "region " + std::to_string(i) + " point " + std::to_string(k));
-      if (p->accesses) intervals += p->accesses->count;
+      if (held) intervals += held->count;
       ++pointsSeen;
       std::vector<uint8_t> one;
-      ASSERT_TRUE(QoCvEncodeAccesses(p->accesses, objects, false, one, why)) << why;
+      ASSERT_TRUE(QoCvEncodeAccesses(held, objects, false, one, why)) << why;
       std::vector<QoTCvStep> steps;
       size_t pos = 0;
       ASSERT_TRUE(QoCvDecodeSteps(one.data(), one.size(), pos, steps, why)) << why;
@@ -308,8 +308,8 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
         if (steps[s].count > 0 && s + 1 < steps.size())
           covered += steps[s + 1].time - steps[s].time;
       }
-      for (int32_t a = 0; p->accesses && a < p->accesses->count; ++a) {
-        auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[a]);
+      for (int32_t a = 0; held && a < held->count; ++a) {
+        auto* iv = static_cast<const QoTUtInterval*>(held->entries[a]);
         if (iv->start > runStop) {
           if (runStop > runStart) merged += runStop - runStart;
           runStart = iv->start, runStop = iv->stop;
@@ -319,7 +319,7 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
       }
       if (runStop > runStart) merged += runStop - runStart;
       QoErr e = 0;
-      EXPECT_EQ(most, QoCvMaxCount(p->accesses, HUGE_VAL, nullptr, e)) << "point " << k;
+      EXPECT_EQ(most, QoCvMaxCount(held, HUGE_VAL, nullptr, e)) << "point " << k;
       EXPECT_NEAR(covered, merged, 1e-6) << "point " << k;
       QoUtListDelete(fresh[k].accesses, e);
     }
@@ -336,7 +336,10 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   // transition at most ten bytes of time and two of count; per interval at most three small
   // varints of a few bytes
   EXPECT_LE(compact, 14 * pointsSeen + 12 * transitions + 6 * intervals);
-  EXPECT_LT(2 * compact, QoCvStoreBytes(d));
+  // at rest the points hold that very form; an object's index in the process's table may take
+  // a byte more than its place among the definition's two
+  EXPECT_GE(QoCvStoreBytes(d), compact);
+  EXPECT_LE(QoCvStoreBytes(d), compact + intervals);
 }
 
 }  // namespace
