@@ -18,6 +18,13 @@ namespace {
 using Iv = QoTUtInterval;
 
 constexpr uint8_t kPerAsset = 1, kKinds = 2, kHasList = 4, kKnownFlags = 7;
+// A point's store at rest may hold its times as whole microseconds (each asset's first start
+// and last stop exactly): the crossings are refined to a microsecond, and the reports print
+// milliseconds. Its counts are then not written: the intervals give them.
+constexpr uint8_t kTicks = 8;
+constexpr double kTicksPerSecond = 1e6;
+// The times whose ticks a double holds exactly (2^53 microseconds).
+constexpr double kMostSeconds = 9.007e9;
 
 // A double's bits as an unsigned number that rises with the double (negative ones reversed):
 // the transitions' differences are then whole numbers that the varints keep short.
@@ -504,9 +511,137 @@ void FreeStore(QoTCvPoint* p) {
   p->storeSerial = 0;
 }
 
+// The store at rest in ticks: flags (kTicks, kPerAsset, kHasList, kKinds), the number of
+// transitions, each transition's ticks after the one before (the first's from 0, zigzag) shifted
+// up a bit whose 1 says the time is kept exactly, and then the difference of its number (as in
+// the exact form) from its ticks' time's, zigzag; then the intervals as in the exact form. The
+// times kept exactly are each asset's first start and last stop at the point: they hold the ends
+// of the interval the accesses were cut to, which the figures of merit compare with the
+// definition's, and they stay what they are when another asset is added. A time of the same
+// tick as one kept exactly is taken as the nearest of those. False, nothing written, for times
+// a tick count cannot hold (not finite, or 2^53 ticks or more from 0).
+bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out) {
+  const int32_t n = accesses ? accesses->count : 0;
+  const auto tick = [](double t) { return std::llround(t * kTicksPerSecond); };
+  const auto onGrid = [](int64_t k) { return static_cast<double>(k) / kTicksPerSecond; };
+  // each asset's first start and last stop; every end with whether it is one of those
+  thread_local std::vector<std::pair<QoWord, std::pair<double, double>>> span;
+  thread_local std::vector<std::pair<double, bool>> ends;
+  thread_local std::vector<double> exact, times;
+  thread_local std::vector<char> kept;
+  span.clear(), ends.clear(), exact.clear(), times.clear(), kept.clear();
+  bool kinds = false;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    if (!(std::fabs(iv->start) < kMostSeconds && std::fabs(iv->stop) < kMostSeconds) ||
+        iv->stop < iv->start)
+      return false;
+    kinds = kinds || iv->kind != QO_INTERVAL_CLOSED;
+    const auto o = reinterpret_cast<QoWord>(iv->extra);
+    auto s = std::find_if(span.begin(), span.end(), [&](const auto& x) { return x.first == o; });
+    if (s == span.end())
+      span.push_back({o, {iv->start, iv->stop}});
+    else
+      s->second = {std::min(s->second.first, iv->start), std::max(s->second.second, iv->stop)};
+  }
+  for (const auto& s : span) exact.push_back(s.second.first), exact.push_back(s.second.second);
+  std::sort(exact.begin(), exact.end());
+  exact.erase(std::unique(exact.begin(), exact.end()), exact.end());
+  // the time an end is held as: itself when kept, else the nearest kept time of its tick, else
+  // its tick's
+  const auto held = [&](double t) {
+    const int64_t k = tick(t);
+    auto at = std::lower_bound(exact.begin(), exact.end(), t);
+    if (at != exact.end() && *at == t) return std::make_pair(t, true);
+    double best = 0;
+    bool found = false;
+    for (auto c : {at, at == exact.begin() ? exact.end() : at - 1})
+      if (c != exact.end() && tick(*c) == k && (!found || std::fabs(*c - t) < std::fabs(best - t)))
+        best = *c, found = true;
+    return found ? std::make_pair(best, true) : std::make_pair(onGrid(k), false);
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    ends.push_back(held(iv->start));
+    ends.push_back(held(iv->stop));
+  }
+  std::sort(ends.begin(), ends.end());
+  for (const auto& e : ends)
+    if (times.empty() || times.back() != e.first)
+      times.push_back(e.first), kept.push_back(e.second);
+  out.push_back(static_cast<uint8_t>(kTicks | kPerAsset | kHasList | (kinds ? kKinds : 0)));
+  Put(out, times.size());
+  int64_t last = 0;
+  for (size_t k = 0; k < times.size(); ++k) {
+    const int64_t at = tick(times[k]);
+    const uint64_t step = k == 0 ? ZigZag(at) : static_cast<uint64_t>(at - last);
+    Put(out, (step << 1) | (kept[k] ? 1 : 0));
+    if (kept[k]) Put(out, ZigZag(static_cast<int64_t>(Ordered(times[k]) - Ordered(onGrid(at)))));
+    last = at;
+  }
+  Put(out, static_cast<uint64_t>(n));
+  int64_t previous = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    const auto index = [&](double t) {
+      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
+                                  times.begin());
+    };
+    const int64_t start = index(iv->start), stop = index(iv->stop);
+    uint64_t object = 0;
+    if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) return out.clear(), false;
+    Put(out, ZigZag(start - previous));
+    Put(out, static_cast<uint64_t>(stop - start));
+    Put(out, object);
+    if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
+    previous = start;
+  }
+  return true;
+}
+
+bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
+  thread_local std::vector<double> times;
+  const uint8_t flags = r.Byte();
+  const uint64_t n = r.Get();
+  if (r.bad || n > r.size) return false;
+  times.resize(n);
+  int64_t at = 0;
+  for (uint64_t k = 0; k < n; ++k) {
+    const uint64_t v = r.Get();
+    at = k == 0 ? UnZigZag(v >> 1) : at + static_cast<int64_t>(v >> 1);
+    if (!(std::fabs(static_cast<double>(at)) < kMostSeconds * kTicksPerSecond)) return false;
+    times[k] = static_cast<double>(at) / kTicksPerSecond;
+    if (v & 1) times[k] = FromOrdered(Ordered(times[k]) + static_cast<uint64_t>(UnZigZag(r.Get())));
+  }
+  const uint64_t count = r.Get();
+  if (r.bad || count > r.size) return false;
+  ivs.clear();
+  ivs.reserve(count);
+  int64_t start = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    start += UnZigZag(r.Get());
+    const int64_t stop = start + static_cast<int64_t>(r.Get());
+    QoWord owner = 0;
+    const bool known = objectAt(r.Get(), owner);
+    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
+                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
+    if (r.bad || !known || start < 0 || stop < start || stop >= static_cast<int64_t>(n))
+      return false;
+    Iv iv{};
+    iv.start = times[static_cast<size_t>(start)];
+    iv.stop = times[static_cast<size_t>(stop)];
+    iv.kind = kind;
+    iv.extra = reinterpret_cast<void*>(owner);
+    ivs.push_back(iv);
+  }
+  return true;
+}
+
 bool DecodeRest(const QoTCvPoint* p, std::vector<Iv>& ivs) {
   thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
   Reader r{p->store, p->storeSize, 0};
+  if (p->storeSize > 0 && (p->store[0] & kTicks))
+    return DecodeTicks(r, AtRest{seen}, ivs) && r.pos == p->storeSize;
   bool hasList = false;
   std::string why;
   return Decode(r, AtRest{seen}, ivs, hasList, why) && r.pos == p->storeSize;
@@ -569,9 +704,10 @@ bool QoCvSealPoint(QoTCvPoint* p) {
   seen.clear();
   std::string why;
   QoErr e = 0;
-  auto* store = Encode(p->accesses, AtRest{seen}, true, bytes, why)
-                    ? static_cast<uint8_t*>(std::malloc(bytes.size()))
-                    : nullptr;
+  // in ticks where the times allow, else exactly
+  const bool written = EncodeTicks(p->accesses, AtRest{seen}, bytes) ||
+                       (bytes.clear(), Encode(p->accesses, AtRest{seen}, true, bytes, why));
+  auto* store = written ? static_cast<uint8_t*>(std::malloc(bytes.size())) : nullptr;
   if (!store || bytes.size() > UINT32_MAX) {
     std::free(store);
     QoCvPackAccesses(p->accesses, e);

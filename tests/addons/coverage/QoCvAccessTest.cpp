@@ -335,7 +335,8 @@ TEST_F(AssetGrid, ApplyingAListWithoutAnAssetRemovesItsAccessesAndTwiceChangesNo
 
 // A change of the points' accesses (an asset parked and restored, merged per asset, trimmed to a
 // span, dropped) reads a point kept in the store as it reads its list, and leaves it in the
-// store: the same intervals, kinds and owners to the bit as on the lists, in the same order.
+// store: the same intervals in the same order, with their kinds and owners, their times to the
+// microsecond the store holds and each asset's first start and last stop to the bit.
 TEST(AssetGridStore, ChangesOfStoredPointsAreThoseOfTheirLists) {
   struct Fixture : AssetGrid {
     void TestBody() override {}
@@ -389,6 +390,7 @@ TEST(AssetGridStore, ChangesOfStoredPointsAreThoseOfTheirLists) {
       QoTCvPoint* first = Points(f.g.Region(0))[0];
       QoCvAddAccess(&first->accesses, 18.123456789012, 40.5e-7 + 25, 11, e);
       QoCvAddAccess(&first->accesses, 15, 30, 11, e);
+      QoCvAddAccess(&first->accesses, 29.9999996, 31.0000004123, 22, e);
       auto* last =
           static_cast<QoTUtInterval*>(first->accesses->entries[first->accesses->count - 1]);
       last->kind = QO_INTERVAL_OPEN_STOP;
@@ -406,7 +408,31 @@ TEST(AssetGridStore, ChangesOfStoredPointsAreThoseOfTheirLists) {
         }
       }
     }
-    EXPECT_EQ(got[1], got[0]) << c.what;
+    ASSERT_EQ(got[1].size(), got[0].size()) << c.what;
+    for (size_t k = 0; k < got[0].size(); ++k) {
+      const std::vector<Entry>&a = got[0][k], &b = got[1][k];
+      ASSERT_EQ(a.size(), b.size()) << c.what << " point " << k;
+      std::vector<std::tuple<QoWord, double, double>> spans[2];
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(std::get<0>(b[i]), std::get<0>(a[i]), 0.5e-6) << c.what << " point " << k;
+        EXPECT_NEAR(std::get<1>(b[i]), std::get<1>(a[i]), 0.5e-6) << c.what << " point " << k;
+        EXPECT_EQ(std::get<2>(b[i]), std::get<2>(a[i])) << c.what << " point " << k;
+        EXPECT_EQ(std::get<3>(b[i]), std::get<3>(a[i])) << c.what << " point " << k;
+      }
+      // each asset's first start and last stop
+      for (int side = 0; side < 2; ++side)
+        for (const Entry& x : side ? b : a) {
+          auto& v = spans[side];
+          auto at = std::find_if(v.begin(), v.end(),
+                                 [&](const auto& s) { return std::get<0>(s) == std::get<3>(x); });
+          if (at == v.end())
+            v.emplace_back(std::get<3>(x), std::get<0>(x), std::get<1>(x));
+          else
+            *at = {std::get<3>(x), std::min(std::get<1>(*at), std::get<0>(x)),
+                   std::max(std::get<2>(*at), std::get<1>(x))};
+        }
+      EXPECT_EQ(spans[1], spans[0]) << c.what << " point " << k;
+    }
     EXPECT_FALSE(got[0].empty()) << c.what;
   }
 }

@@ -267,7 +267,8 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
 // A computed study's grid written block by block (a region's points a block) and read back
 // into fresh points: every point's accesses to the bit, in order. Its step functions give the
 // most in view and the time covered that the lists give. The bytes it holds are counted: the
-// points hold that form at rest, the intervals costing a few bytes more than the steps.
+// intervals cost a few bytes more than the steps, and the points' store at rest, in
+// microseconds, less than either.
 TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   QoErr err = 0;
   QoTCvDefinition* d = BandOfBoth("store", -50, 50, 5, 86400);
@@ -336,10 +337,10 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   // transition at most ten bytes of time and two of count; per interval at most three small
   // varints of a few bytes
   EXPECT_LE(compact, 14 * pointsSeen + 12 * transitions + 6 * intervals);
-  // at rest the points hold that very form; an object's index in the process's table may take
-  // a byte more than its place among the definition's two
-  EXPECT_GE(QoCvStoreBytes(d), compact);
-  EXPECT_LE(QoCvStoreBytes(d), compact + intervals);
+  // at rest the points hold their times in microseconds: a transition's time in about five
+  // bytes rather than eight
+  EXPECT_LT(QoCvStoreBytes(d), compact * 3 / 4);
+  EXPECT_GT(QoCvStoreBytes(d), steps / 2);
 }
 
 }  // namespace
