@@ -532,6 +532,7 @@ struct QoTCvMemoryEstimate {
   double points, objects, days;
   double bytes;    // the estimate
   double machine;  // this computer's memory
+  double perPad;   // what it gives a point's accesses to an object over a day
 };
 QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* def);
 // Empty when the computation fits in this computer's memory; else why not, with the estimate,

@@ -1222,10 +1222,11 @@ double MachineMemory() {
 }
 
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
-// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.1 to 1.3 times what they
-// used): the program itself, each point's record and list, each object's tables and screens
-// over a day, and the accesses of a point to an object over a day with what the search frees.
-constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 320;
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.0 to 1.3 times what they
+// used): the program itself, each point's record, each object's tables and screens over a day,
+// and the accesses of a point to an object over a day in the point's store (about 80 bytes)
+// with what the search holds while it runs.
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 120;
 
 std::string Size(double bytes) {
   char text[32];
@@ -1241,7 +1242,7 @@ std::string Size(double bytes) {
 void QoCvSetMachineMemoryForTest(double bytes) { MachineMemoryOverride() = bytes > 0 ? bytes : 0; }
 
 QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
-  QoTCvMemoryEstimate m{0, 0, 0, 0, MachineMemory()};
+  QoTCvMemoryEstimate m{0, 0, 0, 0, MachineMemory(), 0};
   if (!d) return m;
   // the deepest level is laid out only as the computation reaches it
   const double points = QoCvEstimateGridPoints(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
@@ -1253,6 +1254,7 @@ QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
   if (d->interval && d->interval->stop > d->interval->start)
     m.days = (d->interval->stop - d->interval->start) / 86400.0;
   const double days = std::max(m.days, 1.0 / 24);
+  m.perPad = kPadBytes;
   m.bytes = kBaseBytes + kPointBytes * m.points + kObjectDayBytes * m.objects * days +
             kPadBytes * m.points * m.objects * days;
   return m;

@@ -399,7 +399,8 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
 }
 
 // The estimate of a computation's memory grows with the points, the objects searched and the
-// days; the store a computed study holds is what its points' lists hold, within the estimate.
+// days; the store a computed study holds is what its points' stores hold, within the estimate,
+// and the estimate's share of each point's accesses to an object over a day within twice it.
 // A computation whose estimate is more than the computer's memory is refused before anything
 // changes, the reason naming the estimate, the sizes and the memory.
 TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate) {
@@ -433,6 +434,12 @@ TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate)
   EXPECT_EQ(QoCvRestStoreBytes(d, &points), expected);
   EXPECT_EQ(points, sealed);
   EXPECT_EQ(QoCvStoreBytes(d), expected);
+  // what the estimate gives a point's accesses to an object (of two) over a day (of one) holds
+  // the store's bytes for each, with what the search holds beside them, and is less than twice
+  // them
+  const double perPad = static_cast<double>(expected) / (static_cast<double>(sealed) * 2 * 1);
+  EXPECT_LT(perPad, m.perPad);
+  EXPECT_GT(2 * perPad, m.perPad);
   EXPECT_LT(static_cast<double>(QoCvStoreBytes(d)), m.bytes);
   // a computer of half the estimate refuses the same study
   QoTCvDefinition* big = BandOfBoth("big", -30, 30, 6, 86400);
