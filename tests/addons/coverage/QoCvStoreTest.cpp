@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CoverageWorld.h"
@@ -177,6 +178,76 @@ TEST(CoverageStore, AKnownPointTakesTheBytesOfItsLayout) {
 // What cannot be written or read is refused with its reason: an object not among the
 // definition's, a time that is no number; every cut of a good store, unknown flags and a
 // block whose points are not the ones asked, the points then left as they were.
+// A point at rest takes the bytes its layout gives: per transition its microseconds after the
+// one before with the bit of a time kept exactly (and then that time's few bits off its
+// microsecond), per interval its three small numbers; each asset's first start and last stop
+// read back to the bit, a time between them to its microsecond, and two kept times within one
+// microsecond stay two. The width of an object's index in the process's table is taken from a
+// point of one interval of that object.
+TEST(CoverageStore, APointAtRestTakesTheBytesOfItsLayout) {
+  constexpr QoWord kA = 0x5A0001, kB = 0x5A0002;
+  const auto seal = [](std::initializer_list<std::tuple<double, double, QoWord>> ivs) {
+    QoTCvPoint p{};
+    QoErr e = 0;
+    p.accesses = QoCvNewAccessList(e);
+    for (const auto& [a, b, o] : ivs) QoCvAddAccess(&p.accesses, a, b, o, e);
+    EXPECT_TRUE(QoCvSealPoint(&p));
+    EXPECT_EQ(p.accesses, nullptr);
+    return p;
+  };
+  // flags, two counts; 10 s and 20 s kept exactly: four bytes of ticks and one of bits each;
+  // the interval's two indices and its object
+  QoTCvPoint probeA = seal({{10, 20, kA}}), probeB = seal({{10, 20, kB}});
+  const int64_t wA = static_cast<int64_t>(probeA.storeSize) - 15,
+                wB = static_cast<int64_t>(probeB.storeSize) - 15;
+  ASSERT_GE(wA, 1);
+  ASSERT_GE(wB, 1);
+  const struct {
+    const char* what;
+    std::vector<std::tuple<double, double, QoWord>> in;
+    int64_t bytes;  // without the objects' indices
+    std::vector<std::pair<double, double>> out;
+  } cases[] = {
+      {"no access", {}, 3, {}},
+      {"two assets, every time an asset's first or last",
+       {{10, 20, kA}, {15, 30, kB}},
+       3 + 4 * 5 + 2 * 2,
+       {{10, 20}, {15, 30}}},
+      {"a stop and a start between an asset's first and last",
+       {{10, 20.0000001, kA}, {25.0000004, 40, kA}},
+       3 + 5 + 4 + 4 + 5 + 2 * 2,
+       {{10, 20}, {25, 40}}},
+      {"an asset's last stop and the next's first start in one microsecond",
+       {{10, 20.0000002, kA}, {20.0000004, 30, kB}},
+       3 + 5 + (4 + 4) + (1 + 4) + 5 + 2 * 2,
+       {{10, 20.0000002}, {20.0000004, 30}}},
+  };
+  for (const auto& c : cases) {
+    QoTCvPoint p{};
+    QoErr e = 0;
+    p.accesses = QoCvNewAccessList(e);
+    int64_t indices = 0;
+    for (const auto& [a, b, o] : c.in) {
+      QoCvAddAccess(&p.accesses, a, b, o, e);
+      indices += o == kA ? wA : wB;
+    }
+    ASSERT_TRUE(QoCvSealPoint(&p)) << c.what;
+    EXPECT_EQ(static_cast<int64_t>(p.storeSize), c.bytes + indices) << c.what;
+    const QoTList* l = QoCvPointAccesses(&p);
+    ASSERT_NE(l, nullptr) << c.what;
+    ASSERT_EQ(l->count, static_cast<int32_t>(c.out.size())) << c.what;
+    for (int32_t i = 0; i < l->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+      EXPECT_EQ(iv->start, c.out[static_cast<size_t>(i)].first) << c.what << " #" << i;
+      EXPECT_EQ(iv->stop, c.out[static_cast<size_t>(i)].second) << c.what << " #" << i;
+      EXPECT_EQ(reinterpret_cast<QoWord>(iv->extra), std::get<2>(c.in[static_cast<size_t>(i)]));
+    }
+    QoCvClearPoint(&p);
+  }
+  QoCvClearPoint(&probeA);
+  QoCvClearPoint(&probeB);
+}
+
 TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   const std::vector<QoWord> objects = {kA, kB, kC};
   std::string why;
