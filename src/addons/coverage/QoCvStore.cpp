@@ -142,6 +142,28 @@ std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
 
 namespace {
 
+// Writes the intervals of the list in its order: each end as the index transitionOf(time)
+// gives, the object as indexOf(object, index) names it. False for an object it cannot name.
+template <typename TransitionOf, typename IndexOf>
+bool PutIntervals(const QoTList* accesses, TransitionOf transitionOf, const IndexOf& indexOf,
+                  bool kinds, std::vector<uint8_t>& out) {
+  const int32_t n = accesses ? accesses->count : 0;
+  Put(out, static_cast<uint64_t>(n));
+  int64_t previous = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    const int64_t start = transitionOf(iv->start), stop = transitionOf(iv->stop);
+    uint64_t object = 0;
+    if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) return false;
+    Put(out, ZigZag(start - previous));
+    Put(out, static_cast<uint64_t>(stop - start));
+    Put(out, object);
+    if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
+    previous = start;
+  }
+  return true;
+}
+
 // Writes the point's store; indexOf(object, index) names an interval's object by its index.
 template <typename IndexOf>
 bool Encode(const QoTList* accesses, IndexOf indexOf, bool perAsset, std::vector<uint8_t>& out,
@@ -189,27 +211,13 @@ bool Encode(const QoTList* accesses, IndexOf indexOf, bool perAsset, std::vector
     last = times[k];
   }
   if (!perAsset) return true;
-  Put(out, static_cast<uint64_t>(n));
-  int64_t previous = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
-    const auto index = [&](double t) {
-      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), Ordered(t)) -
-                                  times.begin());
-    };
-    const int64_t start = index(iv->start), stop = index(iv->stop);
-    uint64_t object = 0;
-    if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) {
-      why = "an access belongs to an object that is not among the definition's assets";
-      return false;
-    }
-    Put(out, ZigZag(start - previous));
-    Put(out, static_cast<uint64_t>(stop - start));
-    Put(out, object);
-    if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
-    previous = start;
-  }
-  return true;
+  const auto index = [&](double t) {
+    return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), Ordered(t)) -
+                                times.begin());
+  };
+  if (PutIntervals(accesses, index, indexOf, kinds, out)) return true;
+  why = "an access belongs to an object that is not among the definition's assets";
+  return false;
 }
 
 // Reads a point's store into its intervals, in the order written; objectAt(index, object)
@@ -579,24 +587,13 @@ bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uin
     if (kept[k]) Put(out, ZigZag(static_cast<int64_t>(Ordered(times[k]) - Ordered(onGrid(at)))));
     last = at;
   }
-  Put(out, static_cast<uint64_t>(n));
-  int64_t previous = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
-    const auto index = [&](double t) {
-      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
-                                  times.begin());
-    };
-    const int64_t start = index(iv->start), stop = index(iv->stop);
-    uint64_t object = 0;
-    if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) return out.clear(), false;
-    Put(out, ZigZag(start - previous));
-    Put(out, static_cast<uint64_t>(stop - start));
-    Put(out, object);
-    if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
-    previous = start;
-  }
-  return true;
+  const auto index = [&](double t) {
+    return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
+                                times.begin());
+  };
+  if (PutIntervals(accesses, index, indexOf, kinds, out)) return true;
+  out.clear();
+  return false;
 }
 
 bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
