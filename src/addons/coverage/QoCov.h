@@ -600,9 +600,6 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
 // and is only read (never kept, changed or freed). Null for a point that has no list.
 constexpr int32_t kCvDecodedKept = 8;
 const QoTList* QoCvPointAccesses(const QoTCvPoint* p);
-// One asset's intervals of the point, in the list's order (the intervals whose object is
-// `object`), into `out` (cleared first).
-void QoCvPointAssetAccesses(const QoTCvPoint* p, QoWord object, std::vector<QoTUtInterval>& out);
 // Puts the point's list into the store and frees the list. A list the store cannot hold (an
 // access without times) stays a list, laid out in one run (QoCvPackAccesses); false then.
 bool QoCvSealPoint(QoTCvPoint* p);

@@ -684,15 +684,6 @@ const QoTList* QoCvPointAccesses(const QoTCvPoint* p) {
   return s.list;
 }
 
-void QoCvPointAssetAccesses(const QoTCvPoint* p, QoWord object, std::vector<QoTUtInterval>& out) {
-  out.clear();
-  const QoTList* l = QoCvPointAccesses(p);
-  for (int32_t i = 0; l && i < l->count; ++i) {
-    const auto* iv = static_cast<const Iv*>(l->entries[i]);
-    if (reinterpret_cast<QoWord>(iv->extra) == object) out.push_back(*iv);
-  }
-}
-
 bool QoCvSealPoint(QoTCvPoint* p) {
   if (!p || !p->accesses) return true;
   thread_local std::vector<uint8_t> bytes;
