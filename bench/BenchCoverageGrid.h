@@ -45,8 +45,8 @@ void BuildDayGrid(QoTCvDefinition& d, std::vector<QoTCvPoint*>& points, Asset as
         const double start = next() * (kDay - 900);
         QoCvAddAccess(&p->accesses, start, start + 300 + 600 * next(), asset(a), e);
       }
-    // as a computation leaves each point it searched
-    QoCvPackAccesses(p->accesses, e);
+    // as a computation leaves each point it searched: in the store
+    QoCvSealPoint(p);
   }
   d.grid.computedLevel = d.grid.builtLevel;
 }

@@ -355,8 +355,8 @@ void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
         HUGE_VAL, d->grid.regions, d->grid.builtLevel,
         [](double, void* item, void* data, QoErr& e) {
           e = 0;
-          const auto* p = static_cast<QoTCvPoint*>(item);
-          *static_cast<double*>(data) += p->accesses ? p->accesses->count : 0;
+          const QoTList* l = QoCvPointAccesses(static_cast<QoTCvPoint*>(item));
+          *static_cast<double*>(data) += l ? l->count : 0;
         },
         &n, err);
     windows = n / pa;

@@ -4,7 +4,8 @@
 // values by point, beside the plain numpy road on the same points (bench/peers/coverage_numpy.py:
 // propagate, test each point's elevation against each satellite at every step, merge). Each
 // whole process is timed by /usr/bin/time: wall and CPU seconds (user + system) and peak memory,
-// the program's also as bytes a point·asset·day. Medians of the runs, the CPU ratio peer/program
+// the program's also as bytes a point·asset·day, in all and over the peak of the same file
+// without its assets. Medians of the runs, the CPU ratio peer/program
 // per size, and the growth exponent of the program's CPU time in the points.
 //
 //   bench_coverage_scale [RUNS] [--peer-step SECONDS (10)] [--sizes 5,2,1] [--week]
@@ -59,7 +60,9 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-std::string Study(double resDeg, int days, const std::string& csv) {
+// The study; without assets (`assets` false) the same file without its ASSIGNASSET, whose peak
+// is what the program holds beside the points' accesses.
+std::string Study(double resDeg, int days, const std::string& csv, bool assets = true) {
   char stop[64];
   std::snprintf(stop, sizeof stop, "%d Jul 2007 00:00:00.00", 1 + days);
   std::ostringstream s;
@@ -71,7 +74,7 @@ std::string Study(double resDeg, int days, const std::string& csv) {
     << "WALKER */Satellite/Sat1 6 4 1 360 YES walk\n"
     << "NEW / */CoverageDefinition cov\n"
     << "COVGRID " << cov << " RESOLUTION LATLON " << resDeg << "\n"
-    << "ASSIGNASSET " << cov << " */Constellation/walk\n"
+    << (assets ? "ASSIGNASSET " + cov + " */Constellation/walk\n" : std::string())
     << "COMPUTEACCESSES " << cov << "\n"
     << "NEW / " << cov << "/FigureOfMerit revisit\n"
     << "FOMDEFINE " << fom << " DEFINITION REVISITTIME MAXIMUM\n"
@@ -121,13 +124,16 @@ int main(int argc, char** argv) {
       "coverage, 24-satellite Walker, pyx --run against the numpy road (peer step %g s), %d runs, "
       "medians\n",
       peerStep, runs);
-  std::printf("%6s %5s %7s %9s %9s %9s %10s %9s %9s %9s %8s\n", "deg", "days", "points", "pyx wall",
-              "pyx cpu", "pyx MB", "B/pt.as.d", "peer wall", "peer cpu", "peer MB", "cpu x");
+  std::printf("%6s %5s %7s %9s %9s %9s %10s %9s %10s %9s %9s %9s %8s\n", "deg", "days", "points",
+              "pyx wall", "pyx cpu", "pyx MB", "B/pt.as.d", "no-as MB", "+B/pt.as.d", "peer wall",
+              "peer cpu", "peer MB", "cpu x");
   std::vector<std::pair<double, double>> growth;  // points, pyx cpu
   auto one = [&](double res, int days, bool withPeer) {
     const std::string csv = dir + "/points.csv", cmd = dir + "/study.cmd";
+    const std::string bare = dir + "/bare.cmd", bareCsv = dir + "/bare.csv";
     std::ofstream(cmd) << Study(res, days, csv);
-    std::vector<double> pw, pc, pm, nw, nc, nm;
+    std::ofstream(bare) << Study(res, days, bareCsv, false);
+    std::vector<double> pw, pc, pm, zm, nw, nc, nm;
     int points = 0;
     for (int r = 0; r < runs; ++r) {
       fs::remove(csv);
@@ -138,6 +144,8 @@ int main(int argc, char** argv) {
         return;
       }
       pw.push_back(p.wall), pc.push_back(p.cpu), pm.push_back(p.peakKb);
+      const Run z = Timed({PYX_BENCH_PYX_BIN, "--run", bare}, dir, log);
+      if (z.ok) zm.push_back(z.peakKb);
       if (!withPeer) continue;
       const Run n = Timed({"/usr/bin/python3", peer, csv, std::to_string(days),
                            std::to_string(peerStep), "800", "55", "6", "4", "1"},
@@ -151,8 +159,10 @@ int main(int argc, char** argv) {
     }
     const double pads = static_cast<double>(points) * 24 * days;
     const double perPad = Median(pm) * 1024 / pads;
-    std::printf("%6g %5d %7d %9.2f %9.2f %9.1f %10.1f", res, days, points, Median(pw), Median(pc),
-                Median(pm) / 1024, perPad);
+    // the increment over the same file without assets
+    const double addedPerPad = (Median(pm) - Median(zm)) * 1024 / pads;
+    std::printf("%6g %5d %7d %9.2f %9.2f %9.1f %10.1f %9.1f %10.1f", res, days, points, Median(pw),
+                Median(pc), Median(pm) / 1024, perPad, Median(zm) / 1024, addedPerPad);
     if (withPeer)
       std::printf(" %9.2f %9.2f %9.1f %8.2f\n", Median(nw), Median(nc), Median(nm) / 1024,
                   Median(nc) / Median(pc));

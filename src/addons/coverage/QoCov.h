@@ -91,8 +91,14 @@ struct QoTCvPoint {
   double halfHeight, halfWidth;
   double area;
   uint32_t flags;
-  uint32_t status;    // one bit per figure of merit
-  QoTList* accesses;  // QoTUtInterval, extra = the asset's object; sorted by start
+  uint32_t status;  // one bit per figure of merit
+  // The point's accesses, in one of two forms (never both): `accesses` while they are made or
+  // changed (QoTUtInterval, extra = the asset's object; sorted by start), or at rest the
+  // compact store's bytes (QoCvSealPoint). Read them through QoCvPointAccesses.
+  QoTList* accesses;
+  uint8_t* store;  // owned, storeSize bytes, or null
+  uint32_t storeSize;
+  uint64_t storeSerial;  // names this store among every store made in the process (0: none)
 };
 
 struct QoTCvLevel {
@@ -527,6 +533,7 @@ struct QoTCvMemoryEstimate {
   double points, objects, days;
   double bytes;    // the estimate
   double machine;  // this computer's memory
+  double perPad;   // what it gives a point's accesses to an object over a day
 };
 QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* def);
 // Empty when the computation fits in this computer's memory; else why not, with the estimate,
@@ -534,7 +541,8 @@ QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* def);
 std::string QoCvMemoryRefusal(const QoTCvDefinition* def);
 // Stands in for this computer's memory (bytes; 0: the computer's own), for tests.
 void QoCvSetMachineMemoryForTest(double bytes);
-// The bytes the points' accesses hold now: each point's list, its slots and its intervals.
+// The bytes the points' accesses hold now: each point's list, its slots and its intervals, or
+// its store's bytes.
 int64_t QoCvStoreBytes(const QoTCvDefinition* def);
 int32_t QoCvThreadCount();
 
@@ -576,6 +584,36 @@ bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector
                      std::string& why);
 bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
                         const std::vector<QoWord>& objects, QoTList** accesses, std::string& why);
+// ---- a point's accesses at rest
+// Every computed point keeps its accesses in the compact store with each asset's intervals,
+// the objects named by their place in a table of the process (objects are added, never
+// removed, so a store reads back the words it was written with). At rest the times are whole
+// microseconds (flag 8), but for each asset's first start and last stop, kept exactly: they hold
+// the ends of the interval the accesses were cut to (a time of the same microsecond as one of
+// those is taken as it); two times of the same microsecond are one transition. After the flags
+// and the number of transitions, each transition's microseconds after the one before (the
+// first's from 0, zigzag), shifted up a bit that says it is kept exactly, and then its number's
+// difference from its microsecond's, zigzag; no counts (its intervals give them); the intervals
+// as above. A point whose times no such count holds (not finite, or 2^53 microseconds or more
+// from 0) is kept exactly. Readers take the point's list through QoCvPointAccesses, which answers
+// the point's own list while it has one, else its store decoded into a list of the calling thread:
+// the list stays until the thread has decoded kCvDecodedKept other points or the point is changed,
+// and is only read (never kept, changed or freed). Null for a point that has no list.
+constexpr int32_t kCvDecodedKept = 8;
+const QoTList* QoCvPointAccesses(const QoTCvPoint* p);
+// Puts the point's list into the store and frees the list. A list the store cannot hold (an
+// access without times) stays a list, laid out in one run (QoCvPackAccesses); false then.
+bool QoCvSealPoint(QoTCvPoint* p);
+// Gives the point its list back from the store, to be changed (the store is freed); the
+// point's list (null for a point that has none). `sealed` (optional) tells whether it was.
+QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed = nullptr);
+// Frees the point's accesses in either form.
+void QoCvClearPoint(QoTCvPoint* p);
+// Seals every point of the grid that holds a list (after changes made to the lists).
+void QoCvSealGrid(const QoTCvDefinition* def);
+// The bytes the stores of the grid's points hold, and their number.
+int64_t QoCvRestStoreBytes(const QoTCvDefinition* def, int64_t* points = nullptr);
+
 // A block of points written and read back, the points' lists replaced only when the whole
 // block reads.
 bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points,

@@ -359,9 +359,22 @@ void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err) {
   }
 }
 
+namespace {
+
+// Changes a point's list in place; a point kept in the store is put back in it after.
+template <typename Fn>
+void OnPoint(void* item, Fn fn) {
+  auto* p = static_cast<QoTCvPoint*>(item);
+  bool sealed = false;
+  fn(QoCvOpenPoint(p, &sealed));
+  if (sealed) QoCvSealPoint(p);
+}
+
+}  // namespace
+
 void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err) {
   err = 0;
-  MergeItem(&static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTList*>(data), err);
+  OnPoint(item, [&](QoTList** l) { MergeItem(l, static_cast<QoTList*>(data), err); });
 }
 void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err) {
   err = 0;
@@ -369,8 +382,7 @@ void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err)
 }
 void QoCvDeleteAssetAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
-  DeleteWhere(static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object,
-              err);
+  OnPoint(item, [&](QoTList** l) { DeleteWhere(*l, static_cast<QoTCvAsset*>(data)->object, err); });
 }
 void QoCvDeleteRegionAssetAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
@@ -379,7 +391,7 @@ void QoCvDeleteRegionAssetAccesses(double, void* item, void* data, QoErr& err) {
 }
 void QoCvParkAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
-  Park(static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data), item, err);
+  OnPoint(item, [&](QoTList** l) { Park(*l, static_cast<QoTCvAsset*>(data), item, err); });
 }
 void QoCvParkRegionAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
@@ -387,7 +399,7 @@ void QoCvParkRegionAccesses(double, void* item, void* data, QoErr& err) {
 }
 void QoCvRestoreAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
-  Restore(&static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data), item, err);
+  OnPoint(item, [&](QoTList** l) { Restore(l, static_cast<QoTCvAsset*>(data), item, err); });
 }
 void QoCvRestoreRegionAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
@@ -395,7 +407,7 @@ void QoCvRestoreRegionAccesses(double, void* item, void* data, QoErr& err) {
 }
 void QoCvTrimAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
-  Trim(static_cast<QoTCvPoint*>(item)->accesses, static_cast<const double*>(data), err);
+  OnPoint(item, [&](QoTList** l) { Trim(*l, static_cast<const double*>(data), err); });
 }
 void QoCvTrimRegionAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
@@ -431,10 +443,11 @@ void QoCvCopyPointAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
   auto* p = static_cast<QoTCvPoint*>(item);
   auto* list = static_cast<QoTList*>(data);
-  for (int32_t i = 0; p->accesses && i < p->accesses->count; ++i) {
+  const QoTList* accesses = QoCvPointAccesses(p);
+  for (int32_t i = 0; accesses && i < accesses->count; ++i) {
     auto* c = static_cast<Iv*>(QoMMemAlloc(1, sizeof(Iv), err));
     if (!c) return;
-    *c = *At(p->accesses, i);
+    *c = *At(accesses, i);
     QoUtListAddEntry(c, list, err);
   }
 }

@@ -41,6 +41,7 @@
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/vehicles/QoVeConstr.h"
+#include "platform/PxCluster.h"
 #include "platform/PxTemp.h"
 #include "platform/PxWorkers.h"
 #include "time/QoUtInterval.h"
@@ -1218,8 +1219,14 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
+    // the point's finished list goes into the store, unless the processes are still to send
+    // each other their points (the level is sealed after the exchange)
     QoErr pe = 0;
-    if (!packed) QoCvPackAccesses(pt->accesses, pe);
+    if (pyx::ClusterSpread()) {
+      if (!packed) QoCvPackAccesses(pt->accesses, pe);
+    } else {
+      QoCvSealPoint(pt);
+    }
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);
@@ -1344,10 +1351,11 @@ double MachineMemory() {
 }
 
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
-// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.1 to 1.3 times what they
-// used): the program itself, each point's record and list, each object's tables and screens
-// over a day, and the accesses of a point to an object over a day with what the search frees.
-constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 320;
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.0 to 1.3 times what they
+// used): the program itself, each point's record, each object's tables and screens over a day,
+// and the accesses of a point to an object over a day in the point's store (about 80 bytes)
+// with what the search holds while it runs.
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 120;
 
 std::string Size(double bytes) {
   char text[32];
@@ -1363,7 +1371,7 @@ std::string Size(double bytes) {
 void QoCvSetMachineMemoryForTest(double bytes) { MachineMemoryOverride() = bytes > 0 ? bytes : 0; }
 
 QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
-  QoTCvMemoryEstimate m{0, 0, 0, 0, MachineMemory()};
+  QoTCvMemoryEstimate m{0, 0, 0, 0, MachineMemory(), 0};
   if (!d) return m;
   // the deepest level is laid out only as the computation reaches it
   const double points = QoCvEstimateGridPoints(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
@@ -1375,6 +1383,7 @@ QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
   if (d->interval && d->interval->stop > d->interval->start)
     m.days = (d->interval->stop - d->interval->start) / 86400.0;
   const double days = std::max(m.days, 1.0 / 24);
+  m.perPad = kPadBytes;
   m.bytes = kBaseBytes + kPointBytes * m.points + kObjectDayBytes * m.objects * days +
             kPadBytes * m.points * m.objects * days;
   return m;
@@ -1390,25 +1399,6 @@ std::string QoCvMemoryRefusal(const QoTCvDefinition* d) {
       "this computer",
       Size(m.bytes).c_str(), m.points, m.objects, m.days, Size(m.machine).c_str());
   return text;
-}
-
-int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
-  int64_t bytes = 0;
-  if (!d || !d->grid.regions) return 0;
-  QoErr e = 0;
-  QoCvWalkPoints(
-      HUGE_VAL, d->grid.regions, d->grid.levelCount,
-      [](double, void* item, void* data, QoErr& err) {
-        err = 0;
-        const QoTList* l = static_cast<QoTCvPoint*>(item)->accesses;
-        if (!l) return;
-        *static_cast<int64_t*>(data) +=
-            static_cast<int64_t>(sizeof(QoTList)) +
-            static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
-            static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
-      },
-      &bytes, e);
-  return bytes;
 }
 
 double& QoCvPercentComplete() {
@@ -1624,9 +1614,13 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
           }
         }
       }
+      // a point searched again for some assets or a longer span adds to what it holds
+      for (int32_t k = 0; kind == 1 && k < items->count; ++k)
+        QoCvOpenPoint(static_cast<QoTCvPoint*>(items->entries[k]));
       result = kind == 1 ? PointItems(p, r, items, L) : RegionItems(p, items, L, false);
     }
     result = QoCvSpreadExchange(path, d, L, plan, result);
+    if (plan.spread) QoCvSealGrid(d);
   }
   if (!result) d->grid.computedLevel = L;
   for (size_t w = 0; w + 1 < scratch.size(); w += 2)
@@ -1768,6 +1762,7 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
       }
     }
   }
+  QoCvSealGrid(d);
   QoCvRemoveTempObjects(path, d, e);
   QoUtRefNotify(path, QO_REF_DATA, e);
   err = result;

@@ -397,13 +397,13 @@ QoWord PointSelectMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
                 p->latitude * kRadToDeg, p->longitude * kRadToDeg);
   text += buf;
   text += "Point Area: " + Area(path, p->area) + "\n";
-  if (!p->accesses || p->accesses->count == 0) {
+  if (!QoCvPointAccesses(p) || QoCvPointAccesses(p)->count == 0) {
     text += "Point is not covered\n";
   } else {
     const double span = d->interval ? d->interval->stop - d->interval->start : 0.0;
-    const double pct = span > 0 ? UnionLength(p->accesses) / span * 100.0 : 0.0;
+    const double pct = span > 0 ? UnionLength(QoCvPointAccesses(p)) / span * 100.0 : 0.0;
     QoErr e = 0;
-    const int32_t most = QoCvMaxCount(p->accesses, HUGE_VAL, nullptr, e);
+    const int32_t most = QoCvMaxCount(QoCvPointAccesses(p), HUGE_VAL, nullptr, e);
     std::snprintf(buf, sizeof buf, "Point is Covered %.2lf %% of the time by up to %d assets\n",
                   pct, most);
     text += buf;

@@ -132,7 +132,8 @@ QoTCvPoint* QoCvNewPoint(double lat, double lon, double hh, double hw, QoErr& er
 void QoCvFreePoint(void* p, QoErr& err) {
   auto* pt = static_cast<QoTCvPoint*>(p);
   if (!pt) return;
-  QoUtListDelete(pt->accesses, err);
+  err = 0;
+  QoCvClearPoint(pt);
   QoMMemFree(pt, err);
 }
 
@@ -496,9 +497,7 @@ void QoCvClearAccesses(const char*, QoTCvDefinition* d, int32_t F, QoErr& err) {
       if (l->number < std::max(F, 1) || l->number > T) continue;
       for (int32_t k = 0; l->items && k < l->items->count; ++k) {
         if (l->kind == 1) {
-          auto* p = static_cast<QoTCvPoint*>(l->items->entries[k]);
-          QoUtListDelete(p->accesses, e);
-          p->accesses = nullptr;
+          QoCvClearPoint(static_cast<QoTCvPoint*>(l->items->entries[k]));
         } else {
           auto* s = static_cast<QoTCvRegion*>(l->items->entries[k]);
           QoUtListDelete(s->accesses, e);
@@ -617,8 +616,10 @@ void QoCvWalkRegionPointsAt(double t, int32_t mode, QoTCvRegion* r, int32_t deep
   ForPointLevels(r, deepest, [&](QoTCvLevel* l) {
     for (int32_t k = 0; k < l->items->count && !err; ++k) {
       auto* p = static_cast<QoTCvPoint*>(l->items->entries[k]);
-      if (!(p->flags & QO_CV_ACTIVE) || !p->accesses) continue;
-      if (emptyRegion || QoCvPassesMode(p->accesses, t, mode)) fn(t, p, data, err);
+      if (!(p->flags & QO_CV_ACTIVE)) continue;
+      const QoTList* accesses = QoCvPointAccesses(p);
+      if (!accesses) continue;
+      if (emptyRegion || QoCvPassesMode(accesses, t, mode)) fn(t, p, data, err);
     }
   });
 }
@@ -825,12 +826,12 @@ void QoCvNearestPoint(double, void* item, void* data, QoErr& err) {
 void QoCvSumAreaSeenByAsset(double t, void* item, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<QoTCvAreaSeen*>(data);
-  auto* p = static_cast<QoTCvPoint*>(item);
-  for (int32_t i = 0; p->accesses && i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  const QoTList* accesses = QoCvPointAccesses(static_cast<QoTCvPoint*>(item));
+  for (int32_t i = 0; accesses && i < accesses->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(accesses->entries[i]);
     if (reinterpret_cast<QoWord>(iv->extra) != s->asset) continue;
     if ((s->kind == 1 && iv->start <= t && t <= iv->stop) || (s->kind == 2 && iv->start <= t)) {
-      s->sum += p->area;
+      s->sum += static_cast<QoTCvPoint*>(item)->area;
       return;
     }
   }
@@ -859,14 +860,14 @@ void AddDuration(QoTCvDurStats* s, double v, QoErr& err) {
 void QoCvGapStats(double, void* item, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<QoTCvDurStats*>(data);
-  auto* p = static_cast<QoTCvPoint*>(item);
-  if (!p->accesses || p->accesses->count == 0) {
+  const QoTList* accesses = QoCvPointAccesses(static_cast<QoTCvPoint*>(item));
+  if (!accesses || accesses->count == 0) {
     AddDuration(s, s->emptyGap, err);
     return;
   }
   double latest = s->window[0];
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  for (int32_t i = 0; i < accesses->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(accesses->entries[i]);
     const double gap = iv->start - latest;
     if (gap > 0) AddDuration(s, gap, err);
     latest = std::max(latest, iv->stop);
@@ -877,9 +878,9 @@ void QoCvGapStats(double, void* item, void* data, QoErr& err) {
 void QoCvDurationStats(double, void* item, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<QoTCvDurStats*>(data);
-  auto* p = static_cast<QoTCvPoint*>(item);
-  for (int32_t i = 0; p->accesses && i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  const QoTList* accesses = QoCvPointAccesses(static_cast<QoTCvPoint*>(item));
+  for (int32_t i = 0; accesses && i < accesses->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(accesses->entries[i]);
     AddDuration(s, iv->stop - iv->start, err);
   }
 }
@@ -904,9 +905,9 @@ void QoCvIfPointStatus(double t, void* item, void* data, QoErr& err) {
 void QoCvIfPointSeenIn(double t, void* item, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<QoTCvIfSeen*>(data);
-  auto* p = static_cast<QoTCvPoint*>(item);
-  for (int32_t i = 0; p->accesses && i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  const QoTList* accesses = QoCvPointAccesses(static_cast<QoTCvPoint*>(item));
+  for (int32_t i = 0; accesses && i < accesses->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(accesses->entries[i]);
     if (iv->start < s->span[1] && iv->stop > s->span[0]) {
       s->fn(t, item, s->data, err);
       return;

@@ -2,8 +2,14 @@
 // function of the number of assets in view, with each asset's intervals as indices into it.
 // The layout is set out in QoCov.h; times go through it to the last bit.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "addons/coverage/QoCov.h"
 
@@ -12,6 +18,13 @@ namespace {
 using Iv = QoTUtInterval;
 
 constexpr uint8_t kPerAsset = 1, kKinds = 2, kHasList = 4, kKnownFlags = 7;
+// A point's store at rest may hold its times as whole microseconds (each asset's first start
+// and last stop exactly): the crossings are refined to a microsecond, and the reports print
+// milliseconds. Its counts are then not written: the intervals give them.
+constexpr uint8_t kTicks = 8;
+constexpr double kTicksPerSecond = 1e6;
+// The times whose ticks a double holds exactly (2^53 microseconds).
+constexpr double kMostSeconds = 9.007e9;
 
 // A double's bits as an unsigned number that rises with the double (negative ones reversed):
 // the transitions' differences are then whole numbers that the varints keep short.
@@ -127,8 +140,34 @@ std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
   return out;
 }
 
-bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
-                        std::vector<uint8_t>& out, std::string& why) {
+namespace {
+
+// Writes the intervals of the list in its order: each end as the index transitionOf(time)
+// gives, the object as indexOf(object, index) names it. False for an object it cannot name.
+template <typename TransitionOf, typename IndexOf>
+bool PutIntervals(const QoTList* accesses, TransitionOf transitionOf, const IndexOf& indexOf,
+                  bool kinds, std::vector<uint8_t>& out) {
+  const int32_t n = accesses ? accesses->count : 0;
+  Put(out, static_cast<uint64_t>(n));
+  int64_t previous = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    const int64_t start = transitionOf(iv->start), stop = transitionOf(iv->stop);
+    uint64_t object = 0;
+    if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) return false;
+    Put(out, ZigZag(start - previous));
+    Put(out, static_cast<uint64_t>(stop - start));
+    Put(out, object);
+    if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
+    previous = start;
+  }
+  return true;
+}
+
+// Writes the point's store; indexOf(object, index) names an interval's object by its index.
+template <typename IndexOf>
+bool Encode(const QoTList* accesses, IndexOf indexOf, bool perAsset, std::vector<uint8_t>& out,
+            std::string& why) {
   const int32_t n = accesses ? accesses->count : 0;
   // every start and stop, with the change it makes to the number in view (the scratch of the
   // last point written, kept for the next)
@@ -172,28 +211,113 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
     last = times[k];
   }
   if (!perAsset) return true;
-  Put(out, static_cast<uint64_t>(n));
-  int64_t previous = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
-    const auto index = [&](double t) {
-      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), Ordered(t)) -
-                                  times.begin());
-    };
-    const int64_t start = index(iv->start), stop = index(iv->stop);
-    const auto object =
-        std::find(objects.begin(), objects.end(), reinterpret_cast<QoWord>(iv->extra));
-    if (object == objects.end()) {
-      why = "an access belongs to an object that is not among the definition's assets";
+  const auto index = [&](double t) {
+    return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), Ordered(t)) -
+                                times.begin());
+  };
+  if (PutIntervals(accesses, index, indexOf, kinds, out)) return true;
+  why = "an access belongs to an object that is not among the definition's assets";
+  return false;
+}
+
+// Reads a point's store into its intervals, in the order written; objectAt(index, object)
+// gives an interval's object back. `hasList` tells a point with a list from one without.
+template <typename ObjectAt>
+bool Decode(Reader& r, ObjectAt objectAt, std::vector<Iv>& ivs, bool& hasList, std::string& why) {
+  uint8_t flags = 0;
+  // the last point's scratch, kept for the next: a grid reads many small points
+  thread_local std::vector<uint64_t> times;
+  thread_local std::vector<QoTCvStep> steps;
+  thread_local std::vector<int64_t> change;
+  thread_local std::vector<char> used;
+  ivs.clear();
+  if (!ReadSteps(r, flags, times, &steps, why)) return false;
+  if (!(flags & kPerAsset)) {
+    why = "the store holds the point's step function alone, not its assets' intervals";
+    return false;
+  }
+  const uint64_t n = r.Get();
+  if (r.bad || n > r.size || n > INT32_MAX) {
+    why = "a point's number of intervals is cut short or larger than its bytes";
+    return false;
+  }
+  hasList = (flags & kHasList) != 0;
+  if (!hasList && n > 0) {
+    why = "a point without a list holds intervals";
+    return false;
+  }
+  ivs.reserve(n);
+  // the changes the intervals make at each transition, to be checked against its count
+  change.assign(times.size(), 0);
+  used.assign(times.size(), 0);
+  int64_t start = 0;
+  bool notClosed = false;
+  for (uint64_t i = 0; i < n; ++i) {
+    start += UnZigZag(r.Get());
+    const uint64_t length = r.Get(), object = r.Get();
+    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
+                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
+    const int64_t stop = start + static_cast<int64_t>(length);
+    QoWord owner = 0;
+    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) ||
+        !objectAt(object, owner) || kind > QO_INTERVAL_OPEN_STOP) {
+      why = r.bad ? "a point's intervals are cut short"
+                  : "a point's interval points outside its transitions or assets";
       return false;
     }
-    Put(out, ZigZag(start - previous));
-    Put(out, static_cast<uint64_t>(stop - start));
-    Put(out, static_cast<uint64_t>(object - objects.begin()));
-    if (kinds) out.push_back(static_cast<uint8_t>(iv->kind));
-    previous = start;
+    ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
+    used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
+    Iv iv{};
+    iv.start = FromOrdered(times[static_cast<size_t>(start)]);
+    iv.stop = FromOrdered(times[static_cast<size_t>(stop)]);
+    iv.kind = kind;
+    iv.extra = reinterpret_cast<void*>(owner);
+    notClosed = notClosed || kind != QO_INTERVAL_CLOSED;
+    ivs.push_back(iv);
+  }
+  if ((flags & kKinds) && !notClosed) {
+    why = "a point's header gives kinds to intervals that are all closed";
+    return false;
+  }
+  int64_t open = 0;
+  for (size_t k = 0; k < times.size(); ++k) {
+    open += change[k];
+    if (!used[k] || open != steps[k].count) {
+      why = "a point's step function does not match its intervals";
+      return false;
+    }
   }
   return true;
+}
+
+// The intervals as an owning list laid out in one run (null without memory).
+QoTList* PackedList(const std::vector<Iv>& ivs) {
+  QoErr err = 0;
+  QoTList* list = QoCvNewPackedAccessList(static_cast<int32_t>(ivs.size()), err);
+  for (size_t i = 0; list && i < ivs.size(); ++i) *static_cast<Iv*>(list->entries[i]) = ivs[i];
+  return list;
+}
+
+// Looks an object up in the definition's objects.
+struct InObjects {
+  const std::vector<QoWord>& objects;
+  bool operator()(QoWord o, uint64_t& index) const {
+    const auto at = std::find(objects.begin(), objects.end(), o);
+    index = static_cast<uint64_t>(at - objects.begin());
+    return at != objects.end();
+  }
+  bool operator()(uint64_t index, QoWord& o) const {
+    if (index >= objects.size()) return false;
+    o = objects[index];
+    return true;
+  }
+};
+
+}  // namespace
+
+bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
+                        std::vector<uint8_t>& out, std::string& why) {
+  return Encode(accesses, InObjects{objects}, perAsset, out, why);
 }
 
 bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps,
@@ -222,78 +346,16 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
                         const std::vector<QoWord>& objects, QoTList** accesses, std::string& why) {
   *accesses = nullptr;
   Reader r{bytes, size, pos};
-  uint8_t flags = 0;
-  // the last point's scratch, kept for the next: a grid reads many small points
-  thread_local std::vector<uint64_t> times;
-  thread_local std::vector<QoTCvStep> steps;
-  thread_local std::vector<int64_t> change;
-  thread_local std::vector<char> used;
-  if (!ReadSteps(r, flags, times, &steps, why)) return false;
-  if (!(flags & kPerAsset)) {
-    why = "the store holds the point's step function alone, not its assets' intervals";
-    return false;
-  }
-  const uint64_t n = r.Get();
-  if (r.bad || n > r.size || n > INT32_MAX) {
-    why = "a point's number of intervals is cut short or larger than its bytes";
-    return false;
-  }
-  QoErr err = 0;
-  QoTList* list = nullptr;
-  if (flags & kHasList) {
-    // laid out in one run from the start, in the order written
-    list = QoCvNewPackedAccessList(static_cast<int32_t>(n), err);
-    if (!list) {
+  thread_local std::vector<Iv> ivs;
+  bool hasList = false;
+  if (!Decode(r, InObjects{objects}, ivs, hasList, why)) return false;
+  if (hasList) {
+    *accesses = PackedList(ivs);
+    if (!*accesses) {
       why = "no memory for a point's intervals";
       return false;
     }
-  } else if (n > 0) {
-    why = "a point without a list holds intervals";
-    return false;
   }
-  // the changes the intervals make at each transition, to be checked against its count
-  change.assign(times.size(), 0);
-  used.assign(times.size(), 0);
-  int64_t start = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    start += UnZigZag(r.Get());
-    const uint64_t length = r.Get(), object = r.Get();
-    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
-                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
-    const int64_t stop = start + static_cast<int64_t>(length);
-    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) ||
-        object >= objects.size() || kind > QO_INTERVAL_OPEN_STOP) {
-      why = r.bad ? "a point's intervals are cut short"
-                  : "a point's interval points outside its transitions or assets";
-      QoUtListDelete(list, err);
-      return false;
-    }
-    ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
-    used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
-    auto* iv = static_cast<Iv*>(list->entries[i]);
-    iv->start = FromOrdered(times[static_cast<size_t>(start)]);
-    iv->stop = FromOrdered(times[static_cast<size_t>(stop)]);
-    iv->kind = kind;
-    iv->extra = reinterpret_cast<void*>(objects[object]);
-  }
-  bool notClosed = false;
-  for (int32_t i = 0; list && i < list->count; ++i)
-    notClosed = notClosed || static_cast<const Iv*>(list->entries[i])->kind != QO_INTERVAL_CLOSED;
-  if ((flags & kKinds) && !notClosed) {
-    why = "a point's header gives kinds to intervals that are all closed";
-    QoUtListDelete(list, err);
-    return false;
-  }
-  int64_t open = 0;
-  for (size_t k = 0; k < times.size(); ++k) {
-    open += change[k];
-    if (!used[k] || open != steps[k].count) {
-      why = "a point's step function does not match its intervals";
-      QoUtListDelete(list, err);
-      return false;
-    }
-  }
-  *accesses = list;
   pos = r.pos;
   return true;
 }
@@ -306,7 +368,7 @@ bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points,
   std::vector<uint8_t> one;
   for (const QoTCvPoint* p : points) {
     one.clear();
-    if (!QoCvEncodeAccesses(p ? p->accesses : nullptr, objects, perAsset, one, why)) return false;
+    if (!QoCvEncodeAccesses(QoCvPointAccesses(p), objects, perAsset, one, why)) return false;
     Put(out, one.size());
     out.insert(out.end(), one.begin(), one.end());
   }
@@ -351,7 +413,7 @@ bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<Q
       continue;
     }
     if (!points[i]) continue;
-    QoUtListDelete(points[i]->accesses, e);
+    QoCvClearPoint(points[i]);
     points[i]->accesses = lists[i];
   }
   return ok;
@@ -374,10 +436,340 @@ int64_t QoCvCompactStoreBytes(const QoTCvDefinition* d, bool perAsset) {
         auto* c = static_cast<Count*>(data);
         c->bytes.clear();
         std::string why;
-        c->ok = c->ok && QoCvEncodeAccesses(static_cast<QoTCvPoint*>(item)->accesses, c->objects,
-                                            c->perAsset, c->bytes, why);
+        c->ok = c->ok && QoCvEncodeAccesses(QoCvPointAccesses(static_cast<QoTCvPoint*>(item)),
+                                            c->objects, c->perAsset, c->bytes, why);
         c->total += static_cast<int64_t>(c->bytes.size());
       },
       &c, e);
   return c.ok ? c.total : -1;
+}
+
+// ---- the points' accesses at rest
+
+namespace {
+
+// The objects the stores at rest name, by index in the order they were first written. Readers
+// on any thread look an index up without a lock: the table grows in blocks that never move.
+class ObjectTable {
+ public:
+  bool IndexOf(QoWord o, uint64_t& index) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto found = index_.find(o);
+    if (found != index_.end()) {
+      index = found->second;
+      return true;
+    }
+    const uint64_t n = count_.load(std::memory_order_relaxed);
+    if (n >= kBlock * kBlocks) return false;
+    std::unique_ptr<QoWord[]>& block = blocks_[n / kBlock];
+    if (!block) {
+      block.reset(new (std::nothrow) QoWord[kBlock]);
+      if (!block) return false;
+      published_[n / kBlock].store(block.get(), std::memory_order_release);
+    }
+    block[n % kBlock] = o;
+    index_.emplace(o, n);
+    count_.store(n + 1, std::memory_order_release);
+    index = n;
+    return true;
+  }
+  bool ObjectAt(uint64_t index, QoWord& o) const {
+    if (index >= count_.load(std::memory_order_acquire)) return false;
+    o = published_[index / kBlock].load(std::memory_order_acquire)[index % kBlock];
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kBlock = 1024, kBlocks = 4096;
+  std::mutex lock_;
+  std::unordered_map<QoWord, uint64_t> index_;
+  std::array<std::unique_ptr<QoWord[]>, kBlocks> blocks_{};
+  std::array<std::atomic<QoWord*>, kBlocks> published_{};
+  std::atomic<uint64_t> count_{0};
+};
+
+ObjectTable& Objects() {
+  static ObjectTable table;
+  return table;
+}
+
+// An interval's object to its index through the few objects of the point, the table asked once
+// for each.
+struct AtRest {
+  std::vector<std::pair<QoWord, uint64_t>>& seen;
+  bool operator()(QoWord o, uint64_t& index) const {
+    for (const auto& s : seen)
+      if (s.first == o) return index = s.second, true;
+    if (!Objects().IndexOf(o, index)) return false;
+    seen.emplace_back(o, index);
+    return true;
+  }
+  bool operator()(uint64_t index, QoWord& o) const { return Objects().ObjectAt(index, o); }
+};
+
+std::atomic<uint64_t>& Serials() {
+  static std::atomic<uint64_t> serial{0};
+  return serial;
+}
+
+void FreeStore(QoTCvPoint* p) {
+  std::free(p->store);
+  p->store = nullptr;
+  p->storeSize = 0;
+  p->storeSerial = 0;
+}
+
+// The store at rest in ticks: flags (kTicks, kPerAsset, kHasList, kKinds), the number of
+// transitions, each transition's ticks after the one before (the first's from 0, zigzag) shifted
+// up a bit whose 1 says the time is kept exactly, and then the difference of its number (as in
+// the exact form) from its ticks' time's, zigzag; then the intervals as in the exact form. The
+// times kept exactly are each asset's first start and last stop at the point: they hold the ends
+// of the interval the accesses were cut to, which the figures of merit compare with the
+// definition's, and they stay what they are when another asset is added. A time of the same
+// tick as one kept exactly is taken as the nearest of those. False, nothing written, for times
+// a tick count cannot hold (not finite, or 2^53 ticks or more from 0).
+bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out) {
+  const int32_t n = accesses ? accesses->count : 0;
+  const auto tick = [](double t) { return std::llround(t * kTicksPerSecond); };
+  const auto onGrid = [](int64_t k) { return static_cast<double>(k) / kTicksPerSecond; };
+  // each asset's first start and last stop; every end with whether it is one of those
+  thread_local std::vector<std::pair<QoWord, std::pair<double, double>>> span;
+  thread_local std::vector<std::pair<double, bool>> ends;
+  thread_local std::vector<double> exact, times;
+  thread_local std::vector<char> kept;
+  span.clear(), ends.clear(), exact.clear(), times.clear(), kept.clear();
+  bool kinds = false;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    if (!(std::fabs(iv->start) < kMostSeconds && std::fabs(iv->stop) < kMostSeconds) ||
+        iv->stop < iv->start)
+      return false;
+    kinds = kinds || iv->kind != QO_INTERVAL_CLOSED;
+    const auto o = reinterpret_cast<QoWord>(iv->extra);
+    auto s = std::find_if(span.begin(), span.end(), [&](const auto& x) { return x.first == o; });
+    if (s == span.end())
+      span.push_back({o, {iv->start, iv->stop}});
+    else
+      s->second = {std::min(s->second.first, iv->start), std::max(s->second.second, iv->stop)};
+  }
+  for (const auto& s : span) exact.push_back(s.second.first), exact.push_back(s.second.second);
+  std::sort(exact.begin(), exact.end());
+  exact.erase(std::unique(exact.begin(), exact.end()), exact.end());
+  // the time an end is held as: itself when kept, else the nearest kept time of its tick, else
+  // its tick's
+  const auto held = [&](double t) {
+    const int64_t k = tick(t);
+    auto at = std::lower_bound(exact.begin(), exact.end(), t);
+    if (at != exact.end() && *at == t) return std::make_pair(t, true);
+    double best = 0;
+    bool found = false;
+    for (auto c : {at, at == exact.begin() ? exact.end() : at - 1})
+      if (c != exact.end() && tick(*c) == k && (!found || std::fabs(*c - t) < std::fabs(best - t)))
+        best = *c, found = true;
+    return found ? std::make_pair(best, true) : std::make_pair(onGrid(k), false);
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+    ends.push_back(held(iv->start));
+    ends.push_back(held(iv->stop));
+  }
+  std::sort(ends.begin(), ends.end());
+  for (const auto& e : ends)
+    if (times.empty() || times.back() != e.first)
+      times.push_back(e.first), kept.push_back(e.second);
+  out.push_back(static_cast<uint8_t>(kTicks | kPerAsset | kHasList | (kinds ? kKinds : 0)));
+  Put(out, times.size());
+  int64_t last = 0;
+  for (size_t k = 0; k < times.size(); ++k) {
+    const int64_t at = tick(times[k]);
+    const uint64_t step = k == 0 ? ZigZag(at) : static_cast<uint64_t>(at - last);
+    Put(out, (step << 1) | (kept[k] ? 1 : 0));
+    if (kept[k]) Put(out, ZigZag(static_cast<int64_t>(Ordered(times[k]) - Ordered(onGrid(at)))));
+    last = at;
+  }
+  const auto index = [&](double t) {
+    return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
+                                times.begin());
+  };
+  if (PutIntervals(accesses, index, indexOf, kinds, out)) return true;
+  out.clear();
+  return false;
+}
+
+bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
+  thread_local std::vector<double> times;
+  const uint8_t flags = r.Byte();
+  const uint64_t n = r.Get();
+  if (r.bad || n > r.size) return false;
+  times.resize(n);
+  int64_t at = 0;
+  for (uint64_t k = 0; k < n; ++k) {
+    const uint64_t v = r.Get();
+    at = k == 0 ? UnZigZag(v >> 1) : at + static_cast<int64_t>(v >> 1);
+    if (!(std::fabs(static_cast<double>(at)) < kMostSeconds * kTicksPerSecond)) return false;
+    times[k] = static_cast<double>(at) / kTicksPerSecond;
+    if (v & 1) times[k] = FromOrdered(Ordered(times[k]) + static_cast<uint64_t>(UnZigZag(r.Get())));
+  }
+  const uint64_t count = r.Get();
+  if (r.bad || count > r.size) return false;
+  ivs.clear();
+  ivs.reserve(count);
+  int64_t start = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    start += UnZigZag(r.Get());
+    const int64_t stop = start + static_cast<int64_t>(r.Get());
+    QoWord owner = 0;
+    const bool known = objectAt(r.Get(), owner);
+    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
+                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
+    if (r.bad || !known || start < 0 || stop < start || stop >= static_cast<int64_t>(n))
+      return false;
+    Iv iv{};
+    iv.start = times[static_cast<size_t>(start)];
+    iv.stop = times[static_cast<size_t>(stop)];
+    iv.kind = kind;
+    iv.extra = reinterpret_cast<void*>(owner);
+    ivs.push_back(iv);
+  }
+  return true;
+}
+
+bool DecodeRest(const QoTCvPoint* p, std::vector<Iv>& ivs) {
+  thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
+  Reader r{p->store, p->storeSize, 0};
+  if (p->storeSize > 0 && (p->store[0] & kTicks))
+    return DecodeTicks(r, AtRest{seen}, ivs) && r.pos == p->storeSize;
+  bool hasList = false;
+  std::string why;
+  return Decode(r, AtRest{seen}, ivs, hasList, why) && r.pos == p->storeSize;
+}
+
+// The points this thread decoded last, each as a list viewing its intervals.
+struct Decoded {
+  struct Slot {
+    uint64_t serial = 0;
+    std::vector<Iv> ivs;
+    QoTList* list = nullptr;
+  };
+  std::array<Slot, kCvDecodedKept> slots;
+  size_t next = 0;
+  ~Decoded() {
+    QoErr e = 0;
+    for (Slot& s : slots) QoUtListDelete(s.list, e);
+  }
+};
+
+}  // namespace
+
+const QoTList* QoCvPointAccesses(const QoTCvPoint* p) {
+  if (!p || p->accesses || !p->store) return p ? p->accesses : nullptr;
+  thread_local Decoded decoded;
+  for (Decoded::Slot& s : decoded.slots)
+    if (s.serial == p->storeSerial) return s.list;
+  Decoded::Slot& s = decoded.slots[decoded.next];
+  decoded.next = (decoded.next + 1) % decoded.slots.size();
+  s.serial = 0;
+  if (!DecodeRest(p, s.ivs)) return nullptr;
+  QoErr e = 0;
+  const auto n = static_cast<int32_t>(s.ivs.size());
+  if (!s.list || s.list->capacity < n) {
+    QoUtListDelete(s.list, e);
+    s.list =
+        QoUtListCreateSized(std::max(n, 1), QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    if (!s.list) return nullptr;
+  }
+  for (int32_t i = 0; i < n; ++i) s.list->entries[i] = &s.ivs[static_cast<size_t>(i)];
+  s.list->count = n;
+  s.serial = p->storeSerial;
+  return s.list;
+}
+
+bool QoCvSealPoint(QoTCvPoint* p) {
+  if (!p || !p->accesses) return true;
+  thread_local std::vector<uint8_t> bytes;
+  thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
+  bytes.clear();
+  seen.clear();
+  std::string why;
+  QoErr e = 0;
+  // in ticks where the times allow, else exactly
+  const bool written = EncodeTicks(p->accesses, AtRest{seen}, bytes) ||
+                       (bytes.clear(), Encode(p->accesses, AtRest{seen}, true, bytes, why));
+  auto* store = written ? static_cast<uint8_t*>(std::malloc(bytes.size())) : nullptr;
+  if (!store || bytes.size() > UINT32_MAX) {
+    std::free(store);
+    QoCvPackAccesses(p->accesses, e);
+    return false;
+  }
+  std::memcpy(store, bytes.data(), bytes.size());
+  FreeStore(p);
+  p->store = store;
+  p->storeSize = static_cast<uint32_t>(bytes.size());
+  p->storeSerial = ++Serials();
+  QoUtListDelete(p->accesses, e);
+  p->accesses = nullptr;
+  return true;
+}
+
+QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed) {
+  if (sealed) *sealed = p && p->store && !p->accesses;
+  if (!p) return nullptr;
+  if (p->store && !p->accesses) {
+    thread_local std::vector<Iv> ivs;
+    // a store this process wrote reads back; should it not, the point has no list
+    if (DecodeRest(p, ivs)) p->accesses = PackedList(ivs);
+  }
+  FreeStore(p);
+  return &p->accesses;
+}
+
+void QoCvClearPoint(QoTCvPoint* p) {
+  if (!p) return;
+  QoErr e = 0;
+  QoUtListDelete(p->accesses, e);
+  p->accesses = nullptr;
+  FreeStore(p);
+}
+
+namespace {
+
+// Calls fn on every point of the grid, active or not.
+template <typename Fn>
+void EachPoint(const QoTCvDefinition* d, Fn fn) {
+  if (!d || !d->grid.regions) return;
+  QoErr e = 0;
+  QoCvGridApply(
+      const_cast<QoTCvDefinition*>(d), d->grid.levelCount,
+      [](double, void* item, void* data, QoErr& err) {
+        err = 0;
+        (*static_cast<Fn*>(data))(static_cast<QoTCvPoint*>(item));
+      },
+      nullptr, &fn, e);
+}
+
+}  // namespace
+
+void QoCvSealGrid(const QoTCvDefinition* d) {
+  EachPoint(d, [](QoTCvPoint* p) { QoCvSealPoint(p); });
+}
+
+int64_t QoCvRestStoreBytes(const QoTCvDefinition* d, int64_t* points) {
+  int64_t bytes = 0, held = 0;
+  EachPoint(d, [&](const QoTCvPoint* p) {
+    if (p->store) bytes += p->storeSize, ++held;
+  });
+  if (points) *points = held;
+  return bytes;
+}
+
+int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
+  int64_t bytes = 0;
+  EachPoint(d, [&](const QoTCvPoint* p) {
+    bytes += p->storeSize;
+    if (const QoTList* l = p->accesses)
+      bytes += static_cast<int64_t>(sizeof(QoTList)) +
+               static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
+               static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
+  });
+  return bytes;
 }

@@ -248,7 +248,7 @@ TEST_F(ChainCoverageGrid, APointIsCoveredByTheAccessWithinTheCompleteIntervals) 
     for (QoTCvPoint* p : cvtest::Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
       // the points near the site, where the satellite is seen while the site sees it
       if (std::fabs(std::remainder(p->longitude / chtest::kDeg - lon, 360.0)) > 12) continue;
-      const chtest::Ivs got = Of(p->accesses);
+      const chtest::Ivs got = Of(QoCvPointAccesses(p));
       const chtest::Ivs want = Intersect(Direct(d, p->latitude, p->longitude), complete);
       ASSERT_EQ(got.size(), want.size()) << points;
       for (size_t k = 0; k < got.size(); ++k) {

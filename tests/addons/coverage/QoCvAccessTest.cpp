@@ -333,4 +333,108 @@ TEST_F(AssetGrid, ApplyingAListWithoutAnAssetRemovesItsAccessesAndTwiceChangesNo
   QoUtListDelete(list, e);
 }
 
+// A change of the points' accesses (an asset parked and restored, merged per asset, trimmed to a
+// span, dropped) reads a point kept in the store as it reads its list, and leaves it in the
+// store: the same intervals in the same order, with their kinds and owners, their times to the
+// microsecond the store holds and each asset's first start and last stop to the bit.
+TEST(AssetGridStore, ChangesOfStoredPointsAreThoseOfTheirLists) {
+  struct Fixture : AssetGrid {
+    void TestBody() override {}
+    using AssetGrid::SetUp;
+  };
+  using Entry = std::tuple<double, double, int32_t, QoWord>;
+  using Snapshot = std::vector<std::vector<Entry>>;
+  const struct {
+    const char* what;
+    std::function<void(Fixture&)> change;
+  } cases[] = {
+      {"nothing", [](Fixture&) {}},
+      {"parked and restored",
+       [](Fixture& f) {
+         QoErr e = 0;
+         QoCvDeactivateAsset(nullptr, &f.g.d, 11, e);
+         QoCvActivateAsset(nullptr, &f.g.d, 11, e);
+       }},
+      {"parked",
+       [](Fixture& f) {
+         QoErr e = 0;
+         QoCvDeactivateAsset(nullptr, &f.g.d, 22, e);
+       }},
+      {"merged per asset",
+       [](Fixture& f) {
+         QoErr e = 0;
+         QoCvGridApply(&f.g.d, f.g.d.grid.levelCount, QoCvMergeAccessesPerAsset, nullptr,
+                       f.g.d.assets, e);
+       }},
+      {"trimmed",
+       [](Fixture& f) {
+         QoErr e = 0;
+         const double span[2] = {12.5, 25.000000001};
+         QoCvGridApply(&f.g.d, f.g.d.grid.levelCount, QoCvTrimAccesses, nullptr,
+                       const_cast<double*>(span), e);
+       }},
+      {"dropped",
+       [](Fixture& f) {
+         QoErr e = 0;
+         QoCvGridApply(&f.g.d, f.g.d.grid.levelCount, QoCvDeleteAssetAccesses, nullptr, f.a, e);
+       }},
+  };
+  for (const auto& c : cases) {
+    Snapshot got[2];
+    for (int sealed = 0; sealed < 2; ++sealed) {
+      Fixture f;
+      f.SetUp();
+      ASSERT_FALSE(::testing::Test::HasFatalFailure()) << c.what;
+      QoErr e = 0;
+      // times no coarser grid holds, an interval of another kind and one shared by both assets
+      QoTCvPoint* first = Points(f.g.Region(0))[0];
+      QoCvAddAccess(&first->accesses, 18.123456789012, 40.5e-7 + 25, 11, e);
+      QoCvAddAccess(&first->accesses, 15, 30, 11, e);
+      QoCvAddAccess(&first->accesses, 29.9999996, 31.0000004123, 22, e);
+      auto* last =
+          static_cast<QoTUtInterval*>(first->accesses->entries[first->accesses->count - 1]);
+      last->kind = QO_INTERVAL_OPEN_STOP;
+      if (sealed) QoCvSealGrid(&f.g.d);
+      c.change(f);
+      for (QoTCvPoint* p : Points(f.g.Region(0))) {
+        EXPECT_EQ(p->accesses == nullptr, sealed == 1) << c.what;
+        EXPECT_EQ(p->store != nullptr, sealed == 1) << c.what;
+        got[sealed].emplace_back();
+        const QoTList* l = QoCvPointAccesses(p);
+        for (int32_t i = 0; l && i < l->count; ++i) {
+          auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+          got[sealed].back().emplace_back(iv->start, iv->stop, iv->kind,
+                                          reinterpret_cast<QoWord>(iv->extra));
+        }
+      }
+    }
+    ASSERT_EQ(got[1].size(), got[0].size()) << c.what;
+    for (size_t k = 0; k < got[0].size(); ++k) {
+      const std::vector<Entry>&a = got[0][k], &b = got[1][k];
+      ASSERT_EQ(a.size(), b.size()) << c.what << " point " << k;
+      std::vector<std::tuple<QoWord, double, double>> spans[2];
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(std::get<0>(b[i]), std::get<0>(a[i]), 0.5e-6) << c.what << " point " << k;
+        EXPECT_NEAR(std::get<1>(b[i]), std::get<1>(a[i]), 0.5e-6) << c.what << " point " << k;
+        EXPECT_EQ(std::get<2>(b[i]), std::get<2>(a[i])) << c.what << " point " << k;
+        EXPECT_EQ(std::get<3>(b[i]), std::get<3>(a[i])) << c.what << " point " << k;
+      }
+      // each asset's first start and last stop
+      for (int side = 0; side < 2; ++side)
+        for (const Entry& x : side ? b : a) {
+          auto& v = spans[side];
+          auto at = std::find_if(v.begin(), v.end(),
+                                 [&](const auto& s) { return std::get<0>(s) == std::get<3>(x); });
+          if (at == v.end())
+            v.emplace_back(std::get<3>(x), std::get<0>(x), std::get<1>(x));
+          else
+            *at = {std::get<3>(x), std::min(std::get<1>(*at), std::get<0>(x)),
+                   std::max(std::get<2>(*at), std::get<1>(x))};
+        }
+      EXPECT_EQ(spans[1], spans[0]) << c.what << " point " << k;
+    }
+    EXPECT_FALSE(got[0].empty()) << c.what;
+  }
+}
+
 }  // namespace

@@ -54,8 +54,8 @@ TEST_F(Assets, AConstellationStandsForItsMembers) {
   size_t sat1 = 0, cbers = 0;
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) {
-      sat1 += Of(p->accesses, Data(kSat1)).size();
-      cbers += Of(p->accesses, Data(kCbers)).size();
+      sat1 += Of(QoCvPointAccesses(p), Data(kSat1)).size();
+      cbers += Of(QoCvPointAccesses(p), Data(kCbers)).size();
     }
   EXPECT_GT(sat1, 0u);
   EXPECT_GT(cbers, 0u);
@@ -66,7 +66,7 @@ TEST_F(Assets, AConstellationStandsForItsMembers) {
   size_t again = 0;
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])))
-      again += Of(p->accesses, Data(kCbers)).size();
+      again += Of(QoCvPointAccesses(p), Data(kCbers)).size();
   EXPECT_EQ(again, before);
   EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
   // the asset lines keep the members' order and flags

@@ -101,7 +101,7 @@ TEST_F(CoverageWorld, PointsSeeWhatTheirOwnAccessSees) {
   for (int32_t i = 0; i < d->grid.regions->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
     for (QoTCvPoint* p : Points(r)) {
-      const Ivs got = Of(p->accesses);
+      const Ivs got = Of(QoCvPointAccesses(p));
       seen += !got.empty();
       for (const auto& iv : got) {
         bool inside = false;
@@ -153,7 +153,7 @@ TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
     const double rowHalf = (r->maxLat - r->minLat) / 9;
     for (QoTCvPoint* p : Points(r)) {
       if (p->latitude - r->minLat > rowHalf && r->maxLat - p->latitude > rowHalf) continue;
-      const Ivs got = Of(p->accesses);
+      const Ivs got = Of(QoCvPointAccesses(p));
       seen += !got.empty();
       // the ends as the cone's own search finds them (to its few milliseconds)
       ExpectSame(got, Direct(sensor, d, p->latitude, p->longitude), 5e-3,
@@ -171,7 +171,7 @@ std::vector<Ivs> AllPoints(QoTCvDefinition* d, QoWord owner = 0) {
   std::vector<Ivs> out;
   for (int32_t i = 0; i < d->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])))
-      out.push_back(Of(p->accesses, owner));
+      out.push_back(Of(QoCvPointAccesses(p), owner));
   return out;
 }
 
@@ -185,12 +185,18 @@ void ExpectSameGrid(const std::vector<Ivs>& a, const std::vector<Ivs>& b, double
 // Sat1 is searched on the worker threads; Cbers2, given a constraint on the Sun's place (an
 // evaluator workers may not run), on the main thread beside them. Any number of threads
 // gives the same grid to the last bit, and it is the grid the points' own accesses give.
-// The points of the grid with two accesses or more, each checked to hold them in one run, in
+// The points of the grid with two accesses or more, each checked to hold them at rest in the
+// store alone (none left as a list of its own), or where a point keeps a list, in one run, in
 // list order, as the figures of merit walk them.
 int32_t PointsInOneRun(const QoTCvDefinition* d) {
   int32_t runs = 0;
   for (int32_t i = 0; i < d->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
+      if (!p->accesses && p->store) {
+        const QoTList* l = QoCvPointAccesses(p);
+        runs += l && l->count >= 2;
+        continue;
+      }
       if (!p->accesses || p->accesses->count < 2) continue;
       bool one = true;
       for (int32_t k = 1; k < p->accesses->count; ++k)
@@ -260,19 +266,31 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   int32_t sat1 = 0, cbers = 0, checked = 0;
   for (int32_t i = 0; i < last->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
-      sat1 += !Of(p->accesses, Data(kSat1)).empty();
-      cbers += !Of(p->accesses, Data(kCbers)).empty();
+      sat1 += !Of(QoCvPointAccesses(p), Data(kSat1)).empty();
+      cbers += !Of(QoCvPointAccesses(p), Data(kCbers)).empty();
       if (checked++ % 7 == 0) {
-        ExpectSame(Of(p->accesses, Data(kSat1)), Direct(kSat1, last, p->latitude, p->longitude),
-                   1e-3, "Sat1");
-        ExpectSame(Of(p->accesses, Data(kCbers)), Direct(kCbers, last, p->latitude, p->longitude),
-                   1e-3, "Cbers2");
+        ExpectSame(Of(QoCvPointAccesses(p), Data(kSat1)),
+                   Direct(kSat1, last, p->latitude, p->longitude), 1e-3, "Sat1");
+        ExpectSame(Of(QoCvPointAccesses(p), Data(kCbers)),
+                   Direct(kCbers, last, p->latitude, p->longitude), 1e-3, "Cbers2");
       }
     }
   EXPECT_GT(sat1, 10);
   EXPECT_GT(cbers, 10);
-  // each point's accesses are left in one run, in list order, for the figures of merit
-  EXPECT_GT(PointsInOneRun(last), 10);
+  // at rest each computed point holds its accesses in the store alone, read back in list order
+  int32_t sealed = 0;
+  for (int32_t i = 0; i < last->grid.regions->count; ++i)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
+      EXPECT_EQ(p->accesses, nullptr) << p->latitude << " " << p->longitude;
+      if (!p->store) continue;
+      const QoTList* l = QoCvPointAccesses(p);
+      ASSERT_NE(l, nullptr);
+      for (int32_t k = 1; k < l->count; ++k)
+        EXPECT_LE(static_cast<const QoTUtInterval*>(l->entries[k - 1])->start,
+                  static_cast<const QoTUtInterval*>(l->entries[k])->start);
+      sealed += l->count >= 2;
+    }
+  EXPECT_GT(sealed, 10);
 }
 
 // A point whose one constraint is its line of sight is searched on the samples the satellite's
@@ -295,7 +313,7 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
     auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
     for (QoTCvPoint* p : Points(r)) {
       searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
-      const Ivs got = Of(p->accesses);
+      const Ivs got = Of(QoCvPointAccesses(p));
       seen += !got.empty();
       if (checked++ % 3 == 0)
         ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-6, "point");
@@ -323,7 +341,7 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
     for (int32_t i = 0; i < g->grid.regions->count; ++i)
       for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(g->grid.regions->entries[i]))) {
         out.push_back(0);
-        for (const auto& iv : Of(p->accesses)) out.back() += iv.second - iv.first;
+        for (const auto& iv : Of(QoCvPointAccesses(p))) out.back() += iv.second - iv.first;
       }
     return out;
   };
@@ -414,7 +432,8 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
 }
 
 // The estimate of a computation's memory grows with the points, the objects searched and the
-// days; the store a computed study holds is what its points' lists hold, within the estimate.
+// days; the store a computed study holds is what its points' stores hold, within the estimate,
+// and the estimate's share of each point's accesses to an object over a day within twice it.
 // A computation whose estimate is more than the computer's memory is refused before anything
 // changes, the reason naming the estimate, the sizes and the memory.
 TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate) {
@@ -431,19 +450,29 @@ TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate)
   const QoTCvMemoryEstimate twice = QoCvEstimateMemory(d);
   d->interval->stop = d->interval->start + 86400;
   EXPECT_GT(twice.bytes, m.bytes);
-  // computed, the points' lists hold their intervals and slots
+  // computed, the points hold their accesses in the store alone: its bytes, each point's
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
   ASSERT_EQ(err, 0u);
-  int64_t intervals = 0, expected = 0;
+  int64_t intervals = 0, expected = 0, sealed = 0;
   for (int32_t i = 0; i < d->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
-      if (!p->accesses) continue;
-      intervals += p->accesses->count;
-      expected += static_cast<int64_t>(sizeof(QoTList) + sizeof(void*) * p->accesses->capacity +
-                                       sizeof(QoTUtInterval) * p->accesses->count);
+      EXPECT_EQ(p->accesses, nullptr);
+      if (!p->store) continue;
+      intervals += QoCvPointAccesses(p)->count;
+      expected += p->storeSize;
+      ++sealed;
     }
   EXPECT_GT(intervals, 100);
+  int64_t points = 0;
+  EXPECT_EQ(QoCvRestStoreBytes(d, &points), expected);
+  EXPECT_EQ(points, sealed);
   EXPECT_EQ(QoCvStoreBytes(d), expected);
+  // what the estimate gives a point's accesses to an object (of two) over a day (of one) holds
+  // the store's bytes for each, with what the search holds beside them, and is less than twice
+  // them
+  const double perPad = static_cast<double>(expected) / (static_cast<double>(sealed) * 2 * 1);
+  EXPECT_LT(perPad, m.perPad);
+  EXPECT_GT(2 * perPad, m.perPad);
   EXPECT_LT(static_cast<double>(QoCvStoreBytes(d)), m.bytes);
   // a computer of half the estimate refuses the same study
   QoTCvDefinition* big = BandOfBoth("big", -30, 30, 6, 86400);
@@ -563,7 +592,7 @@ TEST_F(CoverageWorld, ShrinkingTheIntervalTrimsPointsRegionsAndParkedAccesses) {
   for (int32_t i = 0; i < d->grid.regions->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
     within(r->accesses);
-    for (QoTCvPoint* p : Points(r)) within(p->accesses);
+    for (QoTCvPoint* p : Points(r)) within(QoCvPointAccesses(p));
   }
   auto* c = QoCvFindAsset(path.c_str(), d, Data(kCbers), err);
   ASSERT_NE(c, nullptr);
@@ -601,7 +630,7 @@ TEST_F(CoverageWorld, CancelInLevelTwoKeepsLevelsZeroAndOne) {
       if (QoTList* items = QoCvLevelItems(r, L, &kind, err))
         for (int32_t k = 0; k < items->count; ++k)
           (L == 1 ? level1 : level2) +=
-              static_cast<QoTCvPoint*>(items->entries[k])->accesses != nullptr;
+              QoCvPointAccesses(static_cast<QoTCvPoint*>(items->entries[k])) != nullptr;
   }
   EXPECT_GT(level1, 0);
   EXPECT_EQ(level2, 0);
@@ -657,10 +686,10 @@ TEST_F(CoverageWorld, ASeedFacilityBelowTheHorizonIsCopiedAndSeesRegionsAsLow) {
     QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
     auto* got = reinterpret_cast<QoTList*>(
         ExecFirst(kSat1.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
-    ExpectSame(Of(p->accesses), Of(got), 1e-3, "seeded point");
+    ExpectSame(Of(QoCvPointAccesses(p)), Of(got), 1e-3, "seeded point");
     const Ivs at0 = Direct(kSat1, d, p->latitude, p->longitude);
     double a = 0, b = 0;
-    for (const auto& iv : Of(p->accesses)) a += iv.second - iv.first;
+    for (const auto& iv : Of(QoCvPointAccesses(p))) a += iv.second - iv.first;
     for (const auto& iv : at0) b += iv.second - iv.first;
     longer += a > b + 1;
     QoUtListDelete(got, err);

@@ -97,7 +97,7 @@ TEST_F(CoverageWorld, PointsAndAccessesMeetTheReference) {
       EXPECT_NEAR(p->latitude, want.lat, 1e-12) << i;
       EXPECT_NEAR(p->longitude, want.lon, 1e-12) << i;
       for (size_t s = 0; s < sats.size(); ++s) {
-        Ivs got = Of(p->accesses, sats[s]);
+        Ivs got = Of(QoCvPointAccesses(p), sats[s]);
         for (auto& iv : got) iv = {iv.first - t0, iv.second - t0};
         ExpectSame(got, want.perSat[s], kEdge, "point " + std::to_string(i) + " " + ref.sats[s]);
         for (size_t k = 0; k < std::min(got.size(), want.perSat[s].size()); ++k)

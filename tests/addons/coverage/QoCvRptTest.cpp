@@ -62,7 +62,7 @@ class CvRpt : public CoverageWorld {
       QoUtListDelete(reg->accesses, e);
       reg->accesses = QoCvNewAccessList(e);
       bool seen = false;
-      for (QoTCvPoint* p : Points(reg)) seen = seen || p->accesses->count > 0;
+      for (QoTCvPoint* p : Points(reg)) seen = seen || QoCvPointAccesses(p)->count > 0;
       if (seen) QoCvAddAccess(&reg->accesses, s, d->interval->stop, Data(kSat1), e);
     }
     d->grid.computedLevel = d->grid.builtLevel;

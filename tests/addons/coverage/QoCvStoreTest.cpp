@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CoverageWorld.h"
@@ -177,6 +178,76 @@ TEST(CoverageStore, AKnownPointTakesTheBytesOfItsLayout) {
 // What cannot be written or read is refused with its reason: an object not among the
 // definition's, a time that is no number; every cut of a good store, unknown flags and a
 // block whose points are not the ones asked, the points then left as they were.
+// A point at rest takes the bytes its layout gives: per transition its microseconds after the
+// one before with the bit of a time kept exactly (and then that time's few bits off its
+// microsecond), per interval its three small numbers; each asset's first start and last stop
+// read back to the bit, a time between them to its microsecond, and two kept times within one
+// microsecond stay two. The width of an object's index in the process's table is taken from a
+// point of one interval of that object.
+TEST(CoverageStore, APointAtRestTakesTheBytesOfItsLayout) {
+  constexpr QoWord kA = 0x5A0001, kB = 0x5A0002;
+  const auto seal = [](std::initializer_list<std::tuple<double, double, QoWord>> ivs) {
+    QoTCvPoint p{};
+    QoErr e = 0;
+    p.accesses = QoCvNewAccessList(e);
+    for (const auto& [a, b, o] : ivs) QoCvAddAccess(&p.accesses, a, b, o, e);
+    EXPECT_TRUE(QoCvSealPoint(&p));
+    EXPECT_EQ(p.accesses, nullptr);
+    return p;
+  };
+  // flags, two counts; 10 s and 20 s kept exactly: four bytes of ticks and one of bits each;
+  // the interval's two indices and its object
+  QoTCvPoint probeA = seal({{10, 20, kA}}), probeB = seal({{10, 20, kB}});
+  const int64_t wA = static_cast<int64_t>(probeA.storeSize) - 15,
+                wB = static_cast<int64_t>(probeB.storeSize) - 15;
+  ASSERT_GE(wA, 1);
+  ASSERT_GE(wB, 1);
+  const struct {
+    const char* what;
+    std::vector<std::tuple<double, double, QoWord>> in;
+    int64_t bytes;  // without the objects' indices
+    std::vector<std::pair<double, double>> out;
+  } cases[] = {
+      {"no access", {}, 3, {}},
+      {"two assets, every time an asset's first or last",
+       {{10, 20, kA}, {15, 30, kB}},
+       3 + 4 * 5 + 2 * 2,
+       {{10, 20}, {15, 30}}},
+      {"a stop and a start between an asset's first and last",
+       {{10, 20.0000001, kA}, {25.0000004, 40, kA}},
+       3 + 5 + 4 + 4 + 5 + 2 * 2,
+       {{10, 20}, {25, 40}}},
+      {"an asset's last stop and the next's first start in one microsecond",
+       {{10, 20.0000002, kA}, {20.0000004, 30, kB}},
+       3 + 5 + (4 + 4) + (1 + 4) + 5 + 2 * 2,
+       {{10, 20.0000002}, {20.0000004, 30}}},
+  };
+  for (const auto& c : cases) {
+    QoTCvPoint p{};
+    QoErr e = 0;
+    p.accesses = QoCvNewAccessList(e);
+    int64_t indices = 0;
+    for (const auto& [a, b, o] : c.in) {
+      QoCvAddAccess(&p.accesses, a, b, o, e);
+      indices += o == kA ? wA : wB;
+    }
+    ASSERT_TRUE(QoCvSealPoint(&p)) << c.what;
+    EXPECT_EQ(static_cast<int64_t>(p.storeSize), c.bytes + indices) << c.what;
+    const QoTList* l = QoCvPointAccesses(&p);
+    ASSERT_NE(l, nullptr) << c.what;
+    ASSERT_EQ(l->count, static_cast<int32_t>(c.out.size())) << c.what;
+    for (int32_t i = 0; i < l->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+      EXPECT_EQ(iv->start, c.out[static_cast<size_t>(i)].first) << c.what << " #" << i;
+      EXPECT_EQ(iv->stop, c.out[static_cast<size_t>(i)].second) << c.what << " #" << i;
+      EXPECT_EQ(reinterpret_cast<QoWord>(iv->extra), std::get<2>(c.in[static_cast<size_t>(i)]));
+    }
+    QoCvClearPoint(&p);
+  }
+  QoCvClearPoint(&probeA);
+  QoCvClearPoint(&probeB);
+}
+
 TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   const std::vector<QoWord> objects = {kA, kB, kC};
   std::string why;
@@ -266,8 +337,9 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
 
 // A computed study's grid written block by block (a region's points a block) and read back
 // into fresh points: every point's accesses to the bit, in order. Its step functions give the
-// most in view and the time covered that the lists give. The bytes it holds are counted: less
-// than half the lists' at rest, the intervals costing a few bytes more than the steps.
+// most in view and the time covered that the lists give. The bytes it holds are counted: the
+// intervals cost a few bytes more than the steps, and the points' store at rest, in
+// microseconds, less than either.
 TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   QoErr err = 0;
   QoTCvDefinition* d = BandOfBoth("store", -50, 50, 5, 86400);
@@ -290,13 +362,13 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
     for (QoTCvPoint& p : fresh) into.push_back(&p);
     ASSERT_TRUE(QoCvDecodePointBlock(block, into, objects, why)) << why;
     for (size_t k = 0; k < pts.size(); ++k) {
-      const QoTCvPoint* p = pts[k];
-      ExpectIdentical(fresh[k].accesses, p->accesses,
+      const QoTList* held = QoCvPointAccesses(pts[k]);
+      ExpectIdentical(fresh[k].accesses, held,
                       "region " + std::to_string(i) + " point " + std::to_string(k));
-      if (p->accesses) intervals += p->accesses->count;
+      if (held) intervals += held->count;
       ++pointsSeen;
       std::vector<uint8_t> one;
-      ASSERT_TRUE(QoCvEncodeAccesses(p->accesses, objects, false, one, why)) << why;
+      ASSERT_TRUE(QoCvEncodeAccesses(held, objects, false, one, why)) << why;
       std::vector<QoTCvStep> steps;
       size_t pos = 0;
       ASSERT_TRUE(QoCvDecodeSteps(one.data(), one.size(), pos, steps, why)) << why;
@@ -308,8 +380,8 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
         if (steps[s].count > 0 && s + 1 < steps.size())
           covered += steps[s + 1].time - steps[s].time;
       }
-      for (int32_t a = 0; p->accesses && a < p->accesses->count; ++a) {
-        auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[a]);
+      for (int32_t a = 0; held && a < held->count; ++a) {
+        auto* iv = static_cast<const QoTUtInterval*>(held->entries[a]);
         if (iv->start > runStop) {
           if (runStop > runStart) merged += runStop - runStart;
           runStart = iv->start, runStop = iv->stop;
@@ -319,7 +391,7 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
       }
       if (runStop > runStart) merged += runStop - runStart;
       QoErr e = 0;
-      EXPECT_EQ(most, QoCvMaxCount(p->accesses, HUGE_VAL, nullptr, e)) << "point " << k;
+      EXPECT_EQ(most, QoCvMaxCount(held, HUGE_VAL, nullptr, e)) << "point " << k;
       EXPECT_NEAR(covered, merged, 1e-6) << "point " << k;
       QoUtListDelete(fresh[k].accesses, e);
     }
@@ -336,7 +408,10 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   // transition at most ten bytes of time and two of count; per interval at most three small
   // varints of a few bytes
   EXPECT_LE(compact, 14 * pointsSeen + 12 * transitions + 6 * intervals);
-  EXPECT_LT(2 * compact, QoCvStoreBytes(d));
+  // at rest the points hold their times in microseconds: a transition's time in about five
+  // bytes rather than eight
+  EXPECT_LT(QoCvStoreBytes(d), compact * 3 / 4);
+  EXPECT_GT(QoCvStoreBytes(d), steps / 2);
 }
 
 }  // namespace

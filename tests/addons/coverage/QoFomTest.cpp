@@ -86,7 +86,7 @@ TEST_F(Fom, SatisfactionMarksThePointsOfTheGrid) {
   int covered = 0, twice = 0, checked = 0;
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) {
-      const size_t n = Of(p->accesses).size();
+      const size_t n = Of(QoCvPointAccesses(p)).size();
       EXPECT_EQ((p->status & simple->statusBit) != 0, n > 0);
       EXPECT_EQ((p->status & count->statusBit) != 0, n >= 2);
       covered += n > 0;

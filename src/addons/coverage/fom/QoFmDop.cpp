@@ -392,9 +392,10 @@ struct Rows {
 double Dop(Defn* d, const QoTCvPoint* p, double t) {
   Site(d, p);
   Rows rows{d, d->pub.computeMethod != QO_AS_DOP_BEST_FOUR};
-  const int32_t count = p->accesses->count;
+  const QoTList* accesses = QoCvPointAccesses(p);
+  const int32_t count = accesses->count;
   for (int32_t i = 0; i < count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+    auto* iv = static_cast<const QoTUtInterval*>(accesses->entries[i]);
     if (iv->start > t) break;
     if (!(t <= iv->stop)) continue;
     // an access of an object that is no asset of this list has no position: left out
@@ -409,21 +410,21 @@ double Dop(Defn* d, const QoTCvPoint* p, double t) {
 double QoFmDopValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   Defn* d = D(data);
-  if (!p || !p->accesses || !d) return 1000.0;
+  if (!p || !QoCvPointAccesses(p) || !d) return 1000.0;
   return Dop(d, p, t);
 }
 
 double QoFmDopStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   Defn* d = D(data);
-  if (!p || !p->accesses || !d) return 1000.0;
+  if (!p || !QoCvPointAccesses(p) || !d) return 1000.0;
   const size_t n = d->sampleTimes.size();
   if (n == 0) return 1000.0;
   Site(d, p);
   // the accesses of the assets of the list, in start order, flat; the samples rise, so the
   // ones in view are kept as a sweep: taken in at their start, dropped once ended
   Sweep& w = d->sweep;
-  w.Load(d, p->accesses);
+  w.Load(d, QoCvPointAccesses(p));
   const int32_t stat = d->pub.staticStat;
   const bool all = d->pub.computeMethod != QO_AS_DOP_BEST_FOUR;
   double best = stat == QO_FM_STAT_MIN ? HUGE_VAL : -HUGE_VAL, sum = 0;

@@ -19,10 +19,14 @@ constexpr char kSource[] = "QoFmGfxOps";
 
 QoTFmDefinition* Fm(QoWord data) { return reinterpret_cast<QoTFmDefinition*>(data); }
 
-bool HasAccess(const QoTCvPoint* p) { return p->accesses && p->accesses->count > 0; }
+bool HasAccess(const QoTCvPoint* p) {
+  const QoTList* accesses = QoCvPointAccesses(p);
+  return accesses && accesses->count > 0;
+}
 bool InAny(const QoTCvPoint* p, double t) {
-  for (int32_t i = 0; p->accesses && i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; pa && i < pa->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(pa->entries[i]);
     if (iv->start > t) break;
     if (t <= iv->stop) return true;
   }
@@ -314,16 +318,17 @@ int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* te
     case 1:
       return InAny(p, t);
     case 2:
-      return HasAccess(p) && static_cast<const QoTUtInterval*>(p->accesses->entries[0])->start <= t;
+      return HasAccess(p) &&
+             static_cast<const QoTUtInterval*>(QoCvPointAccesses(p)->entries[0])->start <= t;
     case 4:
       return !InAny(p, t);
     case 5:
-      return !p->accesses || !HasAccess(p) ||
-             static_cast<const QoTUtInterval*>(p->accesses->entries[0])->start > t;
+      return !QoCvPointAccesses(p) || !HasAccess(p) ||
+             static_cast<const QoTUtInterval*>(QoCvPointAccesses(p)->entries[0])->start > t;
     case 6:
       return !HasAccess(p);
     default:
-      return p->accesses != nullptr;
+      return QoCvPointAccesses(p) != nullptr;
   }
 }
 
@@ -348,14 +353,14 @@ int32_t CountFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
     case 4:
       return timeFn(t, p, test->typeData, err) == 0;
     default:
-      return p->accesses != nullptr;
+      return QoCvPointAccesses(p) != nullptr;
   }
 }
 
 // Whether the point waits at some time up to `upTo`: none in progress then.
 bool Waits(const QoTCvPoint* p, const QoTUtInterval* window, double upTo, QoErr& err) {
   const double w[2] = {window ? window->start : 0.0, window ? window->stop : HUGE_VAL};
-  return QoCvMinCount(p->accesses, window ? w : nullptr, upTo, err) == 0;
+  return QoCvMinCount(QoCvPointAccesses(p), window ? w : nullptr, upTo, err) == 0;
 }
 
 int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
@@ -365,7 +370,7 @@ int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
   const int32_t mode = test->displayMode;
   if (mode == 0 || mode == 3) return Waits(p, window, HUGE_VAL, err);
   if (mode == 6) return !Waits(p, window, HUGE_VAL, err);
-  if (average) return p->accesses != nullptr;
+  if (average) return QoCvPointAccesses(p) != nullptr;
   switch (mode) {
     case 1:
       return !InAny(p, t);
@@ -376,7 +381,7 @@ int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
     case 5:
       return !Waits(p, window, t, err);
     default:
-      return p->accesses != nullptr;
+      return QoCvPointAccesses(p) != nullptr;
   }
 }
 

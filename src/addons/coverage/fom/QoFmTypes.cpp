@@ -358,38 +358,38 @@ bool QoFmInInterval(const QoTUtInterval* iv, double t) {
 // ---- value functions
 double QoFmSmpCovValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {
   err = 0;
-  return p && InAny(p->accesses, t) ? 1.0 : 0.0;
+  return p && InAny(QoCvPointAccesses(p), t) ? 1.0 : 0.0;
 }
 double QoFmSmpCovStaticValue(double t, const QoTCvPoint* p, void*, QoErr& err) {
   err = 0;
-  if (!p || Empty(p->accesses)) return 0.0;
+  if (!p || Empty(QoCvPointAccesses(p))) return 0.0;
   if (t == HUGE_VAL) return 1.0;
-  return At(p->accesses, 0)->start <= t ? 1.0 : 0.0;
+  return At(QoCvPointAccesses(p), 0)->start <= t ? 1.0 : 0.0;
 }
 
 double QoFmNAssetValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {
-  return p ? QoCvCountAt(t, p->accesses, err) : (err = 0, 0.0);
+  return p ? QoCvCountAt(t, QoCvPointAccesses(p), err) : (err = 0, 0.0);
 }
 double QoFmNAssetStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   auto* n = static_cast<const QoTFmNAssetDefn*>(data);
-  if (!p || Empty(p->accesses) || !n) return 0.0;
+  if (!p || Empty(QoCvPointAccesses(p)) || !n) return 0.0;
   const double window[2] = {n->interval.start, n->interval.stop};
   switch (n->staticStat) {
     case QO_FM_STAT_MIN:
-      return QoCvMinCount(p->accesses, window, t, err);
+      return QoCvMinCount(QoCvPointAccesses(p), window, t, err);
     case QO_FM_STAT_AVG:
-      return QoCvAverageCount(p->accesses, window, t, err);
+      return QoCvAverageCount(QoCvPointAccesses(p), window, t, err);
     default:
-      return QoCvMaxCount(p->accesses, t, nullptr, err);
+      return QoCvMaxCount(QoCvPointAccesses(p), t, nullptr, err);
   }
 }
 
 double QoFmNumAccStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   auto* c = static_cast<const QoTFmCountDefn*>(data);
-  if (!p || !p->accesses || !c) return 0.0;
-  const QoTList* l = p->accesses;
+  if (!p || !QoCvPointAccesses(p) || !c) return 0.0;
+  const QoTList* l = QoCvPointAccesses(p);
   const bool perDay = PerDayType(c->countType);
   if (t == HUGE_VAL && !InSpanType(c->countType))
     return perDay ? (c->spanDays > 0 ? l->count / c->spanDays : 0.0) : l->count;
@@ -412,10 +412,11 @@ double QoFmNumAccStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& e
 double QoFmNumAccValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   auto* c = static_cast<const QoTFmCountDefn*>(data);
-  if (!p || !p->accesses || !c) return 0.0;
+  if (!p || !QoCvPointAccesses(p) || !c) return 0.0;
   int32_t n = 0;
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    const Iv* iv = At(p->accesses, i);
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; i < pa->count; ++i) {
+    const Iv* iv = At(pa, i);
     if (iv->start > t) break;
     if (InSpanType(c->countType))
       n += t <= iv->stop && Passes(c, iv->stop - iv->start);
@@ -433,10 +434,10 @@ double QoFmNumGapStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& e
   const bool inSpan = InSpanType(c->countType);
   auto counts = [&](double len) { return !inSpan || Passes(c, len); };
   int32_t n = 0;
-  if (!p || Empty(p->accesses)) {
+  if (!p || Empty(QoCvPointAccesses(p))) {
     n = counts(w.stop - w.start) ? 1 : 0;
   } else {
-    const QoTList* l = p->accesses;
+    const QoTList* l = QoCvPointAccesses(p);
     double running = w.start;
     bool stopped = false;
     for (int32_t i = 0; i < l->count; ++i) {
@@ -462,19 +463,20 @@ double QoFmNumGapValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) 
   err = 0;
   auto* c = static_cast<const QoTFmCountDefn*>(data);
   if (!c) return 0.0;
-  const bool inside = p && InAny(p->accesses, t);
-  if (!InSpanType(c->countType)) return inside && p->accesses ? 0.0 : 1.0;
+  const bool inside = p && InAny(QoCvPointAccesses(p), t);
+  if (!InSpanType(c->countType)) return inside && QoCvPointAccesses(p) ? 0.0 : 1.0;
   if (inside) return 0.0;
-  return Passes(c, GapAt(t, p ? p->accesses : nullptr, c->interval)) ? 1.0 : 0.0;
+  return Passes(c, GapAt(t, QoCvPointAccesses(p), c->interval)) ? 1.0 : 0.0;
 }
 
 double QoFmAccDurStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<const QoTFmStatDefn*>(data);
-  if (!p || !p->accesses || !s) return 0.0;
+  if (!p || !QoCvPointAccesses(p) || !s) return 0.0;
   Stat st{s->staticStat};
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    const Iv* iv = At(p->accesses, i);
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; i < pa->count; ++i) {
+    const Iv* iv = At(pa, i);
     if (iv->start > t) break;
     st.Add(iv->stop - iv->start);
   }
@@ -482,10 +484,11 @@ double QoFmAccDurStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& e
 }
 double QoFmAccDurValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {
   err = 0;
-  if (!p || !InAny(p->accesses, t)) return 0.0;
+  if (!p || !InAny(QoCvPointAccesses(p), t)) return 0.0;
   double longest = 0;
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    const Iv* iv = At(p->accesses, i);
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; i < pa->count; ++i) {
+    const Iv* iv = At(pa, i);
     if (iv->start > t) break;
     if (t < iv->stop) longest = std::max(longest, iv->stop - iv->start);
   }
@@ -495,8 +498,8 @@ double QoFmAccDurValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {
 namespace {
 
 double AvgGap(const QoTCvPoint* p, const QoTUtInterval& w) {
-  if (!p || Empty(p->accesses)) return w.stop - w.start;
-  const QoTList* l = p->accesses;
+  if (!p || Empty(QoCvPointAccesses(p))) return w.stop - w.start;
+  const QoTList* l = QoCvPointAccesses(p);
   double sum = 0, running = w.start;
   for (int32_t i = 0; i < l->count; ++i) {
     const Iv* iv = At(l, i);
@@ -510,8 +513,8 @@ double AvgGap(const QoTCvPoint* p, const QoTUtInterval& w) {
 }
 
 double Revisit(double t, const QoTCvPoint* p, int32_t stat, const QoTUtInterval& w) {
-  if (!p || Empty(p->accesses)) return w.stop - w.start;
-  const QoTList* l = p->accesses;
+  if (!p || Empty(QoCvPointAccesses(p))) return w.stop - w.start;
+  const QoTList* l = QoCvPointAccesses(p);
   Stat st{stat};
   double running = w.start;
   bool stopped = false;
@@ -547,13 +550,14 @@ double QoFmRevisitStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& 
 double QoFmRevisitValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<const QoTFmStatDefn*>(data);
-  return s ? GapAt(t, p ? p->accesses : nullptr, s->interval) : 0.0;
+  return s ? GapAt(t, QoCvPointAccesses(p), s->interval) : 0.0;
 }
 double QoFmRspTimeValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {
   err = 0;
-  if (!p || !p->accesses) return 1e6;
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    const Iv* iv = At(p->accesses, i);
+  if (!p || !QoCvPointAccesses(p)) return 1e6;
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; i < pa->count; ++i) {
+    const Iv* iv = At(pa, i);
     if (iv->start > t) return iv->start - t;
     if (iv->start <= t && t <= iv->stop) return 0.0;
   }
@@ -563,18 +567,19 @@ double QoFmRspTimeStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& 
   err = 0;
   auto* s = static_cast<const QoTFmStatDefn*>(data);
   if (!s) return 0.0;
-  if (!p || !p->accesses) return s->interval.stop - s->interval.start;
+  if (!p || !QoCvPointAccesses(p)) return s->interval.stop - s->interval.start;
   if (s->staticStat == QO_FM_STAT_AVG) return 0.5 * AvgGap(p, s->interval);
-  if (s->staticStat == QO_FM_STAT_MIN && p->accesses->count > 0) return 0.0;
+  if (s->staticStat == QO_FM_STAT_MIN && QoCvPointAccesses(p)->count > 0) return 0.0;
   return Revisit(t, p, s->staticStat, s->interval);
 }
 double QoFmCovTimeStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
   err = 0;
   auto* d = static_cast<const QoTFmTimeDefn*>(data);
-  if (!p || Empty(p->accesses) || !d) return 0.0;
+  if (!p || Empty(QoCvPointAccesses(p)) || !d) return 0.0;
   double covered = 0, running = -HUGE_VAL;
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    const Iv* iv = At(p->accesses, i);
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; i < pa->count; ++i) {
+    const Iv* iv = At(pa, i);
     const double from = std::max(iv->start, running);
     if (iv->stop > from) covered += iv->stop - from;
     running = std::max(running, iv->stop);

@@ -69,7 +69,7 @@ void SweepPointAreas(double, void* item, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<CoverageSweep*>(data);
   auto* p = static_cast<const QoTCvPoint*>(item);
-  const QoTList* list = p->accesses;  // the walk visits only points with an access
+  const QoTList* list = QoCvPointAccesses(p);  // the walk visits only points with an access
   const double* t = s->t;
   const double* end = t + s->n;
   if (s->accum) {
@@ -255,14 +255,14 @@ QoWord PointCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   QoTCvDefinition* d = Cv(data);
   const QoTCvPoint* p = d ? d->selectedPoint : nullptr;
-  if (!p || !p->accesses || p->accesses->count == 0) return 0;
+  if (!p || !QoCvPointAccesses(p) || QoCvPointAccesses(p)->count == 0) return 0;
   std::vector<Column> c;
-  IntervalColumns(p->accesses, QoCvRootPath(path), c);
+  IntervalColumns(QoCvPointAccesses(p), QoCvRootPath(path), c);
   QoTList* rows = nullptr;
   QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0,
                                       d->interval ? d->interval->stop : 0, &rows, err);
   if (!pieces) return 0;
-  qocvrpt::EmitRows(rows, rq->elements, p->accesses->count, c, err);
+  qocvrpt::EmitRows(rows, rq->elements, QoCvPointAccesses(p)->count, c, err);
   char title[160];
   std::snprintf(title, sizeof title, "Coverage for Point (Lat / Lon): %.2lf / %.2lf",
                 p->latitude * kRadToDeg, p->longitude * kRadToDeg);
@@ -290,8 +290,9 @@ void SumAssetAreas(double, void* item, void* data, QoErr& err) {
   const size_t n = s->assets->size();
   std::fill(s->last.begin(), s->last.end(), -1);
   std::fill(s->counted.begin(), s->counted.end(), 0);
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  const QoTList* pa = QoCvPointAccesses(p);
+  for (int32_t i = 0; i < pa->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(pa->entries[i]);
     const auto obj = reinterpret_cast<QoWord>(iv->extra);
     size_t a = 0;
     while (a < n && (*s->assets)[a] != obj) ++a;

@@ -104,7 +104,7 @@ QoWord PointCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return out;
   QoErr e = 0;
   auto* p = reinterpret_cast<QoTCvPoint*>(ExecFirst(path, QO_UPLOCAL, "GetSelectedPoint", 0, e));
-  if (!p || e || !p->accesses || !rq->intervals || rq->intervals->count == 0) return 0;
+  if (!p || e || !QoCvPointAccesses(p) || !rq->intervals || rq->intervals->count == 0) return 0;
   QoTList* pieces = RequestPieces(rq, err);
   QoTList* answer = SampledPieces(
       pieces, rq, {{"Time"}, qofmrpt::ValueColumn("FOM Value", fm)},
