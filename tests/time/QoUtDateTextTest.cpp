@@ -60,11 +60,12 @@ class DateText : public TimeTest {
 struct Row {
   int y, mo, d, h, mi;
   double s, epsec;
+  bool leap;  // a leap-day label: 23:59:59 or 23:59:60 of a day that ends with a leap second
 };
 
 // Reference epoch seconds from ERFA (tests/data/time/utc_tai_tt.txt, made by
-// tools/make_time_reference.py), leap-second labels left out (a test of their own reads them).
-std::vector<Row> ErfaRows() {
+// tools/make_time_reference.py), every row.
+std::vector<Row> ReferenceRows() {
   std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
   std::vector<Row> rows;
   std::string line;
@@ -75,8 +76,17 @@ std::vector<Row> ErfaRows() {
     int flag;
     double dat, tt1, tt2;
     in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
-    if (flag == 0) rows.push_back(r);
+    r.leap = flag != 0;
+    rows.push_back(r);
   }
+  return rows;
+}
+
+// The reference rows, leap-second labels left out (a test of their own reads them).
+std::vector<Row> ErfaRows() {
+  std::vector<Row> rows;
+  for (const Row& r : ReferenceRows())
+    if (!r.leap) rows.push_back(r);
   return rows;
 }
 
@@ -101,9 +111,9 @@ TEST_F(DateText, ReadsGregorianAsErfa) {
 TEST_F(DateText, RoundTripsThroughEveryFormat) {
   std::vector<Row> rows = ErfaRows();
   // centuries and the ends of the two-digit-year window
-  for (Row r : {Row{1900, 3, 1, 12, 0, 0, 0}, Row{1950, 1, 1, 0, 0, 0, 0},
-                Row{2000, 2, 29, 6, 30, 15.25, 0}, Row{2049, 12, 31, 23, 59, 59, 0},
-                Row{2100, 2, 28, 23, 59, 58, 0}, Row{1969, 7, 20, 20, 17, 40, 0}}) {
+  for (Row r : {Row{1900, 3, 1, 12, 0, 0, 0, false}, Row{1950, 1, 1, 0, 0, 0, 0, false},
+                Row{2000, 2, 29, 6, 30, 15.25, 0, false}, Row{2049, 12, 31, 23, 59, 59, 0, false},
+                Row{2100, 2, 28, 23, 59, 58, 0, false}, Row{1969, 7, 20, 20, 17, 40, 0, false}}) {
     r.epsec = EpSec(Gregorian(r), QO_DATE_UTCG);
     rows.push_back(r);
   }
@@ -148,18 +158,10 @@ TEST_F(DateText, RoundTripsThroughEveryFormat) {
 // onto the edges where the written seconds round, it writes the converter's bytes and fails
 // as the converter does.
 TEST_F(DateText, BaseWriterWritesTheConvertersBytes) {
-  std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
   std::vector<double> times;
-  std::string line;
   int leapRows = 0;
-  while (std::getline(f, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    Row r{};
-    int flag;
-    double dat, tt1, tt2;
-    in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
-    leapRows += flag != 0;
+  for (const Row& r : ReferenceRows()) {
+    leapRows += r.leap;
     // the hundredths round at .005, the ten-thousandths at .00005, the minute at 59.995
     for (double dt : {0.0, 0.004, 0.005, 0.0049999, 0.00005, -0.005, 0.995, 0.99499, -0.001})
       times.push_back(r.epsec + dt);
@@ -213,17 +215,9 @@ TEST_F(DateText, BaseWriterWritesTheConvertersBytes) {
 // Every leap-day label of the reference table, 23:59:59 and the leap second 23:59:60 among
 // them, reads as ERFA counts it and is written back as itself.
 TEST_F(DateText, LeapSecondsReadAndWriteAsErfa) {
-  std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
-  std::string line;
   int leapRows = 0;
-  while (std::getline(f, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    Row r{};
-    int flag;
-    double dat, tt1, tt2;
-    in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
-    if (flag == 0) continue;
+  for (const Row& r : ReferenceRows()) {
+    if (!r.leap) continue;
     ++leapRows;
     EXPECT_NEAR(EpSec(Gregorian(r), QO_DATE_UTCG), r.epsec, 1e-3) << Gregorian(r);
     char want[64];
