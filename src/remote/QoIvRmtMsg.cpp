@@ -151,8 +151,7 @@ int32_t ConverterLine(const QoTIvAccess* a, int32_t fmt, std::string& t) {
       [fmt](double v, char* out) {
         QoErr de = 0;
         if (std::isfinite(v)) {
-          // the epoch seconds as the reader of their shortest exact text
-          // would take them
+          // the epoch seconds as the reader of their shortest exact text would take them
           QoUtUnitsConvertBase(v, kEpochSeconds, out, fmt, de);
         } else {
           char in[64];
