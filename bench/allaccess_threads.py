@@ -3,6 +3,7 @@
 program's own path (command files).
 
 Usage: allaccess_threads.py PYX_BINARY DATA_DIR [SIZES...] [--reps N] [--threads T] [--cpus LIST]
+                            [--compare OTHER_PYX_BINARY]
 For each size N (default 25 50 100 200) it makes N SGP4 element sets (one public set turned
 in node and mean anomaly) and a facility, then runs pyx --run (under taskset -c LIST when
 given) with PYX_JOBS=1 and PYX_JOBS=T (default 4): the load and propagation alone, and the
@@ -10,7 +11,10 @@ same followed by ALLACCESS *, REPS times each (default 3). It prints the medians
 ALLACCESS share (the run less the load's), the CPU seconds of that share, ALLACCESS alone as
 the program's own stopwatch times it (STOPWATCH / START before it, STOPWATCHGET / STOP after),
 the peak memory, the ratios of one thread to T threads, whether the replies are
-byte-identical, and the growth exponents.
+byte-identical, and the growth exponents. The run's share outside the stopwatch ("after") is
+mostly the unload at exit; "CPUs busy" is the ALLACCESS share's CPU seconds (the unload's
+among them) over the stopwatch's seconds. With --compare the replies of another build (one
+thread) are compared too.
 """
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 
@@ -31,6 +35,7 @@ def option(name, default):
 reps = int(option("--reps", "3"))
 threads = option("--threads", "4")
 cpus = option("--cpus", None)
+compare = option("--compare", None)
 PYX, DATA = args[0], args[1]
 SIZES = [int(a) for a in args[2:]] or [25, 50, 100, 200]
 START, STOP = '"1 Jul 2007 12:00:00.00"', '"2 Jul 2007 12:00:00.00"'
@@ -54,12 +59,13 @@ def element_sets(n, path):
             f.write(checksum(l1) + "\n" + checksum(l2) + "\n")
 
 
-def run(cmds, home, tmp, jobs):
+def run(cmds, home, tmp, jobs, binary=None):
     cmd = os.path.join(tmp, "cmd%d" % time.monotonic_ns())
     open(cmd, "w").write("\n".join(cmds) + "\n")
     env = dict(os.environ, PYX_HOME=DATA, HOME=home, XDG_DATA_HOME=home + "/data",
                XDG_CONFIG_HOME=home + "/config", QT_QPA_PLATFORM="offscreen", PYX_JOBS=jobs)
-    argv = ([PYX] if not cpus else ["taskset", "-c", cpus, PYX]) + ["--run", cmd]
+    exe = binary or PYX
+    argv = ([exe] if not cpus else ["taskset", "-c", cpus, exe]) + ["--run", cmd]
     t0 = time.monotonic()
     p = subprocess.Popen(argv, env=env, cwd=tmp, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
@@ -109,13 +115,21 @@ def main():
                              statistics.median(cpus) - statistics.median(baseCpu), statistics.median(own))
             one, many = got["1"], got[threads]
             same = all(o == one[3][0] for o in one[3] + many[3])
+            peer = ""
+            if compare:
+                _, _, other, _ = run(load + ["STOPWATCH / START", "ALLACCESS *", "STOPWATCHGET / STOP"],
+                                     home, tmp, "1", compare)
+                peer = " | other build's replies %s" % ("identical" if stopwatch(other)[1] == one[3][0]
+                                                        else "DIFFER")
             pairs = (n + 1) * n // 2
             rows.append((n, one[0], one[0], one[1], 0.0, 0.0, many[0], many[1], same))
             print("n=%4d (%6d pairs)  1 thread %7.2f s %6.0f MB | %s threads %7.2f s %6.0f MB | %.2fx | "
-                  "stopwatch %.2f / %.2f s %.2fx | CPU s %.2f / %.2f | load %.2f s | replies %s | uptime load %.1f"
+                  "stopwatch %.2f / %.2f s %.2fx | after %.2f / %.2f s | CPU s %.2f / %.2f | CPUs busy "
+                  "%.2f / %.2f | load %.2f s | replies %s%s | uptime load %.1f"
                   % (n, pairs, one[0], one[1], threads, many[0], many[1], one[0] / max(many[0], 1e-3),
-                     one[5], many[5], one[5] / max(many[5], 1e-6), one[4], many[4], one[2],
-                     "identical" if same else "DIFFER", os.getloadavg()[0]),
+                     one[5], many[5], one[5] / max(many[5], 1e-6), one[0] - one[5], many[0] - many[5],
+                     one[4], many[4], one[4] / max(one[5], 1e-6), many[4] / max(many[5], 1e-6), one[2],
+                     "identical" if same else "DIFFER", peer, os.getloadavg()[0]),
                   flush=True)
         if len(rows) > 1:
             e1 = exponents([(r[0] * r[0], r[1], r[2], r[3], 0.0, 0.0) for r in rows])

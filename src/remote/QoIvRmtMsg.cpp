@@ -1,5 +1,6 @@
 #include "remote/QoIvRmtMsg.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -16,12 +17,15 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoPl.h"
+#include "platform/PxCpus.h"
+#include "platform/PxWorkers.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
+#include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "units/QoUtUnits.h"
@@ -105,41 +109,126 @@ bool ShowWords(const char* command, const std::vector<std::string>& w, size_t fr
 
 }  // namespace
 
-char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err) {
-  err = 0;
-  auto* a = reinterpret_cast<const QoTIvAccess*>(accessData);
-  if (!a || !a->intervals) return nullptr;
+namespace {
+
+constexpr int32_t kEpochSeconds = 300;
+
+// Appends a date of an interval text; in the Gregorian units a day below 10 lines up with the
+// two-digit days.
+void AppendDate(std::string& t, const char* date, int32_t fmt) {
+  t += ' ';
+  if ((fmt == 304 || fmt == 305) && date[0] && date[0] != ' ' && (date[1] == ' ' || !date[1]))
+    t += ' ';
+  t += date;
+}
+
+// The interval text of the access, each date written into its buffer by `date`: 1 made, 0 no
+// intervals, -1 a date that `date` could not write (nothing is made).
+template <class Date>
+int32_t IntervalLine(const QoTIvAccess* a, int32_t fmt, const Date& date, std::string& t) {
+  if (!a || !a->intervals) return 0;
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(a->intervals, e);
-  if (n <= 0) return nullptr;
-  const int32_t fmt = units ? units->dateUnit : 305;
-  std::string t = std::to_string(n) + " ";
-  auto date = [&](double v) {
-    char out[256] = {};
-    QoErr de = 0;
-    if (std::isfinite(v)) {
-      // the epoch seconds as the reader of their shortest exact text would take them
-      QoUtUnitsConvertBase(v, 300, out, fmt, de);
-    } else {
-      char in[64];
-      std::snprintf(in, sizeof in, "%.17g", v);
-      QoUtDateConvert(in, 300, out, fmt, de);
-    }
-    std::string s = out;
-    if ((fmt == 304 || fmt == 305) && !s.empty()) {
-      // a day below 10 lines up with the two-digit days
-      size_t sp = s.find(' ');
-      std::string day = s.substr(0, sp);
-      if (!day.empty() && std::atoi(day.c_str()) < 10 && day.size() < 2) s = " " + s;
-    }
-    return s;
-  };
+  if (n <= 0) return 0;
+  t = std::to_string(n) + " ";
+  char out[256];
   for (int32_t i = 1; i <= n; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(i, a->intervals, e));
     if (!iv) continue;
-    t += " " + date(iv->start) + " " + date(iv->stop);
+    for (double v : {iv->start, iv->stop}) {
+      out[0] = 0;
+      if (!date(v, out)) return -1;
+      AppendDate(t, out, fmt);
+    }
   }
-  t += "\n";
+  t += '\n';
+  return 1;
+}
+
+// The converter's road: a date it cannot write is posted and left empty.
+int32_t ConverterLine(const QoTIvAccess* a, int32_t fmt, std::string& t) {
+  return IntervalLine(
+      a, fmt,
+      [fmt](double v, char* out) {
+        QoErr de = 0;
+        if (std::isfinite(v)) {
+          // the epoch seconds as the reader of their shortest exact text would take them
+          QoUtUnitsConvertBase(v, kEpochSeconds, out, fmt, de);
+        } else {
+          char in[64];
+          std::snprintf(in, sizeof in, "%.17g", v);
+          QoUtDateConvert(in, kEpochSeconds, out, fmt, de);
+        }
+        return true;
+      },
+      t);
+}
+
+// The date writers that read nothing but the value and the leap seconds, and post nothing
+// when they succeed: they may write on the worker threads.
+bool PureDateWriter(QoTUtBaseToTextFn w) {
+  return w && (w == QoUtDateToTextUTCG || w == QoUtDateToTextUTCJ || w == QoUtDateToTextUTCJ4);
+}
+
+// Below this many accesses the texts are written on the main thread alone.
+constexpr size_t kFewAccesses = 16;
+constexpr int32_t kAccessesPerJob = 8;
+constexpr double kJ2000 = 2451545.0;
+
+// The interval texts of the accesses (1 made, 0 no intervals in `made`). With a writer that
+// may run beside the main thread they are written on the workers, each date as the converter
+// writes it; any the workers could not write is written again on the main thread by the
+// converter, which posts what failed.
+void IntervalLines(const std::vector<const QoTIvAccess*>& accesses, int32_t fmt,
+                   std::vector<std::string>& texts, std::vector<int32_t>& made) {
+  const size_t n = accesses.size();
+  texts.assign(n, std::string());
+  made.assign(n, -1);
+  QoTRmtFormatCounts& counts = QoIvRmtMsgFormatCounts();
+  const QoTUtBaseToTextFn writer = QoUtUnitsBaseWriter(kEpochSeconds, fmt);
+  const int32_t threads = n >= kFewAccesses && PureDateWriter(writer) ? PxWorkerCount(256) : 1;
+  if (threads > 1) {
+    const auto direct = [writer](double v, char* out) {
+      QoErr de = 0;
+      if (!std::isfinite(v)) return false;
+      writer(&v, out, de);
+      return de == 0;
+    };
+    // a leap-second table filled on first use is filled here, on the main thread
+    QoErr le = 0;
+    QoUtDateGetDeltaAT(kJ2000, le);
+    const auto jobs = static_cast<int32_t>((n + kAccessesPerJob - 1) / kAccessesPerJob);
+    PxWorkers workers(threads);
+    counts.threads = workers.Count();
+    workers.Run(jobs, [&](int32_t job, int32_t) {
+      const size_t from = static_cast<size_t>(job) * kAccessesPerJob;
+      for (size_t i = from; i < n && i < from + kAccessesPerJob; ++i)
+        made[i] = IntervalLine(accesses[i], fmt, direct, texts[i]);
+    });
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (made[i] >= 0) {
+      ++counts.onWorkers;
+      continue;
+    }
+    ++counts.onMain;
+    made[i] = ConverterLine(accesses[i], fmt, texts[i]);
+  }
+}
+
+}  // namespace
+
+QoTRmtFormatCounts& QoIvRmtMsgFormatCounts() {
+  static QoTRmtFormatCounts c;
+  return c;
+}
+
+char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err) {
+  err = 0;
+  std::string t;
+  if (ConverterLine(reinterpret_cast<const QoTIvAccess*>(accessData), units ? units->dateUnit : 305,
+                    t) <= 0)
+    return nullptr;
   return QoUtFileNewText(t.c_str());
 }
 
@@ -396,30 +485,37 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) 
   QoTList* result = QoRmtSortedTextList(e);
   // an access listed again (a pair and its reverse) is the same text the other way round: its
   // intervals are written once
-  std::unordered_map<std::string, std::string> seen;
+  struct Listed {
+    QoWord data;
+    size_t access;  // its text's index
+  };
+  std::vector<Listed> listed;
+  std::vector<const QoTIvAccess*> accesses;
+  std::unordered_map<std::string, size_t> index;
   const int32_t n = QoUtListNumEntries(f->paths, e);
+  listed.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int32_t i = 1; i <= n; ++i) {
     std::string ap = EntryPath(QoUtListGetNthEntry(i, f->paths, e));
     QoErr de = 0;
     QoWord d = ap.empty() ? 0 : QoUtGetInstData(ap.c_str(), de);
     if (de || !d) continue;
-    auto* a = reinterpret_cast<const QoTIvAccess*>(d);
-    const auto at = seen.find(ap);
-    const bool again = at != seen.end();
-    std::string iv;
-    if (again) {
-      iv = at->second;
-    } else {
-      char* text = QoIvRmtMsgIntervalText(d, f->units, e);
-      if (!text) continue;
-      iv = text;
-      QoMMemFree(text, e);
-    }
+    const auto at = index.emplace(std::move(ap), accesses.size()).first;
+    if (at->second == accesses.size()) accesses.push_back(reinterpret_cast<const QoTIvAccess*>(d));
+    listed.push_back({d, at->second});
+  }
+  std::vector<std::string> texts;
+  std::vector<int32_t> made;
+  IntervalLines(accesses, f->units ? f->units->dateUnit : 305, texts, made);
+  std::vector<bool> written(accesses.size(), false);
+  for (const Listed& l : listed) {
+    if (made[l.access] <= 0) continue;
+    auto* a = reinterpret_cast<const QoTIvAccess*>(l.data);
+    const bool again = written[l.access];
+    written[l.access] = true;
     std::string first = PathOf(a->fromData), second = PathOf(a->toData);
     if (accessClass && second == path) std::swap(first, second);
     if (again) std::swap(first, second);
-    const std::string line = first + " " + second + " " + iv;
-    if (!again) seen.emplace(std::move(ap), std::move(iv));
+    const std::string line = first + " " + second + " " + texts[l.access];
     QoUtListAddEntry(QoUtFileNewText(line.c_str()), result, e);
   }
   return W(result);

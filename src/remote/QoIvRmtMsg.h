@@ -44,6 +44,15 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord data, QoWord arg, QoErr& 
 QoWord QoIvRmtMsgGetAccesses(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoStRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
 
+// What FormatAccess did since the last reset: the threads of the last listing written on the
+// workers, and the accesses whose interval texts were written there and on the main thread.
+struct QoTRmtFormatCounts {
+  int32_t threads = 0;
+  int64_t onWorkers = 0;
+  int64_t onMain = 0;
+};
+QoTRmtFormatCounts& QoIvRmtMsgFormatCounts();
+
 // "<count> " then " <start> <stop>" per interval and a line end; null without intervals.
 char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err);
 // kind 100 intervals, 101 AER report.

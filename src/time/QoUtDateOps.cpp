@@ -1,5 +1,6 @@
 // Calendar records, time zones, time scales, leap seconds and the scenario epoch.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -337,7 +338,8 @@ EpochState gEpoch;
 struct LeapTable {
   std::vector<double> jd;
   std::vector<double> dat;
-  int32_t cache = 0;
+  // the row of the last lookup; the date writers may run on worker threads side by side
+  std::atomic<int32_t> cache{0};
   bool warned = false;
 };
 LeapTable gLeap;
@@ -750,11 +752,11 @@ double QoUtDateGetDeltaAT(double jd, QoErr& err) {
   EnsureTable();
   const int32_t n = static_cast<int32_t>(gLeap.jd.size());
   const double* J = gLeap.jd.data();
-  int32_t r = gLeap.cache;
+  int32_t r = gLeap.cache.load(std::memory_order_relaxed);
   bool keep = r >= 0 && r < n && (jd >= J[r] || r == 0) && (r == n - 1 || jd <= J[r + 1]);
   if (!keep) {
     r = TableSearch(jd, J, n);
-    gLeap.cache = r;
+    gLeap.cache.store(r, std::memory_order_relaxed);
   }
   // A new value applies from one second (and a rounding margin) before its midnight.
   if (r < n - 1 && jd >= J[r + 1] - QO_DAY_PER_SEC - 1e-6) return gLeap.dat[r + 1];

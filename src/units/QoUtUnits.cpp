@@ -670,6 +670,14 @@ double QoUtUnitsConvertBase(double base, int32_t fromUnit, char* out, int32_t to
   return 1.0;
 }
 
+QoTUtBaseToTextFn QoUtUnitsBaseWriter(int32_t fromUnit, int32_t toUnit) {
+  QoTUtDimension* d = nullptr;
+  QoTUtUnit *a = nullptr, *b = nullptr;
+  if (FindPair(fromUnit, toUnit, d, a, b) || !a->text || !b->text || !a->text->toBase)
+    return nullptr;
+  return b->text->fromBase;
+}
+
 double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t toUnit,
                             QoErr& err) {
   err = 0;

@@ -162,6 +162,9 @@ double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t
 // `base`, without that text: a writer of many values (dates of intervals) skips printing
 // and reading each back.
 double QoUtUnitsConvertBase(double base, int32_t fromUnit, char* out, int32_t toUnit, QoErr& err);
+// The writer QoUtUnitsConvertBase calls from `fromUnit` to `toUnit`, found once for a writer of
+// many values; null, posting nothing, when there is none (QoUtUnitsConvertBase says why).
+QoTUtBaseToTextFn QoUtUnitsBaseWriter(int32_t fromUnit, int32_t toUnit);
 double QoUtUnitsConvertDerived(int32_t dimId, QoTList* fromSet, const double* in, QoTList* toSet,
                                double* out, QoErr& err);
 // Converts a value of a derived dimension made of compDim and time between (unit, time unit)

@@ -2,8 +2,10 @@
 // bit, the order of the access objects and the reply are those of the one-thread road.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "objects/access/QoIvBatch.h"
 #include "objects/access/QoIvIntrpData.h"
 #include "objects/access/QoIvOps.h"
+#include "remote/QoIvRmtMsg.h"
 
 // a batch of its own: the other files of this folder keep theirs
 using namespace rmttest;
@@ -67,6 +70,7 @@ class AllAccessThreads : public ScenarioRemote {
     else
       unsetenv("PYX_JOBS");
     QoIvBatchResetForTest();
+    QoIvRmtMsgFormatCounts() = QoTRmtFormatCounts{};
     ScenarioRemote::TearDown();
   }
   // All of a long reply: polls until nothing more comes.
@@ -84,6 +88,7 @@ class AllAccessThreads : public ScenarioRemote {
   Outcome Run(const char* jobs) {
     setenv("PYX_JOBS", jobs, 1);
     QoIvBatchResetForTest();
+    QoIvRmtMsgFormatCounts() = QoTRmtFormatCounts{};
     EXPECT_EQ(Say("REMOVEALLACCESS */\n"), "ACK");
     Outcome o;
     QoIvGridPointCount() = 0;
@@ -114,12 +119,21 @@ class AllAccessThreads : public ScenarioRemote {
 
 TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
   const Outcome one = Run("1");
-  // one thread: no batch, every pair on the main road
+  // one thread: no batch, every pair on the main road, every reply text written there
   EXPECT_EQ(QoIvBatchCounts().threads, 0);
   EXPECT_EQ(QoIvBatchCounts().searched, 0);
+  const QoTRmtFormatCounts f1 = QoIvRmtMsgFormatCounts();
+  EXPECT_EQ(f1.threads, 0);
+  EXPECT_EQ(f1.onWorkers, 0);
+  EXPECT_EQ(f1.onMain, static_cast<int64_t>(one.names.size()));
   const Outcome four = Run("4");
   const QoTIvBatchCounts c = QoIvBatchCounts();
   EXPECT_EQ(c.threads, 4);
+  // each access's interval text written once, on the workers (a pair and its reverse share it)
+  const QoTRmtFormatCounts f4 = QoIvRmtMsgFormatCounts();
+  EXPECT_EQ(f4.threads, 4);
+  EXPECT_EQ(f4.onWorkers, static_cast<int64_t>(four.names.size()));
+  EXPECT_EQ(f4.onMain, 0);
   // 9 objects (2 facilities, 6 satellites, a sensor): 36 pairs less the sensor with its own
   // satellite, each computed once (its reverse stands for it); the sensor's 7 (its field of
   // view) are computed in place, the other 28 searched on the workers
@@ -146,6 +160,56 @@ TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
   // a second round on the same accesses computes nothing new
   const std::string again = SayAll("ALLACCESS */\n");
   EXPECT_EQ(again, one.reply);
+}
+
+// The reply's dates the workers cannot write (an interval end beyond the calendar, one that is
+// no number) are written on the main thread by the converter, which says what failed: the reply
+// is the one-thread reply to the byte, in the units written on the workers and in the others.
+TEST_F(AllAccessThreads, DatesTheWorkersCannotWriteAreTheConvertersOwn) {
+  const Outcome computed = Run("4");
+  ASSERT_GE(computed.names.size(), 20u);
+  const std::string slot = std::string(rmttest::kScenario) + "/Access/";
+  std::vector<std::string> bent;
+  const double ends[] = {INFINITY, 1.0e300, NAN};
+  for (size_t i = 0; i < computed.names.size() && bent.size() < std::size(ends); ++i) {
+    if (computed.intervals[i].empty()) continue;
+    QoErr e = 0;
+    auto* r =
+        reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + computed.names[i]).c_str(), e));
+    ASSERT_NE(r, nullptr);
+    static_cast<QoTUtInterval*>(r->intervals->entries[0])->stop = ends[bent.size()];
+    bent.push_back(computed.names[i]);
+  }
+  ASSERT_EQ(bent.size(), std::size(ends));
+  auto reply = [&](const char* jobs) {
+    setenv("PYX_JOBS", jobs, 1);
+    QoIvRmtMsgFormatCounts() = QoTRmtFormatCounts{};
+    return SayAll("ALLACCESS */\n");
+  };
+  const std::string one = reply("1");
+  EXPECT_EQ(QoIvRmtMsgFormatCounts().onWorkers, 0);
+  const std::string four = reply("4");
+  const QoTRmtFormatCounts f = QoIvRmtMsgFormatCounts();
+  EXPECT_EQ(four, one);
+  EXPECT_EQ(f.threads, 4);
+  // the one beyond the calendar may be written or not; the others are no number
+  EXPECT_GE(f.onMain, 2);
+  EXPECT_LE(f.onMain, 3);
+  EXPECT_EQ(f.onWorkers + f.onMain, static_cast<int64_t>(computed.names.size()));
+  // Julian dates are written on the workers too; local ones (the zone is the main thread's)
+  // are not
+  ASSERT_EQ(Say("SETUNITS / JULIAN\n"), "ACK");
+  const std::string julianOne = reply("1");
+  const std::string julianFour = reply("4");
+  EXPECT_EQ(julianFour, julianOne);
+  EXPECT_NE(julianFour, four);
+  EXPECT_EQ(QoIvRmtMsgFormatCounts().onWorkers, f.onWorkers);
+  ASSERT_EQ(Say("SETUNITS / LOCAL\n"), "ACK");
+  const std::string localOne = reply("1");
+  const std::string localFour = reply("4");
+  EXPECT_EQ(localFour, localOne);
+  EXPECT_EQ(QoIvRmtMsgFormatCounts().onWorkers, 0);
+  EXPECT_EQ(QoIvRmtMsgFormatCounts().onMain, static_cast<int64_t>(computed.names.size()));
 }
 
 }  // namespace

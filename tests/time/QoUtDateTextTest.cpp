@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TimeTestSupport.h"
@@ -58,11 +60,12 @@ class DateText : public TimeTest {
 struct Row {
   int y, mo, d, h, mi;
   double s, epsec;
+  bool leap;  // a leap-day label: 23:59:59 or 23:59:60 of a day that ends with a leap second
 };
 
 // Reference epoch seconds from ERFA (tests/data/time/utc_tai_tt.txt, made by
-// tools/make_time_reference.py), leap-second labels left out (a test of their own reads them).
-std::vector<Row> ErfaRows() {
+// tools/make_time_reference.py), every row.
+std::vector<Row> ReferenceRows() {
   std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
   std::vector<Row> rows;
   std::string line;
@@ -73,8 +76,17 @@ std::vector<Row> ErfaRows() {
     int flag;
     double dat, tt1, tt2;
     in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
-    if (flag == 0) rows.push_back(r);
+    r.leap = flag != 0;
+    rows.push_back(r);
   }
+  return rows;
+}
+
+// The reference rows, leap-second labels left out (a test of their own reads them).
+std::vector<Row> ErfaRows() {
+  std::vector<Row> rows;
+  for (const Row& r : ReferenceRows())
+    if (!r.leap) rows.push_back(r);
   return rows;
 }
 
@@ -99,9 +111,9 @@ TEST_F(DateText, ReadsGregorianAsErfa) {
 TEST_F(DateText, RoundTripsThroughEveryFormat) {
   std::vector<Row> rows = ErfaRows();
   // centuries and the ends of the two-digit-year window
-  for (Row r : {Row{1900, 3, 1, 12, 0, 0, 0}, Row{1950, 1, 1, 0, 0, 0, 0},
-                Row{2000, 2, 29, 6, 30, 15.25, 0}, Row{2049, 12, 31, 23, 59, 59, 0},
-                Row{2100, 2, 28, 23, 59, 58, 0}, Row{1969, 7, 20, 20, 17, 40, 0}}) {
+  for (Row r : {Row{1900, 3, 1, 12, 0, 0, 0, false}, Row{1950, 1, 1, 0, 0, 0, 0, false},
+                Row{2000, 2, 29, 6, 30, 15.25, 0, false}, Row{2049, 12, 31, 23, 59, 59, 0, false},
+                Row{2100, 2, 28, 23, 59, 58, 0, false}, Row{1969, 7, 20, 20, 17, 40, 0, false}}) {
     r.epsec = EpSec(Gregorian(r), QO_DATE_UTCG);
     rows.push_back(r);
   }
@@ -141,20 +153,71 @@ TEST_F(DateText, RoundTripsThroughEveryFormat) {
   EXPECT_GT(checked, 6000);
 }
 
+// A writer of many dates finds the unit's writer once and calls it for each: over every time
+// of the reference table (the leap seconds and the seconds beside them among them), each moved
+// onto the edges where the written seconds round, it writes the converter's bytes and fails
+// as the converter does.
+TEST_F(DateText, BaseWriterWritesTheConvertersBytes) {
+  std::vector<double> times;
+  int leapRows = 0;
+  for (const Row& r : ReferenceRows()) {
+    leapRows += r.leap;
+    // the hundredths round at .005, the ten-thousandths at .00005, the minute at 59.995
+    for (double dt : {0.0, 0.004, 0.005, 0.0049999, 0.00005, -0.005, 0.995, 0.99499, -0.001})
+      times.push_back(r.epsec + dt);
+  }
+  ASSERT_GT(leapRows, 40);
+  const double after = EpSec("1 Jan 2017 00:00:00.00", QO_DATE_UTCG);
+  for (double dt : {-1.005, -1.0, -0.995, -0.9951, -0.005, -0.0049, 59.995, 3599.995})
+    times.push_back(after + dt);
+  // the far reaches of the calendar, and beyond it
+  for (double v : {-7.0e10, 2.5e11, 1.0e300, -1.0e300}) times.push_back(v);
+  const int32_t units[] = {QO_DATE_UTCG,  QO_DATE_UTCJ,     QO_DATE_UTCJ4, QO_DATE_LCLG,
+                           QO_DATE_EPSEC, QO_DATE_YMDSLASH, QO_DATE_GMT};
+  int64_t compared = 0, failed = 0;
+  for (int32_t unit : units) {
+    const QoTUtBaseToTextFn writer = QoUtUnitsBaseWriter(QO_DATE_EPSEC, unit);
+    ASSERT_NE(writer, nullptr) << unit;
+    for (double v : times) {
+      char viaConverter[QO_UT_TEXT_SIZE] = {}, direct[QO_UT_TEXT_SIZE] = {};
+      QoErr ce = 0, de = 0;
+      QoUtUnitsConvertBase(v, QO_DATE_EPSEC, viaConverter, unit, ce);
+      writer(&v, direct, de);
+      EXPECT_EQ(de, ce) << unit << " " << v;
+      if (!ce) {
+        EXPECT_STREQ(direct, viaConverter) << unit << " " << v;
+      }
+      ++compared;
+      failed += ce != 0;
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int64_t>(std::size(units) * times.size()));
+  EXPECT_GT(failed, 0);  // the times beyond the calendar were among them
+  EXPECT_LT(failed, compared / 10);
+  // a leap second and the rounding beside it, written as themselves
+  char out[QO_UT_TEXT_SIZE] = {};
+  QoErr e = 0;
+  const QoTUtBaseToTextFn utcg = QoUtUnitsBaseWriter(QO_DATE_EPSEC, QO_DATE_UTCG);
+  for (const auto& [dt, want] : {std::pair<double, const char*>{-0.5, "31 Dec 2016 23:59:60.50"},
+                                 {-0.99, "31 Dec 2016 23:59:60.01"},
+                                 {-0.004, "1 Jan 2017 00:00:00.00"},
+                                 {-1.01, "31 Dec 2016 23:59:59.99"}}) {
+    const double v = after + dt;
+    utcg(&v, out, e);
+    EXPECT_EQ(e, 0u);
+    EXPECT_STREQ(out, want) << dt;
+  }
+  // a unit that is no date, or a pair of dimensions, has no writer
+  EXPECT_EQ(QoUtUnitsBaseWriter(QO_DATE_EPSEC, 9999), nullptr);
+  EXPECT_EQ(QoUtUnitsBaseWriter(9999, QO_DATE_UTCG), nullptr);
+}
+
 // Every leap-day label of the reference table, 23:59:59 and the leap second 23:59:60 among
 // them, reads as ERFA counts it and is written back as itself.
 TEST_F(DateText, LeapSecondsReadAndWriteAsErfa) {
-  std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
-  std::string line;
   int leapRows = 0;
-  while (std::getline(f, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    Row r{};
-    int flag;
-    double dat, tt1, tt2;
-    in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
-    if (flag == 0) continue;
+  for (const Row& r : ReferenceRows()) {
+    if (!r.leap) continue;
     ++leapRows;
     EXPECT_NEAR(EpSec(Gregorian(r), QO_DATE_UTCG), r.epsec, 1e-3) << Gregorian(r);
     char want[64];

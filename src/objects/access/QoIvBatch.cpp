@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "astro/geometry/QoAsPosVel.h"
@@ -48,6 +49,8 @@ struct Batch {
   std::unordered_map<const QoTIvAccess*, Job*> pending;  // the main thread's
   std::function<void(int32_t, int32_t)> search;
   std::vector<std::string> withdrawn;  // the paths of requests that failed after all
+  // the reach of each vehicle's lent positions, found once: they stand while the batch is open
+  std::unordered_map<const double*, std::pair<int32_t, double>> reach;
 };
 
 Batch*& Open() {
@@ -76,22 +79,29 @@ int32_t EndKind(const char* path) {
   return fn == FacilityStates() ? 2 : 0;
 }
 
-double Reach(const QoTIvDynStateData* t) {
-  double most = 0;
+double Reach(Batch& b, const QoTIvDynStateData* t) {
   const int32_t n = std::max(t->posCount, 1);
+  const bool lent = !t->ownsPositions && n > 1;
+  if (lent) {
+    const auto at = b.reach.find(t->positions);
+    if (at != b.reach.end() && at->second.first == n) return at->second.second;
+  }
+  double most = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double* r = t->positions + 3 * i;
     most = std::max(most, r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   }
-  return std::sqrt(most);
+  most = std::sqrt(most);
+  if (lent) b.reach[t->positions] = {n, most};
+  return most;
 }
 
 // Tables whose relative states are the differences of the two ends' states.
-bool Plain(const QoTIvDynStateData* a, const QoTIvDynStateData* b) {
-  if (!a || !b || !a->positions || !b->positions) return false;
-  if (a->frame != 0 || b->frame != 0 || a->directionOnly || b->directionOnly) return false;
-  if (a->centralBody != b->centralBody) return false;
-  return Reach(a) + Reach(b) < kNearSum;
+bool Plain(Batch& b, const QoTIvDynStateData* t0, const QoTIvDynStateData* t1) {
+  if (!t0 || !t1 || !t0->positions || !t1->positions) return false;
+  if (t0->frame != 0 || t1->frame != 0 || t0->directionOnly || t1->directionOnly) return false;
+  if (t0->centralBody != t1->centralBody) return false;
+  return Reach(b, t0) + Reach(b, t1) < kNearSum;
 }
 
 void Search(Batch& b, int32_t j, int32_t worker) {
@@ -229,7 +239,7 @@ bool QoIvBatchTake(QoTIvAccess* rec, const char* fromPath, const char* toPath, Q
       tables[i] = nullptr;
     }
   }
-  if (!Plain(tables[0], tables[1])) {
+  if (!Plain(*b, tables[0], tables[1])) {
     // the main thread's own road: its builds ask for the tables again and post what fails
     QoErr e = 0;
     for (QoTIvDynStateData* t : tables)
