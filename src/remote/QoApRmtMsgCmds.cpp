@@ -15,6 +15,8 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
@@ -796,7 +798,13 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     }
     file = QoUtExpandEnvVars(file.c_str());
     if (!Readable(file)) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s file not accessable", file.c_str());
+      // the core's code: a file that is not there, or one (a folder, a device, a file without
+      // leave to read) that cannot be opened
+      std::error_code ec;
+      const QoErr code = std::filesystem::exists(file, ec) ? QO_ERR_OPEN_FILE : QO_ERR_FILE_MISSING;
+      QoUtErrorRaise(QoErrModule::Core, code);
+      QoUtErrorPost(code, __FILE__, __LINE__, file.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, code, "%s file not accessable", file.c_str());
       result = -1;
       break;
     }

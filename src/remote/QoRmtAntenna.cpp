@@ -124,8 +124,9 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
            GainsHeld(path, model, d->mainLobeGain, d->sideLobeGain);
   }
   if (model == "EXTERNAL" || model == "INTELSAT") {
+    // without a file name the pattern reader refuses it, with its code
     std::string name;
-    if (!c.Word(name)) return false;
+    if (!c.Word(name)) name.clear();
     const std::string file = QoUtExpandEnvVars(name.c_str());
     auto* d = static_cast<QoTAntFileData*>(a->data);
     QoErr e = 0;

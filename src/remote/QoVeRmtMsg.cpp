@@ -202,7 +202,8 @@ void Propagate(const char* path, QoWord, QoTRmtMsg* m) {
 void Finish(const char* path, QoTRmtMsg* m, const char* text, QoErr e) {
   if (e) {
     m->status = QO_RMT_FAIL;
-    if (text && *text) QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s", text);
+    // with the code of a refusal that posted it (a value, a file), so the text goes with it
+    if (text && *text) QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "%s", text);
     return;
   }
   QoRmtRedraw(path, m, false);

@@ -9,12 +9,273 @@
 
 namespace rmt_error_texts {
 
+namespace {
+
+using M = QoErrModule;
+
+void ObjectsSetUp(ErrorTexts& t) {
+  // a pattern file without its version line
+  t.Write("noversion.ant", "this is no pattern file\n");
+  ASSERT_EQ(t.Cmd("NEW / */Facility/f/Radar rd\n"), "");
+}
+
+std::vector<Row> ObjectsRows(const std::string& dir) {
+  const std::string sat = std::string(kScPath) + "/Satellite/s";
+  const std::string state =
+      "*/Satellite/s TwoBody \"1 Jul 2007 12:00:00.00\" "
+      "\"2 Jul 2007 12:00:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" ";
+  const std::string msgp4 =
+      "SETSTATEMSGP4 */Satellite/s \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 ";
+  return {
+      // the state commands' values: no number, a number outside the field's range, an
+      // eccentricity no orbit of the propagators has, a catalogue number of too many digits
+      {"SETSTATECLASSICAL " + state + "7000000 0.01 45 0 0 abc", M::Numbers, 19,
+       "Mean Anomaly Value entered: abc"},
+      {"SETSTATECLASSICAL " + state + "7000000 0.01 245 0 0 0", M::Numbers, 20,
+       "Inclination Value entered: 245"},
+      {"SETSTATECART " + state + "1e30 0 0 0 7000 0", M::Numbers, 20, "X Value entered: 1e30"},
+      {"SETSTATEEQUI " + state + "7000000 1.5 0 0 0 0 POSIGRADE", M::Numbers, 20,
+       "h Value entered: 1.5"},
+      {"SETSTATECLASSICAL " + state + "7000000 2 45 0 0 0", M::Vehicles, 1008,
+       "Eccentricity Value entered: 2"},
+      {msgp4 + "25544 07182.5 15.5 1.5 45 0 0 0 0 0 0.0001", M::Vehicles, 1008,
+       "Eccentricity entered: 1.5"},
+      {msgp4 + "25544 07182.5 15.5 0.001 4x5 0 0 0 0 0 0.0001", M::Numbers, 19,
+       "Inclination contains invalid characters: 4x5"},
+      {msgp4 + "25544123 07182.5 15.5 0.001 45 0 0 0 0 0 0.0001", M::Numbers, 18,
+       "SSCNum entered: 25544123"},
+      // files that are not there, or are no files
+      {"SETSTATEFILE */Satellite/s " + dir + "/none.e", M::Core, 9004, dir + "/none.e"},
+      {"LOAD / */Facility " + dir + "/none.f", M::Core, 9004, dir + "/none.f"},
+      {"LOAD / */Satellite " + dir, M::Core, 16, dir},
+      {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/noversion.ant", M::Core, 9002,
+       dir + "/noversion.ant"},
+      {"SETANTENNA */Facility/f/Radar/rd EXTERNAL", M::Antenna, 3, "No file name specified"},
+      // the object tree
+      {"UNLOAD / */Satellite/none", M::Core, 40, "*/Satellite/none"},
+      // a constellation whose seed has no orbit yet
+      {"WALKER */Satellite/s 2 2 1 360 YES", M::Vehicles, 4011, sat},
+  };
+}
+
+constexpr const char* kInternal = "internal check: a routine called without what it needs";
+constexpr const char* kMemory = "allocation failure";
+constexpr const char* kNetwork =
+    "online only: an online data request needs a data server over the network (the data "
+    "update window, an element set source of the SGP4 path); no command starts one offline";
+constexpr const char* kRegistry =
+    "internal check: the start-up registers the classes, types and units before any command";
+
+std::vector<Unmet> ObjectsUnmet() {
+  return {
+      // the core
+      {M::Core, 3, kInternal},
+      {M::Core, 4, "internal check: a routine called without the place for its answer"},
+      {M::Core, 6,
+       "internal check: the core's vector routine given a zero vector; commands check the "
+       "positions and directions they take first"},
+      {M::Core, 9, kMemory},
+      {M::Core, 11, "internal check: the object stack routines called without a stack"},
+      {M::Core, 12, "internal check: the object stack popped past its start"},
+      {M::Core, 13, kMemory},
+      {M::Core, 20, "internal check: a table, polygon or integration given a bad count"},
+      {M::Core, 33, "internal check: the class tree built with no current group"},
+      {M::Core, 34, kMemory},
+      {M::Core, 35, "internal check: a class registered under an object that is no group"},
+      {M::Core, 37, kRegistry},
+      {M::Core, 38, kMemory},
+      {M::Core, 39,
+       "the command layer refuses an unknown class path (\"Error in Object Class name\") "
+       "before the class tree is asked; otherwise a start-up check"},
+      {M::Core, 41, kRegistry},
+      {M::Core, 42,
+       "internal check: a message no object answers; a command word no class takes is "
+       "refused by the command layer (\"no command WORD for CLASS\")"},
+      {M::Core, 43, kRegistry},
+      {M::Core, 45,
+       "the command layer refuses a missing name (\"Not enough parameters\") before the "
+       "object tree is asked"},
+      {M::Core, 46, kRegistry},
+      {M::Core, 58, "not a refusal: a target file holding a boundary is loaded as an area target"},
+      {M::Core, 71,
+       "a write whose text cannot be made (out of memory) or a read cut short by the device"},
+      {M::Core, 9000, "internal check: a section read or write without its stream or table"},
+      {M::Core, 10001, "internal check: a list routine given something that is no list"},
+      {M::Core, static_cast<QoErr>(-1),
+       "window only: the auto-save's renames (the preferences window); SAVE writes through "
+       "a temporary file whose failure posts 16"},
+      // online data
+      {M::Online, 3, kInternal},
+      {M::Online, 1001, "window only: the Cancel button of the data update window"},
+      {M::Online, 90000, kNetwork},
+      {M::Online, 90001, kNetwork},
+      {M::Online, 90002, kNetwork},
+      {M::Online, 90003, kNetwork},
+      {M::Online, 90004, "window only: the data server named in the preferences window"},
+      {M::Online, 90006, kNetwork},
+      {M::Online, 90007, kNetwork},
+      // numerics
+      {M::Math, 1,
+       "internal check: a time grid of more than 2^31 steps; the commands refuse such a "
+       "step or span before"},
+      {M::Math, 5, "internal check: the geometry routines given a value outside their domain"},
+      {M::Math, 6, "internal check: the geometry routines given a zero vector"},
+      {M::Math, 8, "internal check: a singular matrix in the vector routines"},
+      {M::Math, 20, "internal check: a root or integration that does not converge"},
+      {M::Math, 29, "internal check: an interpolation table with two equal abscissas"},
+      {M::Math, 53, "internal check: a quadratic with no real root in the vector routines"},
+      {M::Math, 55, "internal check: a search or interpolation window of too few points"},
+      {M::Math, 59, "internal check: a plane fitted through collinear corners"},
+      {M::Math, 71, "window only: compressed files written or read by the file windows"},
+      {M::Math, static_cast<QoErr>(-999),
+       "internal check: a great-circle course between two equal points"},
+      // units
+      {M::Units, 1,
+       "the command layer refuses a unit or angle text it cannot convert in its own words "
+       "(SETUNITS, SETGUIUNITS) before the unit tables are asked"},
+      {M::Units, 5000, kInternal},
+      {M::Units, 10000, kRegistry},
+      {M::Units, 10001, kRegistry},
+      {M::Units, 10002, kRegistry},
+      {M::Units, 10004,
+       "the command layer refuses a dimension that is not there (\"FOO is no dimension\") "
+       "before the unit tables are asked"},
+      {M::Units, 10005, kRegistry},
+      {M::Units, 10006, kRegistry},
+      {M::Units, 10007,
+       "the command layer refuses a unit that is not there (\"PARSEC is no unit of "
+       "DISTANCE\") before the unit tables are asked"},
+      {M::Units, 10008, kRegistry},
+      {M::Units, 10009, kRegistry},
+      {M::Units, 10010, kRegistry},
+      {M::Numbers, 21,
+       "internal check: the number verifier's blank limit; commands split their words on "
+       "blanks first"},
+      // dates
+      {M::Dates, 23,
+       "the command layer refuses an unknown date format (\"'FOO' is no date format\") "
+       "before a zone is looked up; the local zone falls back to UTC"},
+      {M::Dates, 27, "the system clock unreadable (a platform failure)"},
+      {M::Dates, 28,
+       "the leap-second file is read at start-up from the installed data, not by a command"},
+      {M::Dates, static_cast<QoErr>(-1),
+       "internal check: compact dates are made from calendar records already checked"},
+      // scenario and shared object services
+      {M::Scenario, 5000, kInternal},
+      {M::ObjectsCommon, 1001, "window only: the Cancel button of a progress window"},
+      {M::ObjectsCommon, 5000,
+       "window only: the city and generic database windows; an internal check otherwise"},
+      // vehicles
+      {M::Vehicles, 1, "no site raises it"},
+      {M::Vehicles, 25,
+       "internal check: attitude data between two records whose dates cannot be read; the "
+       "attitude commands refuse such dates first (date text codes)"},
+      {M::Vehicles, 58,
+       "not a refusal: a vehicle file of a class with no reader of its own is loaded as a "
+       "generic vehicle"},
+      {M::Vehicles, 1001, "window only: the Cancel button of a propagation progress window"},
+      {M::Vehicles, 1005,
+       "the SGP4 propagator's own code (Sgp4 1005, in the base rows) is posted first; this "
+       "one continues it"},
+      {M::Vehicles, 1015, "no site raises it"},
+      {M::Vehicles, 1016,
+       "window only: the long-term prediction tool window, for a perigee inside the body"},
+      {M::Vehicles, 1021,
+       "not a refusal: the animation draws nothing before a path starts and says nothing"},
+      {M::Vehicles, 1022,
+       "not a refusal: the animation draws nothing after a path ends and says nothing"},
+      {M::Vehicles, 1046,
+       "a vehicle file's unknown central body falls back to the scenario's (a warning "
+       "post, not a refusal)"},
+      {M::Vehicles, 4002,
+       "internal check: route or VORL operations asked of a path of another kind"},
+      {M::Vehicles, 4003, "internal check: pass numbers asked of a path without a pass definition"},
+      {M::Vehicles, 4008, "internal check: path operations on a path with no points"},
+      {M::Vehicles, 4010, "internal check: a propagator row looked up under another kind"},
+      {M::Vehicles, 4012, "not a refusal: a pass number found by extrapolation is shown"},
+      {M::Vehicles, 15002,
+       "the constraint command layer refuses a short EXCLUSIONZONE (\"Error Processing\")"},
+      {M::Vehicles, 15003,
+       "the constraint command layer refuses an inverted EXCLUSIONZONE (\"Error "
+       "Processing\")"},
+      {M::Vehicles, 190001, kNetwork},
+      {M::Vehicles, 190002, kNetwork},
+      {M::Vehicles, 190003, kNetwork},
+      // access
+      {M::Access, 2000, kInternal},
+      {M::Access, 2001, "internal check: an access named without a slot or name"},
+      {M::Access, 2002,
+       "internal check: one-point access asked outside the access times; the report pages "
+       "ask inside them"},
+      {M::Access, 2011,
+       "not a refusal: a constraint that cannot be set up does not hold, and the access "
+       "goes on"},
+      {M::Access, 2013,
+       "the constraint command layer refuses a bad value in its own words (\"refused 'x': "
+       "not a number\"); a QRV_IV_ANIM_WIDTH line width is a warning"},
+      {M::Access, 2014,
+       "window only: an access file from another application opened in the access window"},
+      {M::Access, 2015, "not a refusal: the grazing report of a pair with no grazing is empty"},
+      {M::Access, 2016,
+       "internal check: state tables shorter than the interval; the stages extend them"},
+      // places
+      {M::Places, 3000, kInternal},
+      {M::Places, 3002, "internal check: a facility message to an object without data"},
+      {M::Places, 3004, "window only: the facility graphics window of a facility without them"},
+      {M::Places, 3300, kInternal},
+      {M::Places, 3302, "internal check: an area target message to an object without data"},
+      {M::Places, 12300, "internal check: the Sun object's services without its data"},
+      {M::Places, 12400, kInternal},
+      {M::Places, 12405, "internal check: a planet position asked with no place for it"},
+      {M::Places, 12500, kInternal},
+      // sensors
+      {M::Sensors, 1000,
+       "a sensor file naming an empty mask file: the mask is left off with a warning"},
+      {M::Sensors, 7000, kInternal},
+      {M::Sensors, 7003,
+       "not a refusal: a sensor file whose tracked target is not loaded is loaded without "
+       "it, with a warning"},
+      {M::Sensors, 7005, kRegistry},
+      {M::Sensors, 7006,
+       "the command layer refuses an unknown DEFINE type before the type table is asked; "
+       "the sensor definition window otherwise"},
+      {M::Sensors, 7007, kRegistry},
+      {M::Sensors, 7008,
+       "the command layer refuses an unknown POINT method (\"Invalid pointing type\") "
+       "before the method table is asked"},
+      {M::Sensors, 7009, "internal check: sensor angles asked at a time its body axes lack"},
+      {M::Sensors, 7010,
+       "internal check: targeting data asked of a sensor that is not targeted; POINT "
+       "TARGETED makes it first"},
+      // antennas
+      {M::Antenna, 1,
+       "internal check: a pattern file whose lines the reader took holds no angles; the "
+       "reader refuses such lines first"},
+      {M::Antenna, 2, kInternal},
+      {M::Antenna, 4,
+       "the command layer refuses an unknown SETANTENNA model before the type table is "
+       "asked"},
+      {M::Antenna, 5,
+       "the command layer refuses a frequency or half angle that is not positive in its own "
+       "words; otherwise a start-up check"},
+      {M::Antenna, 6,
+       "not a refusal: a gain asked outside the tabulated angles takes the edge value"},
+      {M::Antenna, 7,
+       "the pattern reader names the fault as a bad version or format line first for the "
+       "files commands give it"},
+      {M::Antenna, 8, "window only: the antenna pattern drawing of the 3D window"},
+  };
+}
+
+}  // namespace
+
 Area ObjectsArea() {
   return {"objects",
-          {},
-          [](ErrorTexts&) {},
-          [](const std::string&) { return std::vector<Row>{}; },
-          [] { return std::vector<Unmet>{}; }};
+          {M::Core, M::Online, M::Math, M::Units, M::Numbers, M::Dates, M::DateText, M::Scenario,
+           M::ObjectsCommon, M::Vehicles, M::Access, M::Places, M::Sensors, M::Antenna},
+          ObjectsSetUp,
+          ObjectsRows,
+          ObjectsUnmet};
 }
 
 TEST_F(ErrorTexts, ObjectsRefusalsNameTheirModulesText) { RunArea(*this, ObjectsArea()); }
