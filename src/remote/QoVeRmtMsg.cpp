@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
@@ -25,6 +26,7 @@
 #include "remote/QoVeRmtPos.h"
 #include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtNumbersErrors.h"
 #include "units/QoUtUnits.h"
 
 namespace {
@@ -138,8 +140,12 @@ void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
   // on from the first must stay numbers too
   if (!veh || w.empty() || !QoRmtNumber(w[0], n) || std::fabs(n) > kMaxFirstPass ||
       n != std::floor(n)) {
+    // the number reader's codes: no number at all, or one outside the whole numbers taken
+    double given = 0;
+    const QoErr code =
+        w.empty() || !QoRmtNumber(w[0], given) ? QO_ERR_VERIFY_CHAR : QO_ERR_VERIFY_RANGE;
     QoUtRmtMsgPost(
-        __FILE__, __LINE__, 0, -1,
+        __FILE__, __LINE__, 0, QoUtErrorRaise(QoErrModule::Numbers, code),
         "SETPASSNUMBER refused '%s': the pass number must be a whole number from %d to %d",
         w.empty() ? "" : w[0].c_str(), -kMaxFirstPass, kMaxFirstPass);
     return;

@@ -2,10 +2,13 @@
 // errors a user meets through commands (RmtErrorTexts.h).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "RmtErrorTexts.h"
+#include "objects/access/QoIvConstrnt.h"
+#include "objects/vehicles/QoVeConstr.h"
 
 namespace rmt_error_texts {
 
@@ -13,10 +16,17 @@ namespace {
 
 using M = QoErrModule;
 
+const std::string kSpan = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\"";
+
 void ObjectsSetUp(ErrorTexts& t) {
-  // a pattern file without its version line
+  // a pattern file without its version line, a file of some class
   t.Write("noversion.ant", "this is no pattern file\n");
-  ASSERT_EQ(t.Cmd("NEW / */Facility/f/Radar rd\n"), "");
+  t.Write("place.f", "stk.v.4.0\nBEGIN Facility\nName g\nEND Facility\n");
+  ASSERT_EQ(t.Cmd("NEW / */Facility/f/Radar rd\nNEW / */Satellite/s/Sensor sn\n"), "");
+  // a satellite with an orbit, for its exclusion zones
+  ASSERT_EQ(t.Cmd("NEW / */Satellite o\nSETSTATECLASSICAL */Satellite/o TwoBody " + kSpan +
+                  " 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.01 45 0 0 0\n"),
+            "");
 }
 
 std::vector<Row> ObjectsRows(const std::string& dir) {
@@ -51,8 +61,24 @@ std::vector<Row> ObjectsRows(const std::string& dir) {
       {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/noversion.ant", M::Core, 9002,
        dir + "/noversion.ant"},
       {"SETANTENNA */Facility/f/Radar/rd EXTERNAL", M::Antenna, 3, "No file name specified"},
-      // the object tree
+      // the object tree: no such object, no such class, no name
       {"UNLOAD / */Satellite/none", M::Core, 40, "*/Satellite/none"},
+      {"NEW / */Foo x", M::Core, 39, "*/Foo"},
+      {"NEW / */Satellite/s/Foo x", M::Core, 39, "*/Satellite/s/Foo"},
+      {"LOAD / */Foo " + dir + "/place.f", M::Core, 39, "*/Foo"},
+      {"NEW / */Satellite", M::Core, 45, "*/Satellite"},
+      // the words of a class that name a registered type, method or unit
+      {"DEFINE */Satellite/s/Sensor/sn FOO 10", M::Sensors, 7006, "'FOO'"},
+      {"POINT */Satellite/s/Sensor/sn FOO", M::Sensors, 7008, "FOO"},
+      {"SETANTENNA */Facility/f/Radar/rd FOO 1 2", M::Antenna, 4, "'FOO'"},
+      {"SETGUIUNITS * FOO KM", M::Units, 10004, "FOO is no dimension"},
+      {"SETREPORTUNITS * DISTANCE PARSEC", M::Units, 10007, "PARSEC is no unit of DISTANCE"},
+      {"SETPASSNUMBER */Satellite/s x", M::Numbers, 19, "'x'"},
+      {"SETPASSNUMBER */Satellite/s 2.5", M::Numbers, 20, "'2.5'"},
+      // exclusion zones of too few words, or inverted
+      {"SETCONSTRAINT */Satellite/o EXCLUSIONZONE 10", M::Vehicles, 15002, "'EXCLUSIONZONE 10'"},
+      {"SETCONSTRAINT */Satellite/o EXCLUSIONZONE 10 20 5 0", M::Vehicles, 15003,
+       "'EXCLUSIONZONE 10 20 5 0'"},
       // a constellation whose seed has no orbit yet
       {"WALKER */Satellite/s 2 2 1 360 YES", M::Vehicles, 4011, sat},
   };
@@ -84,17 +110,11 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Core, 35, "internal check: a class registered under an object that is no group"},
       {M::Core, 37, kRegistry},
       {M::Core, 38, kMemory},
-      {M::Core, 39,
-       "the command layer refuses an unknown class path (\"Error in Object Class name\") "
-       "before the class tree is asked; otherwise a start-up check"},
       {M::Core, 41, kRegistry},
       {M::Core, 42,
        "internal check: a message no object answers; a command word no class takes is "
        "refused by the command layer (\"no command WORD for CLASS\")"},
       {M::Core, 43, kRegistry},
-      {M::Core, 45,
-       "the command layer refuses a missing name (\"Not enough parameters\") before the "
-       "object tree is asked"},
       {M::Core, 46, kRegistry},
       {M::Core, 58, "not a refusal: a target file holding a boundary is loaded as an area target"},
       {M::Core, 71,
@@ -137,14 +157,8 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Units, 10000, kRegistry},
       {M::Units, 10001, kRegistry},
       {M::Units, 10002, kRegistry},
-      {M::Units, 10004,
-       "the command layer refuses a dimension that is not there (\"FOO is no dimension\") "
-       "before the unit tables are asked"},
       {M::Units, 10005, kRegistry},
       {M::Units, 10006, kRegistry},
-      {M::Units, 10007,
-       "the command layer refuses a unit that is not there (\"PARSEC is no unit of "
-       "DISTANCE\") before the unit tables are asked"},
       {M::Units, 10008, kRegistry},
       {M::Units, 10009, kRegistry},
       {M::Units, 10010, kRegistry},
@@ -193,11 +207,6 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Vehicles, 4008, "internal check: path operations on a path with no points"},
       {M::Vehicles, 4010, "internal check: a propagator row looked up under another kind"},
       {M::Vehicles, 4012, "not a refusal: a pass number found by extrapolation is shown"},
-      {M::Vehicles, 15002,
-       "the constraint command layer refuses a short EXCLUSIONZONE (\"Error Processing\")"},
-      {M::Vehicles, 15003,
-       "the constraint command layer refuses an inverted EXCLUSIONZONE (\"Error "
-       "Processing\")"},
       {M::Vehicles, 190001, kNetwork},
       {M::Vehicles, 190002, kNetwork},
       {M::Vehicles, 190003, kNetwork},
@@ -236,13 +245,7 @@ std::vector<Unmet> ObjectsUnmet() {
        "not a refusal: a sensor file whose tracked target is not loaded is loaded without "
        "it, with a warning"},
       {M::Sensors, 7005, kRegistry},
-      {M::Sensors, 7006,
-       "the command layer refuses an unknown DEFINE type before the type table is asked; "
-       "the sensor definition window otherwise"},
       {M::Sensors, 7007, kRegistry},
-      {M::Sensors, 7008,
-       "the command layer refuses an unknown POINT method (\"Invalid pointing type\") "
-       "before the method table is asked"},
       {M::Sensors, 7009, "internal check: sensor angles asked at a time its body axes lack"},
       {M::Sensors, 7010,
        "internal check: targeting data asked of a sensor that is not targeted; POINT "
@@ -252,9 +255,6 @@ std::vector<Unmet> ObjectsUnmet() {
        "internal check: a pattern file whose lines the reader took holds no angles; the "
        "reader refuses such lines first"},
       {M::Antenna, 2, kInternal},
-      {M::Antenna, 4,
-       "the command layer refuses an unknown SETANTENNA model before the type table is "
-       "asked"},
       {M::Antenna, 5,
        "the command layer refuses a frequency or half angle that is not positive in its own "
        "words; otherwise a start-up check"},
@@ -279,5 +279,35 @@ Area ObjectsArea() {
 }
 
 TEST_F(ErrorTexts, ObjectsRefusalsNameTheirModulesText) { RunArea(*this, ObjectsArea()); }
+
+// The exclusion zone a vehicle's constraint command sets: the box it was given, on and off.
+TEST_F(ErrorTexts, ExclusionZoneIsSetFromItsWordsAndCleared) {
+  ObjectsSetUp(*this);
+  const std::string sat = std::string(kScPath) + "/Satellite/o";
+  auto zone = [&sat]() -> const QoTVeExclZone* {
+    QoErr e = 0;
+    auto* list = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "Constraints", 0, e));
+    for (int32_t i = 0; list && i < list->count; ++i) {
+      auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]);
+      if (c->name && std::strcmp(c->name, "ExclusionZone") == 0)
+        return static_cast<const QoTVeExclZone*>(c->value);
+    }
+    return nullptr;
+  };
+  const std::string ok = Said{}.cause;  // a command that passed posts no failure
+  EXPECT_EQ(Run("SETCONSTRAINT */Satellite/o EXCLUSIONZONE -10 20 30 40").cause, ok);
+  const QoTVeExclZone* z = zone();
+  ASSERT_NE(z, nullptr);
+  constexpr double kDeg = 0.017453292519943295;
+  EXPECT_NEAR(z->corners[0][0], -10 * kDeg, 1e-12);  // minimum latitude and longitude
+  EXPECT_NEAR(z->corners[0][1], 20 * kDeg, 1e-12);
+  EXPECT_NEAR(z->corners[2][0], 30 * kDeg, 1e-12);  // maximum latitude and longitude
+  EXPECT_NEAR(z->corners[2][1], 40 * kDeg, 1e-12);
+  EXPECT_EQ(Run("SETCONSTRAINT */Satellite/o EXCLUSIONZONE OFF").cause, ok);
+  EXPECT_EQ(zone(), nullptr);
+  // a refused zone leaves none
+  EXPECT_NE(Run("SETCONSTRAINT */Satellite/o EXCLUSIONZONE 30 20 10 40").cause, ok);
+  EXPECT_EQ(zone(), nullptr);
+}
 
 }  // namespace rmt_error_texts
