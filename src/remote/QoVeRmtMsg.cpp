@@ -153,7 +153,11 @@ void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
   QoErr e = 0;
   if (!veh->path.passDefn) QoVePassDefnInit(&veh->path, e);
   if (!veh->path.passDefn) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Pass data is not available for this object.");
+    // the vehicles' code for a path without a pass definition, naming the vehicle
+    QoUtErrorRaise(QoErrModule::Vehicles, QO_VE_ERR_NO_PASSES);
+    QoUtErrorPost(QO_VE_ERR_NO_PASSES, __FILE__, __LINE__, path);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NO_PASSES,
+                   "Pass data is not available for this object.");
     return;
   }
   if (veh->path.passDefn->maintainPassNum == 0)

@@ -21,6 +21,11 @@ const std::string kSpan = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\"
 void ObjectsSetUp(ErrorTexts& t) {
   // a pattern file without its version line, a file of some class
   t.Write("noversion.ant", "this is no pattern file\n");
+  // pattern files without points, and with a point of the grid missing
+  t.Write("nopoints.ant", "pyx.v.4.0\nSymmetricPattern\nNumberOfPoints 0\nPatternData\n");
+  t.Write("holed.ant",
+          "pyx.v.4.0\nThetaPhiPattern\nNumberOfPoints 3\nPatternData\n0 0 10\n0 90 8\n90 0 3\n"
+          "End PatternData\n");
   t.Write("place.f", "stk.v.4.0\nBEGIN Facility\nName g\nEND Facility\n");
   ASSERT_EQ(t.Cmd("NEW / */Facility/f/Radar rd\nNEW / */Satellite/s/Sensor sn\n"), "");
   // a satellite with an orbit, for its exclusion zones
@@ -61,6 +66,10 @@ std::vector<Row> ObjectsRows(const std::string& dir) {
       {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/noversion.ant", M::Core, 9002,
        dir + "/noversion.ant"},
       {"SETANTENNA */Facility/f/Radar/rd EXTERNAL", M::Antenna, 3, "No file name specified"},
+      {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/nopoints.ant", M::Antenna, 1,
+       dir + "/nopoints.ant"},
+      {"SETANTENNA */Facility/f/Radar/rd EXTERNAL " + dir + "/holed.ant", M::Antenna, 7,
+       dir + "/holed.ant"},
       // the object tree: no such object, no such class, no name
       {"UNLOAD / */Satellite/none", M::Core, 40, "*/Satellite/none"},
       {"NEW / */Foo x", M::Core, 39, "*/Foo"},
@@ -75,6 +84,12 @@ std::vector<Row> ObjectsRows(const std::string& dir) {
       {"SETREPORTUNITS * DISTANCE PARSEC", M::Units, 10007, "PARSEC is no unit of DISTANCE"},
       {"SETPASSNUMBER */Satellite/s x", M::Numbers, 19, "'x'"},
       {"SETPASSNUMBER */Satellite/s 2.5", M::Numbers, 20, "'2.5'"},
+      {"SETPASSNUMBER */Satellite/s 5", M::Vehicles, 4003, sat},
+      // constraint values a constraint does not take, place positions outside their range
+      {"SETCONSTRAINT */Facility/f MINELEVATION 500", M::Access, 2013, "'500'"},
+      {"SETCONSTRAINT */Satellite/s MINRANGE x", M::Access, 2013, "'x'"},
+      {"SETPOSITION */Facility/f 100 200 0", M::Numbers, 20, "the latitude 100"},
+      {"SETPOSITION */Facility/f x 200 0", M::Numbers, 19, "'x'"},
       // exclusion zones of too few words, or inverted
       {"SETCONSTRAINT */Satellite/o EXCLUSIONZONE 10", M::Vehicles, 15002, "'EXCLUSIONZONE 10'"},
       {"SETCONSTRAINT */Satellite/o EXCLUSIONZONE 10 20 5 0", M::Vehicles, 15003,
@@ -118,12 +133,14 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Core, 46, kRegistry},
       {M::Core, 58, "not a refusal: a target file holding a boundary is loaded as an area target"},
       {M::Core, 71,
-       "a write whose text cannot be made (out of memory) or a read cut short by the device"},
+       "a read cut short by the device: the whole-file reader serves only the scenario "
+       "graphics' save (of the file just written) and the city database"},
       {M::Core, 9000, "internal check: a section read or write without its stream or table"},
       {M::Core, 10001, "internal check: a list routine given something that is no list"},
       {M::Core, static_cast<QoErr>(-1),
-       "window only: the auto-save's renames (the preferences window); SAVE writes through "
-       "a temporary file whose failure posts 16"},
+       "a rename, copy or removal the disk refuses under the program (the Walker copies' "
+       "private folder, the auto-save, the orbit determination's logs); no command's words "
+       "make one fail"},
       // online data
       {M::Online, 3, kInternal},
       {M::Online, 1001, "window only: the Cancel button of the data update window"},
@@ -193,7 +210,8 @@ std::vector<Unmet> ObjectsUnmet() {
        "one continues it"},
       {M::Vehicles, 1015, "no site raises it"},
       {M::Vehicles, 1016,
-       "window only: the long-term prediction tool window, for a perigee inside the body"},
+       "not a refusal: a vehicle file whose TOLVIK perigee lies inside the body is loaded "
+       "without a path, the code posted as a warning"},
       {M::Vehicles, 1021,
        "not a refusal: the animation draws nothing before a path starts and says nothing"},
       {M::Vehicles, 1022,
@@ -203,7 +221,6 @@ std::vector<Unmet> ObjectsUnmet() {
        "post, not a refusal)"},
       {M::Vehicles, 4002,
        "internal check: route or VORL operations asked of a path of another kind"},
-      {M::Vehicles, 4003, "internal check: pass numbers asked of a path without a pass definition"},
       {M::Vehicles, 4008, "internal check: path operations on a path with no points"},
       {M::Vehicles, 4010, "internal check: a propagator row looked up under another kind"},
       {M::Vehicles, 4012, "not a refusal: a pass number found by extrapolation is shown"},
@@ -219,9 +236,6 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Access, 2011,
        "not a refusal: a constraint that cannot be set up does not hold, and the access "
        "goes on"},
-      {M::Access, 2013,
-       "the constraint command layer refuses a bad value in its own words (\"refused 'x': "
-       "not a number\"); a QRV_IV_ANIM_WIDTH line width is a warning"},
       {M::Access, 2014,
        "window only: an access file from another application opened in the access window"},
       {M::Access, 2015, "not a refusal: the grazing report of a pair with no grazing is empty"},
@@ -239,7 +253,8 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Places, 12500, kInternal},
       // sensors
       {M::Sensors, 1000,
-       "a sensor file naming an empty mask file: the mask is left off with a warning"},
+       "not a refusal: a sensor file naming a mask file without points is loaded without a "
+       "mask"},
       {M::Sensors, 7000, kInternal},
       {M::Sensors, 7003,
        "not a refusal: a sensor file whose tracked target is not loaded is loaded without "
@@ -251,18 +266,12 @@ std::vector<Unmet> ObjectsUnmet() {
        "internal check: targeting data asked of a sensor that is not targeted; POINT "
        "TARGETED makes it first"},
       // antennas
-      {M::Antenna, 1,
-       "internal check: a pattern file whose lines the reader took holds no angles; the "
-       "reader refuses such lines first"},
       {M::Antenna, 2, kInternal},
       {M::Antenna, 5,
        "the command layer refuses a frequency or half angle that is not positive in its own "
        "words; otherwise a start-up check"},
       {M::Antenna, 6,
        "not a refusal: a gain asked outside the tabulated angles takes the edge value"},
-      {M::Antenna, 7,
-       "the pattern reader names the fault as a bad version or format line first for the "
-       "files commands give it"},
       {M::Antenna, 8, "window only: the antenna pattern drawing of the 3D window"},
   };
 }
