@@ -184,8 +184,9 @@ std::vector<Unmet> ObjectsUnmet() {
        "blanks first"},
       // dates
       {M::Dates, 23,
-       "the command layer refuses an unknown date format (\"'FOO' is no date format\") "
-       "before a zone is looked up; the local zone falls back to UTC"},
+       "start-up only: the local time zone of the user settings; an unknown one keeps the zone "
+       "before it, and CONVERTDATE refuses an unknown format (\"'FOO' is no date format\") "
+       "itself"},
       {M::Dates, 27, "the system clock unreadable (a platform failure)"},
       {M::Dates, 28,
        "the leap-second file is read at start-up from the installed data, not by a command"},
@@ -217,8 +218,8 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Vehicles, 1022,
        "not a refusal: the animation draws nothing after a path ends and says nothing"},
       {M::Vehicles, 1046,
-       "a vehicle file's unknown central body falls back to the scenario's (a warning "
-       "post, not a refusal)"},
+       "not a refusal: a vehicle file naming an unknown central body loads on the default "
+       "body, the code posted with the body named (the test below)"},
       {M::Vehicles, 4002,
        "internal check: route or VORL operations asked of a path of another kind"},
       {M::Vehicles, 4008, "internal check: path operations on a path with no points"},
@@ -288,6 +289,24 @@ Area ObjectsArea() {
 }
 
 TEST_F(ErrorTexts, ObjectsRefusalsNameTheirModulesText) { RunArea(*this, ObjectsArea()); }
+
+// A vehicle file naming a central body that is not there loads on the default body, and says
+// so in the vehicles' words with the body named.
+TEST_F(ErrorTexts, UnknownCentralBodyOfAVehicleFileIsSaidInTheVehiclesWords) {
+  Write("vu.sa",
+        "pyx.v.4.0\nBEGIN Satellite\nName vu\nBEGIN VehiclePath\nCentralBody Vulcan\n"
+        "BEGIN Interval\nStartTime 1 Jul 2007 12:00:00.000\nStopTime 2 Jul 2007 12:00:00.000\n"
+        "END Interval\nEND VehiclePath\nEND Satellite\n");
+  const Said s = Run("LOAD / */Satellite " + dir + "/vu.sa");
+  EXPECT_EQ(s.cause, Said{}.cause) << Shown(s);  // loaded
+  int said = 0;
+  for (const auto& p : s.posts) {
+    if (p.code != QO_VE_ERR_NO_BODY) continue;
+    EXPECT_EQ(p.origin.module, QoErrModule::Vehicles) << Shown(s);
+    said += p.text == "Vulcan" || p.text.find("default central body") != std::string::npos;
+  }
+  EXPECT_EQ(said, 2) << Shown(s);
+}
 
 // The exclusion zone a vehicle's constraint command sets: the box it was given, on and off.
 TEST_F(ErrorTexts, ExclusionZoneIsSetFromItsWordsAndCleared) {
