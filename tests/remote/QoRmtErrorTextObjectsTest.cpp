@@ -232,11 +232,11 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Access, 2000, kInternal},
       {M::Access, 2001, "internal check: an access named without a slot or name"},
       {M::Access, 2002,
-       "internal check: one-point access asked outside the access times; the report pages "
-       "ask inside them"},
+       "internal check: the one-point access message, which no command or window sends"},
       {M::Access, 2011,
-       "not a refusal: a constraint that cannot be set up does not hold, and the access "
-       "goes on"},
+       "not a refusal: a constraint that cannot be set up does not hold and the access goes "
+       "on; otherwise internal (a pair searched on the main thread, a constraint type not "
+       "registered)"},
       {M::Access, 2014,
        "window only: an access file from another application opened in the access window"},
       {M::Access, 2015, "not a refusal: the grazing report of a pair with no grazing is empty"},
@@ -269,10 +269,12 @@ std::vector<Unmet> ObjectsUnmet() {
       // antennas
       {M::Antenna, 2, kInternal},
       {M::Antenna, 5,
-       "the command layer refuses a frequency or half angle that is not positive in its own "
-       "words; otherwise a start-up check"},
+       "internal check: a mean gain is asked only by a receiver's noise temperature, with the "
+       "receiver's frequency (which the radio commands keep above 0) and a body's angular "
+       "radius; no antenna type registered is a start-up check"},
       {M::Antenna, 6,
-       "not a refusal: a gain asked outside the tabulated angles takes the edge value"},
+       "not a refusal: a gain asked outside the pattern's angles answers no gain to the link "
+       "and radar computations, which go on"},
       {M::Antenna, 8, "window only: the antenna pattern drawing of the 3D window"},
   };
 }
