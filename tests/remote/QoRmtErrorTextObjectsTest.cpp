@@ -196,7 +196,8 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Scenario, 5000, kInternal},
       {M::ObjectsCommon, 1001, "window only: the Cancel button of a progress window"},
       {M::ObjectsCommon, 5000,
-       "window only: the city and generic database windows; an internal check otherwise"},
+       "internal check: a database request of the catalogue without its stream, list or "
+       "name"},
       // vehicles
       {M::Vehicles, 1, "no site raises it"},
       {M::Vehicles, 25,
