@@ -102,8 +102,9 @@ std::vector<Row> ObjectsRows(const std::string& dir) {
 constexpr const char* kInternal = "internal check: a routine called without what it needs";
 constexpr const char* kMemory = "allocation failure";
 constexpr const char* kNetwork =
-    "online only: an online data request needs a data server over the network (the data "
-    "update window, an element set source of the SGP4 path); no command starts one offline";
+    "online only, and no refusal: the data update window, or a scenario load refreshing its "
+    "SGP4 element sets from the data server (the AllowOnline user setting), which warns with "
+    "the reason and goes on; a data server needs the network";
 constexpr const char* kRegistry =
     "internal check: the start-up registers the classes, types and units before any command";
 
