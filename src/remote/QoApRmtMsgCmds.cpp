@@ -15,6 +15,8 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
@@ -139,6 +141,14 @@ bool NamedWell(const std::string& name, const std::string& file) {
 bool Readable(const std::string& file) {
   int32_t kind = 0;
   return QoUtFileIsReadable(file.c_str(), &kind) && kind == QO_FILE_KIND_FILE;
+}
+
+// A refusal the core has a code for: the first post carries the core's code and names the
+// file, class or object concerned; the command's own text follows it with the same code.
+QoErr CoreRefusal(QoErr code, int line, const std::string& subject) {
+  QoUtErrorRaise(QoErrModule::Core, code);
+  QoUtErrorPost(code, __FILE__, line, subject.c_str());
+  return code;
 }
 
 // Reads a section through to its END, for a file that is only checked.
@@ -506,7 +516,8 @@ void Reload(AppCommand& c) {
   std::string cls = w[0].find('/') == std::string::npos ? "*/" + w[0] : w[0];
   std::string classPath = Resolve(c.path, cls);
   if (classPath.empty()) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, CoreRefusal(QO_ERR_NO_CLASS, __LINE__, w[0]),
+                   "Error in Object Class name %s", w[0].c_str());
     return c.Fail();
   }
   std::string clsName = classPath.substr(classPath.rfind('/') + 1);
@@ -697,7 +708,10 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
   Words w = Split(args);
   std::string classPath;
   if (w.size() < 2) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s New command", "ZEP");
+    // the class alone, or nothing: the object has no name
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0,
+                   CoreRefusal(QO_ERR_NO_NAME, __LINE__, w.empty() ? std::string("NEW") : w[0]),
+                   "Not enough parameters on the %s New command", "ZEP");
     result = -1;
   } else if (w[1].size() > QO_OBJECT_NAME_MAX) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
@@ -718,7 +732,8 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
         w[0].c_str(), w[1].c_str(), rest.c_str());
     result = -1;
   } else if ((classPath = Resolve(path, w[0])).empty() || SlotClass(classPath).empty()) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, CoreRefusal(QO_ERR_NO_CLASS, __LINE__, w[0]),
+                   "Error in Object Class name %s", w[0].c_str());
     result = -1;
   } else {
     std::string option = w.size() > 2 ? Upper(w[2]) : "";
@@ -796,7 +811,13 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     }
     file = QoUtExpandEnvVars(file.c_str());
     if (!Readable(file)) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s file not accessable", file.c_str());
+      // the core's code: a file that is not there, or one (a folder, a device, a file without
+      // leave to read) that cannot be opened
+      std::error_code ec;
+      const QoErr code =
+          CoreRefusal(std::filesystem::exists(file, ec) ? QO_ERR_OPEN_FILE : QO_ERR_FILE_MISSING,
+                      __LINE__, file);
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, code, "%s file not accessable", file.c_str());
       result = -1;
       break;
     }
@@ -813,7 +834,8 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     SetDBase(path, dir, e);
     std::string classPath = Resolve(path, cls);
     if (classPath.empty() || SlotClass(classPath).empty()) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", cls.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, CoreRefusal(QO_ERR_NO_CLASS, __LINE__, cls),
+                     "Error in Object Class name %s", cls.c_str());
       result = -1;
       break;
     }

@@ -11,6 +11,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSpherical.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
@@ -22,6 +23,7 @@
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtNumbersErrors.h"
 #include "units/QoUtUnits.h"
 
 namespace {
@@ -191,6 +193,8 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
     }
   }
   std::string why;
+  // the number reader's codes for a value that is no number or lies outside its range
+  QoErr code = static_cast<QoErr>(-1);
   const size_t first = w.size() == 4 ? 1 : 0;
   if (w.size() == 4)
     record = true;
@@ -199,16 +203,23 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
   else
     why = "it takes a system and three values, or three geodetic values";
   for (size_t i = 0; why.empty() && i < 3; ++i)
-    if (!QoRmtNumber(w[i + first], v[i])) why = "'" + w[i + first] + "' is not a number";
+    if (!QoRmtNumber(w[i + first], v[i]))
+      why = "'" + w[i + first] + "' is not a number", code = QO_ERR_VERIFY_CHAR;
   double lla[3];
-  if (why.empty() && !ToGeodetic(fa->centralBody, kind, v, m, lla, why) && why.empty())
-    why = "the position cannot be taken";
+  if (why.empty() && !ToGeodetic(fa->centralBody, kind, v, m, lla, why)) {
+    // a value the system refuses says why; without one the body is missing
+    if (why.empty())
+      why = "the position cannot be taken";
+    else
+      code = QO_ERR_VERIFY_RANGE;
+  }
   if (why.empty() && !(lla[2] >= -1000.0))
-    why = "the altitude lies more than 1 km below the surface";
+    why = "the altitude lies more than 1 km below the surface", code = QO_ERR_VERIFY_RANGE;
   if (!why.empty()) {
     std::string args;
     for (const std::string& x : w) args += (args.empty() ? "" : " ") + x;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETPOSITION refused '%s': %s", args.c_str(),
+    if (code != static_cast<QoErr>(-1)) QoUtErrorRaise(QoErrModule::Numbers, code);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, code, "SETPOSITION refused '%s': %s", args.c_str(),
                    why.c_str());
     return;
   }

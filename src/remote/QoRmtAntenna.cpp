@@ -9,9 +9,11 @@
 #include "astro/bodies/QoAsAttitude.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/antenna/QoAntErrors.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
@@ -124,8 +126,9 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
            GainsHeld(path, model, d->mainLobeGain, d->sideLobeGain);
   }
   if (model == "EXTERNAL" || model == "INTELSAT") {
+    // without a file name the pattern reader refuses it, with its code
     std::string name;
-    if (!c.Word(name)) return false;
+    if (!c.Word(name)) name.clear();
     const std::string file = QoUtExpandEnvVars(name.c_str());
     auto* d = static_cast<QoTAntFileData*>(a->data);
     QoErr e = 0;
@@ -179,6 +182,15 @@ void QoRmtAntennaDefine(const char* path, QoTRmtMsg* m) {
       building->data = building->type->newData(e);
   }
   if (types) QoUtListDelete(types, e);
+  if (!building) {
+    // the antennas' code for a model not registered, with the word refused
+    QoUtRmtMsgPost("QoRmtAntenna", __LINE__, 3,
+                   QoUtErrorRaise(QoErrModule::Antenna, QO_ANT_ERR_UNKNOWN),
+                   "SETANTENNA refused '%s': no %s antenna model of that name (%s)", word.c_str(),
+                   radar ? "radar" : "radio", path);
+    m->status = QO_RMT_FAIL;
+    return;
+  }
   bool ok = building && building->type && building->data && Parameters(path, model, c, building);
   QoTAntenna* finished = nullptr;
   if (ok) {

@@ -18,6 +18,7 @@
 #include "core/QoUtList.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvConstrnt.h"
+#include "objects/access/QoIvErrors.h"
 #include "objects/access/QoIvExt.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
@@ -362,7 +363,9 @@ void PostRefused(const char* name, const char* value, const char* why, double lo
                   high * f, unit, span ? ", the minimum not above the maximum" : "");
     text += range;
   }
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s", text.c_str());
+  // the access code for a value a constraint does not take
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QoUtErrorRaise(QoErrModule::Access, QO_IV_ERR_VALUE), "%s",
+                 text.c_str());
 }
 
 }  // namespace

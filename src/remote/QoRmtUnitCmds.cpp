@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 #include "units/QoUtUnits.h"
+#include "units/QoUtUnitsErrors.h"
 
 namespace {
 
@@ -255,15 +257,19 @@ void QoRmtSetUnits(const char* path, QoTRmtMsg* m, int32_t mode) {
     if (row)
       for (const UnitWord& u : row->units) words += std::string(words.empty() ? "" : ", ") + u.word;
     const char* cmd = m->command ? m->command : "SETUNITS";
+    // the unit tables' codes for a dimension or unit they do not have, with the word refused
     if (dim < 0)
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s is no dimension; the dimensions are %s",
-                     cmd, w[0].c_str(), words.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QoUtErrorRaise(QoErrModule::Units, QO_ERR_UNITS_NO_DIM),
+                     "%s: %s is no dimension; the dimensions are %s", cmd, w[0].c_str(),
+                     words.c_str());
     else if (!known)
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: the units of %s are not set here", cmd,
                      w[0].c_str());
     else
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s is no unit of %s; its units are %s", cmd,
-                     w[1].c_str(), w[0].c_str(), words.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0,
+                     QoUtErrorRaise(QoErrModule::Units, QO_ERR_UNITS_NO_UNIT),
+                     "%s: %s is no unit of %s; its units are %s", cmd, w[1].c_str(), w[0].c_str(),
+                     words.c_str());
     m->status = QO_RMT_FAIL;
     return;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSn.h"
@@ -182,6 +183,10 @@ void QoSnRmtDefine(const char* path, QoWord data, QoTRmtMsg* m) {
   QoErr e = 0;
   QoTSnPatternType* type = w.empty() ? nullptr : QoSnFindPatternType(w[0].c_str(), e);
   if (!type || !sn) {
+    // the sensors' code for a type not registered, handed on with the word refused
+    if (!type && e)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QoUtErrorRaise(QoErrModule::Sensors, e),
+                     "DEFINE refused '%s': no sensor type of that name", w[0].c_str());
     QoSnPatternTypeFree(type, e);
     m->status = QO_RMT_FAIL;
     Send(path, QO_UPLOCAL, "SetNotBusy");

@@ -9,6 +9,7 @@
 
 #include "astro/bodies/QoAsAttitude.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSnGfx.h"
@@ -250,7 +251,9 @@ void QoSnRmtPoint(const char* path, QoWord data, QoTRmtMsg* m, QoErr& err) {
   QoErr e = 0;
   QoTSnPointingMethod* method = word.empty() ? nullptr : QoSnFindPointingMethod(word.c_str(), e);
   if (!method) {
-    Post(-1, "Invalid pointing type: %s", word.c_str());
+    // the sensors' code for a method not registered, handed on with the word refused
+    Post(e ? QoUtErrorRaise(QoErrModule::Sensors, e) : static_cast<QoErr>(-1),
+         "Invalid pointing type: %s", word.c_str());
     m->status = QO_RMT_FAIL;
     return;
   }

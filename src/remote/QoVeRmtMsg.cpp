@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
@@ -25,6 +26,7 @@
 #include "remote/QoVeRmtPos.h"
 #include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtNumbersErrors.h"
 #include "units/QoUtUnits.h"
 
 namespace {
@@ -138,8 +140,12 @@ void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
   // on from the first must stay numbers too
   if (!veh || w.empty() || !QoRmtNumber(w[0], n) || std::fabs(n) > kMaxFirstPass ||
       n != std::floor(n)) {
+    // the number reader's codes: no number at all, or one outside the whole numbers taken
+    double given = 0;
+    const QoErr code =
+        w.empty() || !QoRmtNumber(w[0], given) ? QO_ERR_VERIFY_CHAR : QO_ERR_VERIFY_RANGE;
     QoUtRmtMsgPost(
-        __FILE__, __LINE__, 0, -1,
+        __FILE__, __LINE__, 0, QoUtErrorRaise(QoErrModule::Numbers, code),
         "SETPASSNUMBER refused '%s': the pass number must be a whole number from %d to %d",
         w.empty() ? "" : w[0].c_str(), -kMaxFirstPass, kMaxFirstPass);
     return;
@@ -147,7 +153,11 @@ void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
   QoErr e = 0;
   if (!veh->path.passDefn) QoVePassDefnInit(&veh->path, e);
   if (!veh->path.passDefn) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Pass data is not available for this object.");
+    // the vehicles' code for a path without a pass definition, naming the vehicle
+    QoUtErrorRaise(QoErrModule::Vehicles, QO_VE_ERR_NO_PASSES);
+    QoUtErrorPost(QO_VE_ERR_NO_PASSES, __FILE__, __LINE__, path);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NO_PASSES,
+                   "Pass data is not available for this object.");
     return;
   }
   if (veh->path.passDefn->maintainPassNum == 0)
@@ -202,7 +212,8 @@ void Propagate(const char* path, QoWord, QoTRmtMsg* m) {
 void Finish(const char* path, QoTRmtMsg* m, const char* text, QoErr e) {
   if (e) {
     m->status = QO_RMT_FAIL;
-    if (text && *text) QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s", text);
+    // with the code of a refusal that posted it (a value, a file), so the text goes with it
+    if (text && *text) QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "%s", text);
     return;
   }
   QoRmtRedraw(path, m, false);

@@ -19,8 +19,10 @@
 #include "astro/propagators/vorl/QoVorl.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeErrors.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
@@ -33,6 +35,7 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtNumbersErrors.h"
 #include "units/QoUtUnits.h"
 
 namespace {
@@ -68,6 +71,44 @@ const char* FailIn(QoErrModule module, QoErr code, QoErr& err, const char* fmt, 
 template <class... A>
 const char* FailElement(QoErr code, QoErr& err, const char* fmt, A... a) {
   return FailIn(QoErrModule::Orbits, code, err, fmt, a...);
+}
+
+// A value of the command refused with the code the number reader gives it: no number at all
+// (19), or a number outside the range the field takes (20; `outside` names another code for
+// that, such as the vehicles' eccentricity). The first post names the vehicle; the text, posted
+// after it with the code, names the field and the value.
+struct Refusal {
+  QoErrModule module;
+  QoErr code;
+};
+constexpr Refusal kOutsideRange{QoErrModule::Numbers, QO_ERR_VERIFY_RANGE};
+constexpr Refusal kBadEcc{QoErrModule::Vehicles, QO_VE_ERR_BAD_ECC};
+constexpr Refusal kNoNumber{QoErrModule::Numbers, QO_ERR_VERIFY_CHAR};
+// the classical elements no orbit has, in the orbits' words
+constexpr Refusal kOrbitEcc{QoErrModule::Orbits, QO_ORB_ERR_ECC};
+constexpr Refusal kOrbitIncl{QoErrModule::Orbits, QO_ORB_ERR_INCL};
+constexpr Refusal kNegativeSma{QoErrModule::Orbits, QO_ORB_ERR_SMA};
+
+template <class... A>
+const char* FailCoded(const char* path, QoErr& err, Refusal r, const char* fmt, A... a) {
+  const char* text = Fail(err, fmt, a...);
+  QoUtErrorRaise(r.module, r.code);
+  QoUtErrorPost(r.code, __FILE__, __LINE__, path);
+  err = r.code;
+  return text;
+}
+
+// A file that cannot be read: one that is not there, or one that is but cannot be opened.
+Refusal Missing(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::exists(file, ec) ? Refusal{QoErrModule::Core, QO_ERR_OPEN_FILE}
+                                           : Refusal{QoErrModule::Core, QO_ERR_FILE_MISSING};
+}
+
+const char* FailValue(const char* path, QoErr& err, const char* fmt, const std::string& value,
+                      Refusal outside = kOutsideRange) {
+  double v = 0;
+  return FailCoded(path, err, QoRmtNumber(value, v) ? outside : kNoNumber, fmt, value.c_str());
 }
 
 const char* Ok(QoErr& err) {
@@ -143,8 +184,8 @@ struct State {
   double in[7] = {};
 };
 
-const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, State& s,
-                        QoErr& err) {
+const char* CheckValues(const char* path, int32_t form, const Entered& a, const QoTUnitsRec* u,
+                        State& s, QoErr& err) {
   double x[6];
   for (int i = 0; i < 6; ++i)
     if (!QoRmtNumber(a.v[i], x[i])) x[i] = std::nan("");
@@ -156,7 +197,7 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
     for (int i = 0; i < 6; ++i) {
       double m = 0;
       if (!ToMetres(x[i], u, m) || !InRange(m, -1e20, 1e20))
-        return Fail(err, kMsg[i], a.v[i].c_str());
+        return FailValue(path, err, kMsg[i], a.v[i]);
       s.in[i] = m;
     }
     if (s.in[0] == 0 && s.in[1] == 0 && s.in[2] == 0)
@@ -168,24 +209,21 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
   }
   double sma = 0;
   const bool metres = ToMetres(x[0], u, sma);
-  if (!metres || !InRange(sma, 1.0, 1e20)) {
-    if (metres && sma < 0)
-      return FailElement(QO_ORB_ERR_SMA, err, "Invalid Semi-Major Axis Value entered: %s.\n",
-                         a.v[0].c_str());
-    return Fail(err, "Invalid Semi-Major Axis Value entered: %s.\n", a.v[0].c_str());
-  }
+  if (!metres || !InRange(sma, 1.0, 1e20))
+    return FailValue(path, err, "Invalid Semi-Major Axis Value entered: %s.\n", a.v[0],
+                     metres && sma < 0 ? kNegativeSma : kOutsideRange);
   if (form == QO_VE_RMT_EQUI) {
     static const char* const kMsg[] = {
         "Invalid h Value entered: %s.\n", "Invalid k Value entered: %s.\n",
         "Invalid p Value entered: %s.\n", "Invalid q Value entered: %s.\n"};
     s.in[0] = sma;
     for (int i = 1; i <= 4; ++i) {
-      if (!InRange(x[i], -1.0, 1.0)) return Fail(err, kMsg[i - 1], a.v[i].c_str());
+      if (!InRange(x[i], -1.0, 1.0)) return FailValue(path, err, kMsg[i - 1], a.v[i]);
       s.in[i] = x[i];
     }
     const double lambda = x[5] * kDegToRad;
     if (!InRange(lambda, -2 * kPi, 2 * kPi))
-      return Fail(err, "Invalid Mean Longitude Value entered: %s.\n", a.v[5].c_str());
+      return FailValue(path, err, "Invalid Mean Longitude Value entered: %s.\n", a.v[5]);
     s.in[5] = lambda;
     const std::string dir = QoRmtUpper(a.direction);
     if (dir == "POSIGRADE")
@@ -198,26 +236,18 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
     return nullptr;
   }
   const double e = x[1];
-  if (!InRange(e, 0.0, 0.999999)) {
-    if (!std::isnan(e) && (e < 0.0 || e >= 1.0))
-      return FailElement(QO_ORB_ERR_ECC, err, "Invalid Eccentricity Value entered: %s.\n",
-                         a.v[1].c_str());
-    return Fail(err, "Invalid Eccentricity Value entered: %s.\n", a.v[1].c_str());
-  }
+  if (!InRange(e, 0.0, 0.999999))
+    return FailValue(path, err, "Invalid Eccentricity Value entered: %s.\n", a.v[1], kOrbitEcc);
   const double inc = x[2] * kDegToRad, w = x[3] * kDegToRad, raan = x[4] * kDegToRad,
                ma = x[5] * kDegToRad;
-  if (!InRange(inc, 0.0, kPi)) {
-    if (!std::isnan(inc))
-      return FailElement(QO_ORB_ERR_INCL, err, "Invalid Inclination Value entered: %s.\n",
-                         a.v[2].c_str());
-    return Fail(err, "Invalid Inclination Value entered: %s.\n", a.v[2].c_str());
-  }
+  if (!InRange(inc, 0.0, kPi))
+    return FailValue(path, err, "Invalid Inclination Value entered: %s.\n", a.v[2], kOrbitIncl);
   if (!InRange(w, 0.0, 2 * kPi))
-    return Fail(err, "Invalid AOP Value entered: %s.\n", a.v[3].c_str());
+    return FailValue(path, err, "Invalid AOP Value entered: %s.\n", a.v[3]);
   if (!InRange(raan, -kPi, 2 * kPi))
-    return Fail(err, "Invalid RAAN Value entered: %s.\n", a.v[4].c_str());
+    return FailValue(path, err, "Invalid RAAN Value entered: %s.\n", a.v[4]);
   if (!InRange(ma, -kPi, 2 * kPi))
-    return Fail(err, "Invalid Mean Anomaly Value entered: %s.\n", a.v[5].c_str());
+    return FailValue(path, err, "Invalid Mean Anomaly Value entered: %s.\n", a.v[5]);
   QoErr te = 0;
   const double nu = QoAsMeanToTrueAnom(ma, e, te);
   const QoTAsClassical c{sma * (1.0 - e), e, inc, raan, w, nu};
@@ -381,7 +411,7 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   }
 
   State st;
-  if (const char* t = CheckValues(form, a, u, st, err)) return t;
+  if (const char* t = CheckValues(path, form, a, u, st, err)) return t;
   const double gm = QoAsCbGetGm(cb, e);
   const double ref = QoAsCbGetRefDistance(cb, e);
 
@@ -536,9 +566,12 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
   if (stop - start < step) return Fail(err, "Step size is greater than ephemeris span.\n");
 
   const std::string& ssc = item[1];
-  if (BadChars(ssc)) return Fail(err, "SSCNum contains invalid characters.\n");
+  if (BadChars(ssc))
+    return FailCoded(path, err, kNoNumber, "SSCNum contains invalid characters.\n");
   // the element set keeps at most seven characters of the number
-  if (ssc.size() > QO_VE_SSC_MAX) return Fail(err, "Invalid SSCNum entered: %s.\n", ssc.c_str());
+  if (ssc.size() > QO_VE_SSC_MAX)
+    return FailCoded(path, err, {QoErrModule::Numbers, QO_ERR_VERIFY_DIGITS},
+                     "Invalid SSCNum entered: %s.\n", ssc.c_str());
   rec->sscNumber = ssc;
   struct Field {
     const char* chars;
@@ -570,10 +603,10 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
   };
   for (int i = 0; i < 10; ++i) {
     const std::string& t = item[i + 2];
-    if (BadChars(t)) return Fail(err, fields[i].chars, t.c_str());
+    if (BadChars(t)) return FailCoded(path, err, kNoNumber, fields[i].chars, t.c_str());
     double v = 0;
     if (!QoRmtNumber(t, v) || !InRange(v, fields[i].lo, fields[i].hi))
-      return Fail(err, fields[i].range, t.c_str());
+      return FailValue(path, err, fields[i].range, t, i == 2 ? kBadEcc : kOutsideRange);
     *fields[i].out = v;
   }
   QoErr ee = 0;
@@ -674,17 +707,18 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
       stored = file;
       full = folder + "/" + file;
     } else {
-      return Fail(
-          err,
+      return FailCoded(
+          path, err, Missing(here),
           "Error Setting or Generating vehicle path. No %s file %s: looked for in %s and in the "
           "default folder %s; %s keeps its path.\n",
           what, file.c_str(), cwd.c_str(), folder.empty() ? "(none)" : folder.c_str(), path);
     }
   } else if (QoUtFileIsReadable(file.c_str(), &kind) != 1) {
-    return Fail(err,
-                "Error Setting or Generating vehicle path. %s cannot be read (no such file, or no "
-                "permission); %s keeps its path.\n",
-                file.c_str(), path);
+    return FailCoded(
+        path, err, Missing(file),
+        "Error Setting or Generating vehicle path. %s cannot be read (no such file, or no "
+        "permission); %s keeps its path.\n",
+        file.c_str(), path);
   }
   if (kind != QO_FILE_KIND_FILE)
     return Fail(

@@ -121,8 +121,22 @@ TEST_F(ObjConstr, AValueThatDoesNotReadFailsClosedUntilItReads) {
   const std::string fac = MakeFacility("f", 0, 0, 0);
   const std::string sat = Sat("s");
   const std::string file = tmp.path() + "/later.int";
+  pyxtest::Posts().clear();
   ASSERT_EQ(Load(fac, "\t\tIntervals\t\tInclude " + file + "\n"), 0u);
   EXPECT_TRUE(PostedCode(QO_IV_ERR_VALUE));
+  // errors of the access code, the object and the constraint's words as continuations: none
+  // begins with the object's path (an error of no module)
+  for (const auto& p : pyxtest::FirstPosts()) {
+    EXPECT_EQ(p.code, QO_IV_ERR_VALUE) << p.text;
+    EXPECT_NE(p.text, fac);
+  }
+  bool object = false, words = false;
+  for (const auto& p : pyxtest::Posts()) {
+    object |= p.code == QO_IV_ERR_VALUE && p.text == fac;
+    words |= p.code == QO_IV_ERR_VALUE && p.text.find("Intervals 'Include " + file) == 0;
+  }
+  EXPECT_TRUE(object);
+  EXPECT_TRUE(words);
   ASSERT_EQ(Names(List(fac)), std::vector<std::string>{"Intervals"});
   EXPECT_EQ(QoIvObjConstraintPending(List(fac)->entries[0]), 1);
   EXPECT_EQ(Save(fac), "\t\tIntervals\t\tInclude " + file + "\n");

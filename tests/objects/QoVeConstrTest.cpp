@@ -1,11 +1,13 @@
 // The vehicles' own constraint evaluators on geometries with closed-form answers, the
 // exclusion zone's text form, and the zone command's words.
 #include <cmath>
+#include <deque>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "objects/VehicleTestTree.h"
+#include "objects/access/QoIvConstraintReg.h"
 #include "objects/vehicles/QoVeConstr.h"
 
 using namespace vetest;
@@ -150,19 +152,24 @@ ZoneLog& Zones() {
   static ZoneLog l;
   return l;
 }
-QoTList* NameList(std::initializer_list<const char*> names) {
+// The available constraints as the access extension answers them: a new list of the types
+// themselves, the asker's to delete.
+QoTList* TypeList(std::initializer_list<const char*> names) {
+  static std::deque<QoTIvConstraintType> types;  // outlive every list
   QoErr e = 0;
   QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), l, e);
+  for (const char* n : names) {
+    types.push_back(QoTIvConstraintType{});
+    types.back().name = const_cast<char*>(n);
+    QoUtListAddEntry(&types.back(), l, e);
+  }
   return l;
 }
 QoWord SatNames(const char*, QoWord, QoWord, QoErr& err) {
-  static QoTList* l = NameList({"Range", "ExclusionZone"});
-  return err = 0, reinterpret_cast<QoWord>(l);
+  return err = 0, reinterpret_cast<QoWord>(TypeList({"Range", "ExclusionZone"}));
 }
 QoWord ShipNames(const char*, QoWord, QoWord, QoErr& err) {
-  static QoTList* l = NameList({"Range"});
-  return err = 0, reinterpret_cast<QoWord>(l);
+  return err = 0, reinterpret_cast<QoWord>(TypeList({"Range"}));
 }
 struct ZoneRequest {
   const char* name;

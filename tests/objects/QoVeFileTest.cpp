@@ -182,7 +182,12 @@ TEST_F(QoVeFileTest, UnknownCentralBodyIsSaidWithItsName) {
   EXPECT_EQ(v->path.ephem.cb, QoAsCbGetDefault(err));
   ASSERT_FALSE(pyxtest::FirstPosts().empty());
   EXPECT_EQ(pyxtest::FirstPosts()[0].code, QO_VE_ERR_NO_BODY);
-  EXPECT_EQ(pyxtest::FirstPosts()[0].text, "Vulcan");
+  // the reader first, so that the code reads as the vehicles' one, then the body named
+  EXPECT_EQ(pyxtest::FirstPosts()[0].text, "QoVeLoad");
+  bool named = false;
+  for (const auto& p : pyxtest::Posts())
+    named = named || (p.code == QO_VE_ERR_NO_BODY && p.text == "Vulcan");
+  EXPECT_TRUE(named);
 }
 
 // A bad word or an early end of the file ends the periods; the reader goes on or stops.

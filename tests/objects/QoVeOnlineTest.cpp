@@ -223,6 +223,16 @@ TEST_F(VeOnline, TheScenarioRefreshFetchesTheOnlineSource) {
   ExecFirst(vetest::kScen, QO_LOCAL, "LoadMsgp4List", 0, err);
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(vetest::Said("AllowOnline"));
+  // a server that is not there: the user is told why in words, not by number
+  QoUtOnlineSettings()->AllowOnline = 1;
+  QoVeOnlineSetServerForTest("127.0.0.1", LoopbackHttp::DeadPort());
+  ExecFirst(vetest::kScen, QO_LOCAL, "AddMsgp4ExtInst", reinterpret_cast<QoWord>(&inst), err);
+  ExecFirst(vetest::kScen, QO_LOCAL, "LoadMsgp4List", 0, err);
+  QoUtOnlineSettings()->AllowOnline = 0;
+  EXPECT_TRUE(
+      vetest::Said("not refreshed from the online server: cannot connect to the data "
+                   "server."));
+  EXPECT_FALSE(vetest::Said("(error "));
 }
 
 }  // namespace

@@ -336,9 +336,13 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
       void* v = ReadText(t, path, ctx->dir, text, re);
       if (re) {
         QoErr pe;
-        QoUtErrorPost(QO_IV_ERR_VALUE, kSource, 234, 0, pe);
-        QoUtErrorPost(QO_IV_ERR_NOT_USABLE, path ? path : "", 235, 0, pe);
-        QoUtErrorPost(QO_IV_ERR_NOT_USABLE, c->name, static_cast<int>(re), 0, pe);
+        // one error, the object and the constraint as its continuations: posted as errors of
+        // their own they read as the core's
+        const size_t at = text.find_first_not_of(" \t");
+        const std::string why =
+            std::string(c->name) + " '" + (at == std::string::npos ? "" : text.substr(at)) +
+            "': the value cannot be read, so the constraint never holds until it is set again";
+        QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, path, why.c_str());
         if (v) {
           if (t->valueFree)
             t->valueFree(v, pe);

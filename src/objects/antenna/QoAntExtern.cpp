@@ -17,6 +17,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtErrors.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
 #include "math/QoUtInterp.h"
@@ -234,7 +235,8 @@ void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
   int32_t version = 0;
   QoDbVersionRead(f, &version, err);
   if (err) {
-    err = QO_ANT_ERR_NONE;
+    // the section files' own refusal: the file is named, it is no pattern file
+    err = QoUtErrorRaise(QoErrModule::Core, QO_ERR_DB_VERSION);
     Post(kExtern, err, __LINE__, data->fileName, "the first line is no version line");
     std::fclose(f);
     return;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCbToCb.h"
@@ -327,15 +328,28 @@ QoWord QoVeSetExclZoneConstraint(const char* path, QoWord data, QoWord arg, QoEr
   auto* names = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetAvailConstraints", 0, e));
   bool available = false;
   const int32_t n = names ? QoUtListNumEntries(names, e) : 0;
+  // the list holds the constraint types themselves, and is the caller's
   for (int32_t i = 1; i <= n && !available; ++i) {
-    auto* nm = static_cast<const char*>(QoUtListGetNthEntry(i, names, e));
-    available = nm && std::strcmp(nm, "ExclusionZone") == 0;
+    auto* t = static_cast<const QoTIvConstraintType*>(QoUtListGetNthEntry(i, names, e));
+    available = t && t->name && std::strcmp(t->name, "ExclusionZone") == 0;
   }
+  if (names) QoUtListDelete(names, e);
   if (!available) return err = 0xFFFFFFFFu, static_cast<QoWord>(-1);
   int32_t on = 0;
   double box[4];
-  const QoErr code = QoVeExclZoneArgs(reinterpret_cast<const char*>(arg), &on, box);
-  if (code) return err = code, code;
+  const char* words = reinterpret_cast<const char*>(arg);
+  const QoErr code = QoVeExclZoneArgs(words, &on, box);
+  if (code) {
+    // the vehicle, and the words refused with what the zone takes
+    const std::string why =
+        std::string(code == QO_VE_ERR_ZONE_BOX
+                        ? "the maximum latitude or longitude is below the minimum in '"
+                        : "the zone takes ON, OFF or four numbers (minimum latitude and "
+                          "longitude, maximum latitude and longitude, in degrees), not '") +
+        (words ? words + std::strspn(words, " \t") : "") + "'";
+    QoUtErrorPost(code, kSource, __LINE__, path, why.c_str());
+    return err = code, code;
+  }
   struct Request {
     const char* name;
     void* value;

@@ -145,10 +145,14 @@ QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
       sets = QoVeOnlineFetch(0, handle, &req, work);
       QoUtListDelete(list, le);
       if (work) {
+        // why, in the words of the layer that gave the code: the online requests', else the
+        // vehicles' reader of the reply
+        const QoErrModule from =
+            QoUtErrorFind(QoErrModule::Online, work) ? QoErrModule::Online : QoErrModule::Vehicles;
         QoUtMsgPost(QO_MSG_WARNING, 1, 0, work, kSource, __LINE__,
                     "The element sets of %zu satellite(s) were not refreshed from the online "
-                    "server (error %u).",
-                    s.satellites.size(), work);
+                    "server: %s.",
+                    s.satellites.size(), QoUtErrorReason(from, work).c_str());
       }
     }
     processed += s.satellites.size();

@@ -438,11 +438,10 @@ QoWord QoVeLoadVehiclePath(FILE* f, QoWord data, QoErr& err) {
       QoErr fe = 0;
       QoTAsCentBody* cb = QoAsCbFind(name.c_str(), fe);
       if (!cb) {
-        // Said plainly, so that a misspelt body does not go unnoticed.
-        QoErr pe;
-        QoUtErrorPost(QO_VE_ERR_NO_BODY, name.c_str(), __LINE__, 0, pe);
-        QoUtErrorPost(QO_VE_ERR_NO_BODY,
-                      "Central body not found; the path uses the default central body.", 0, 0, pe);
+        // Said plainly, so that a misspelt body does not go unnoticed: the reader, the body
+        // named, and what the path uses instead.
+        QoUtErrorPost(QO_VE_ERR_NO_BODY, kLoadSrc, __LINE__, name.c_str(),
+                      "Central body not found; the path uses the default central body.");
         cb = QoAsCbGetDefault(fe);
       }
       p.ephem.cb = cb;

@@ -40,6 +40,12 @@ void Post(QoErr code, int line, QoErr& err) {
   QoUtErrorPost(code, kSource, line, 0, e);
 }
 
+// A refusal of the seed, naming it and why.
+void Refuse(int line, QoErr& err, const char* seedPath, const char* why) {
+  err = QO_VE_ERR_WALKER;
+  QoUtErrorPost(QO_VE_ERR_WALKER, kSource, line, seedPath, why);
+}
+
 void Post2(QoErr code, int line, const std::string& more) {
   QoErr e;
   QoUtErrorPost(code, kSource, line, 0, e);
@@ -210,16 +216,17 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
     return nullptr;
   }
   if (P < 1 || S < 1 || P * int64_t(S) > 99999) {
-    Post(QO_VE_ERR_WALKER, __LINE__, err);
+    Refuse(__LINE__, err, seedPath,
+           "the planes and satellites a plane must be at least 1, 99999 in all");
     return nullptr;
   }
   if (seed->path.kind != QO_VE_PATH_ORBIT) {
-    Post(QO_VE_ERR_WALKER, __LINE__, err);
+    Refuse(__LINE__, err, seedPath, "the seed has no orbit");
     return nullptr;
   }
   if (seed->walker) {
     if (seed->walker->seedMarker != 1) {
-      Post(QO_VE_ERR_WALKER, __LINE__, err);
+      Refuse(__LINE__, err, seedPath, "the satellite is a copy of another seed, not a seed");
       return nullptr;
     }
     QoErr ue = 0;
@@ -231,7 +238,7 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
   const std::string prop = Str(seed->path.propName);
   if (!Analytic(prop) && prop != "MSGP4") {
     QoVeFreeWalkerData(seed, e);
-    Post(QO_VE_ERR_WALKER, __LINE__, err);
+    Refuse(__LINE__, err, seedPath, "the seed's propagator is neither an analytic one nor SGP4");
     return nullptr;
   }
   // A private folder: nobody else's files can be in it or be planted there.
