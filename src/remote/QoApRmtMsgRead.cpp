@@ -16,6 +16,7 @@
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtUsage.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoUtUnitsErrors.h"
 
 int32_t& QoApRmtMsgInProgressFlag();
 void QoApRmtMsgCountFileCommand(bool ok);
@@ -394,6 +395,10 @@ bool SetUnits(CommandCall& k) {
             "; the unit words are FEET (FT), METER, NAUTICALMILE (NM), KILOMETER (KM), "
             "STATUTEMILE (SM), SECOND (SEC), MINUTE (MIN), HOUR, DAY, GREGORIAN (GREG), "
             "JULIAN (JUL), LOCAL (LOC), GMT, ZULU, EPOCHSEC";
+    // a word the units have no conversion for: their code, with the words there are
+    if (!kw.empty())
+      QoUtErrorPost(QoUtErrorRaise(QoErrModule::Units, QO_ERR_UNITS_CONV), __FILE__, __LINE__,
+                    kw.c_str(), k.why.c_str());
   }
   return true;
 }

@@ -47,6 +47,8 @@ std::vector<Row> ObjectsRows(const std::string& dir) {
       // many digits (the classical elements no orbit has are the orbits' codes: astro area)
       {"SETSTATECLASSICAL " + state + "7000000 0.01 45 0 0 abc", M::Numbers, 19,
        "Mean Anomaly Value entered: abc"},
+      // a unit word the connection has no unit of
+      {"SETUNITS / FATHOM", M::Units, 1, "no unit FATHOM"},
       {"SETSTATECLASSICAL " + state + "7000000 0.01 45 400 0 0", M::Numbers, 20,
        "AOP Value entered: 400"},
       {"SETSTATECART " + state + "1e30 0 0 0 7000 0", M::Numbers, 20, "X Value entered: 1e30"},
@@ -127,8 +129,9 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Core, 38, kMemory},
       {M::Core, 41, kRegistry},
       {M::Core, 42,
-       "internal check: a message no object answers; a command word no class takes is "
-       "refused by the command layer (\"no command WORD for CLASS\")"},
+       "internal check: a message no object answers; a command word no handler of the object "
+       "takes is refused by the command layer in its one failure line (\"no command WORD for "
+       "CLASS\"), which raises no code"},
       {M::Core, 43, kRegistry},
       {M::Core, 46, kRegistry},
       {M::Core, 58, "not a refusal: a target file holding a boundary is loaded as an area target"},
@@ -167,9 +170,6 @@ std::vector<Unmet> ObjectsUnmet() {
       {M::Math, static_cast<QoErr>(-999),
        "internal check: a great-circle course between two equal points"},
       // units
-      {M::Units, 1,
-       "the command layer refuses a unit or angle text it cannot convert in its own words "
-       "(SETUNITS, SETGUIUNITS) before the unit tables are asked"},
       {M::Units, 5000, kInternal},
       {M::Units, 10000, kRegistry},
       {M::Units, 10001, kRegistry},

@@ -132,9 +132,10 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
   EXPECT_EQ(bad.cause.find("QoUtUnits"), std::string::npos) << Shown(bad);
 }
 
-// Every code of a module some area owns is met by a refusal of the table or is listed, with
-// why, as one no command meets; no code is both, and every listed code is in the catalogue.
-TEST(ErrorTextLedger, EveryCodeOfTheOwnedModulesIsMetOrSaidUnmet) {
+// Every module of the catalogue is owned by an area, and every code of it is met by a refusal
+// of the table or is listed, with why, as one no command meets; no code is both, and every
+// listed code is in the catalogue.
+TEST(ErrorTextLedger, EveryCodeOfEveryModuleIsMetOrSaidUnmet) {
   const std::vector<Area> areas = {BaseArea(), AstroArea(), ObjectsArea(), AddonsArea()};
   std::set<QoErrModule> owned;
   std::set<std::pair<QoErrModule, QoErr>> met;
@@ -156,6 +157,8 @@ TEST(ErrorTextLedger, EveryCodeOfTheOwnedModulesIsMetOrSaidUnmet) {
   const QoTErrorEntry* all = QoUtErrorCatalog(count);
   for (size_t i = 0; i < count; ++i) {
     const QoTErrorEntry& e = all[i];
+    // every module of the catalogue is some area's
+    EXPECT_TRUE(owned.count(e.module)) << QoUtErrorModuleName(e.module) << " is no area's";
     if (!owned.count(e.module)) continue;
     const std::pair<QoErrModule, QoErr> key{e.module, e.code};
     EXPECT_TRUE(met.count(key) || unmet.count(key))
