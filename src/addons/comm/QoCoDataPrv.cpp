@@ -86,7 +86,47 @@ const double* Double(const char* path, const char* msg, QoWord arg, QoErr& err) 
   return a && !err ? reinterpret_cast<const double*>(a) : nullptr;
 }
 
+// The transmitter whose signal hop h carries: its own for a source, else the source of the
+// latest hop before it that had one (a re-transmitter passes that signal on, with its
+// modulation and data rate).
+const char* SignalSource(const std::vector<std::string>& objects, int32_t h) {
+  for (int32_t k = h; k >= 1; --k)
+    if (QoCoLinkRole(objects[size_t(2 * k - 2)].c_str()) == 1)
+      return objects[size_t(2 * k - 2)].c_str();
+  return objects[size_t(2 * h - 2)].c_str();
+}
+
 }  // namespace
+
+const double* QoCoHopBandwidth(const std::vector<std::string>& objects, int32_t h,
+                               const char** from, QoErr& err) {
+  err = 0;
+  const char* src = SignalSource(objects, h);
+  if (from) *from = src;
+  const double* bw = Double(objects[size_t(2 * h - 1)].c_str(), "GetBandwidth",
+                            reinterpret_cast<QoWord>(src), err);
+  if (!bw && !err) err = QO_XM_ERR_KIND;
+  return bw;
+}
+
+bool QoCoLinkBandwidths(const std::vector<std::string>& objects, QoErr& err) {
+  err = 0;
+  int32_t hops = 0, width = 0;
+  QoCoLinkSetup(objects, hops, width);
+  for (int32_t h = 1; h <= hops; ++h) {
+    const char* from = nullptr;
+    QoErr be = 0;
+    if (QoCoHopBandwidth(objects, h, &from, be)) continue;
+    // the reason is the transmitter's, which answered the bandwidth unposted
+    err = QoUtErrorRaise(QoErrModule::Transmitters, be);
+    const std::string why = "the receiver's bandwidth follows the signal of \"" +
+                            std::string(from) + "\", which gives none; hop " + std::to_string(h) +
+                            " from \"" + objects[size_t(2 * h - 2)] + "\" has no link information";
+    QoUtErrorPost(err, "QoCoDataPrv", __LINE__, objects[size_t(2 * h - 1)].c_str(), why.c_str());
+    return false;
+  }
+  return true;
+}
 
 void QoCoLinkSetup(const std::vector<std::string>& objects, int32_t& hops, int32_t& width) {
   hops = static_cast<int32_t>(objects.size()) / 2;
@@ -597,9 +637,6 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     hop.s = s;
     hop.modulation = modulation;
     QoTList* models = QoRfGetLossModelList(e);
-    // the hop's rows, in the order asked
-    const std::vector<QoTCoHopRow> plans =
-        QoCoHopRows(hop, elements, h, width, models, n, rows, err);
     // state tables over the window, the bandwidth, the loss models of the pair
     QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     QoUtListAddEntry(&iv, one, e);
@@ -608,22 +645,17 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     QoErr se = 0;
     QoIvPairStateData(tx, rx, one, &txTab, &rxTab, se);
     QoUtListDeleteShallow(one, e);
-    // the hop's rows wait unzeroed for the fill: a hop that stops here leaves them zero
-    auto clearRows = [&] {
-      for (const QoTCoHopRow& r : plans) std::fill(r.values, r.values + N, 0.0);
-    };
+    // a hop that stops here has no rows: no zeros that would read as values
     if (se || !txTab || !rxTab) {
-      clearRows();
       err = se ? se : QO_XM_ERR_ARG;
       if (models) QoUtListDelete(models, e);
       break;
     }
     QoErr be = 0;
-    const double* bw = Double(rx, "GetBandwidth", reinterpret_cast<QoWord>(tx), be);
+    const double* bw = QoCoHopBandwidth(objects, h, nullptr, be);
     if (!bw) {
-      // without a bandwidth the hop has no noise power to compute: the hop's error
-      clearRows();
-      err = be ? be : QO_XM_ERR_KIND;
+      // without a bandwidth the hop has no noise power to compute (the providers say why)
+      err = be;
       QoIvStateDataFree(txTab, e);
       QoIvStateDataFree(rxTab, e);
       if (models) QoUtListDelete(models, e);
@@ -631,6 +663,9 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     }
     const double B = *bw;
     hop.bandwidth = B;
+    // the hop's rows, in the order asked
+    const std::vector<QoTCoHopRow> plans =
+        QoCoHopRows(hop, elements, h, width, models, n, rows, err);
     // the antennas of the complex ends: the direction to the other end in their pattern angles
     auto antennaOf = [&](const char* p, int32_t model) -> const QoTAntenna* {
       if (model != QO_XM_COMPLEX) return nullptr;
@@ -806,6 +841,8 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
+  QoErr be = 0;
+  QoCoLinkBandwidths({tx, rx}, be);
   QoTRpDataBuilder d(err);
   for (int32_t w = 0; windows && w < windows->count; ++w) {
     auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
@@ -962,6 +999,8 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     if (!windows) continue;
     QoUtIntervalListIntersect(s->intervals, rq->intervals, windows, e);
+    QoErr be = 0;
+    QoCoLinkBandwidths(objects, be);
     QoTRpDataBuilder b(err);
     for (int32_t w = 0; w < windows->count; ++w) {
       auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);

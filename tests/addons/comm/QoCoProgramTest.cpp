@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../app/AppRun.h"
@@ -246,6 +247,215 @@ TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLa
   }
   EXPECT_TRUE(header) << replies.substr(0, 3000);
   EXPECT_GT(rows, 20) << replies.substr(0, 3000);
+}
+
+// A user's chain style of the given link elements (name, unit type), each value written with
+// ten significant digits; the independent time first.
+std::string ChainStyle(const std::vector<std::pair<std::string, int>>& elements) {
+  std::string s =
+      "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tRelay Budget\n\nBEGIN ClassId\n\tClass\t\tChain\n"
+      "END ClassId\n\nBEGIN Header\n\tStyleType\t\t0\n\tTitle\t\tRelay Budget\n\tDate\t\tNo\n"
+      "\tName\t\tYes\n\tNumSections\t\t1\nEND Header\n\nBEGIN Section\n\tName\t\tSection 1\n"
+      "\tClassName\t\tChain\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n\tPropMask\t\t2\n"
+      "\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\nBEGIN Line\n"
+      "\tName\t\tLine 1\n\tNumElements\t\t" +
+      std::to_string(elements.size() + 1) + "\n\n";
+  auto element = [&](const std::string& name, int unit, bool indep) {
+    s += "BEGIN Element\n\tName\t\tLink Information-" + name + "\n";
+    if (indep) s += "\tIsIndepVar\t\tYes\n";
+    s += "\tIndepVarName\t\tTime\n\tTitle\t\t" + name + "\n\tService\t\tLinkInfo\n\tElement\t\t" +
+         name + "\n";
+    if (!indep) s += "\tFormat\t\t%.10g\n";
+    s += "\tDataType\t\t0\n\tUnitType\t\t" + std::to_string(unit) +
+         "\n\tUseScenUnits\t\tYes\nEND Element\n\n";
+  };
+  element("Time", 2, true);
+  for (const auto& [name, unit] : elements) element(name, unit, false);
+  return s + "END Line\nEND Section\nEND ReportStyle\n";
+}
+
+// The commands of a day over a ground uplink facility g, a satellite s1 that relays, and a
+// ground receiver facility f; `uplink` makes g's transmitter up, `more` adds the chain and
+// its report.
+std::string RelayDay(const std::string& uplink, const std::string& more) {
+  return "NEW / Scenario sc1\n"
+         "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+         "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
+         "SETUNITS / km\n"
+         "SETUNITS / EPOCHSEC\n"
+         "SETREPORTUNITS */ DATE EPOCHSEC\n"
+         "NEW / */Facility f\n"
+         "NEW / */Facility g\n"
+         "SETPOSITION */Facility/g Geodetic 10 5 0\n"
+         "NEW / */Satellite s1\n"
+         "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
+         "60 J2000 \"0\" 7000 0.001 56 0 30 10\n" +
+         uplink +
+         "NEW / */Satellite/s1/Receiver sr\n"
+         "NEW / */Facility/f/Receiver r\n" +
+         more;
+}
+
+// The report's header and its rows, each as the cells of the line.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  // the column whose title begins with the name followed by a blank or the end, or -1
+  int Column(const std::string& name) const {
+    for (size_t i = 0; i < header.size(); ++i)
+      if (header[i].rfind(name, 0) == 0 &&
+          (header[i].size() == name.size() || header[i][name.size()] == ' '))
+        return static_cast<int>(i);
+    return -1;
+  }
+};
+Table ReadTable(const std::string& replies) {
+  Table t;
+  std::istringstream in(replies);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.rfind("GETREPORT", 0) == 0) continue;
+    const std::vector<std::string> cells = Cells(line);
+    if (t.header.empty()) {
+      if (line.rfind("\"Time", 0) == 0) t.header = cells;
+      continue;
+    }
+    if (line[0] != '"' && cells.size() == t.header.size()) t.rows.push_back(cells);
+  }
+  return t;
+}
+
+// A bent pipe to a ground receiver whose bandwidth follows the modulation: behind the
+// satellite's re-transmitter the signal is still the uplink source's, so the downlink hop
+// takes the source modulation's bandwidth and its ratios are computed, for each model of
+// re-transmitter.
+TEST(CommProgram, ARelayedHopTakesTheBandwidthOfTheSourcesSignal) {
+  struct Case {
+    const char* model;  // the re-transmitter's SETXMPROPS words
+    const char* rcvr;   // the ground receiver's SETRCPROPS words
+    const char* more;   // and what else the case sets
+  };
+  // the complex re-transmitter gets a small dish whose broad beam reaches the ground whatever
+  // the satellite's attitude
+  const Case cases[] = {{"RETRANS SIMPLE -80 12", "SIMPLE 5 AUTO NONE", ""},
+                        {"RETRANS MEDIUM -80 3 10 0.15", "MEDIUM 30 2.5 AUTO LINEAR", ""},
+                        {"RETRANS COMPLEX -80 10 0.15", "COMPLEX 1.8 AUTO RIGHTHAND",
+                         "SETANTENNA */Satellite/s1/Transmitter/x GAUSSIAN 0.55 0.05\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    pyxtest::TempFolder tmp;
+    std::filesystem::create_directories(tmp / "data/pyx/Styles/Chain");
+    tmp.write("data/pyx/Styles/Chain/Relay_Budget.rst", ChainStyle({{"Bandwidth1", 10},
+                                                                    {"Bandwidth2", 10},
+                                                                    {"C/No2", 6},
+                                                                    {"C/N2", 6},
+                                                                    {"Eb/No2", 6},
+                                                                    {"C/N1", 6},
+                                                                    {"C/N Tot.2", 6}}));
+    // a 5 Mb/s QPSK uplink (bandwidth 0.5 x 2 x 5e6 / 2 = 2.5 MHz) into a receiver that also
+    // follows the modulation
+    const std::string cmds = RelayDay(
+        "NEW / */Facility/g/Transmitter up\n"
+        "SETXMPROPS */Facility/g/Transmitter/up SOURCE MEDIUM 2.1 30 10 5000 QPSK\n",
+        "SETRCPROPS */Satellite/s1/Receiver/sr SIMPLE -5 AUTO NONE\n"
+        "NEW / */Satellite/s1/Transmitter x\n"
+        "SETXMPROPS */Satellite/s1/Transmitter/x " +
+            std::string(c.model) +
+            "\n"
+            "SETRCPROPS */Facility/f/Receiver/r " +
+            c.rcvr + "\n" + c.more +
+            "NEW / */Chain c\nADDOBJECT */Chain/c Facility/g/Transmitter/up\n"
+            "ADDOBJECT */Chain/c Satellite/s1/Receiver/sr\n"
+            "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\n"
+            "ADDOBJECT */Chain/c Facility/f/Receiver/r\n"
+            "GETREPORT */Chain/c \"Relay Budget\" \"0\" \"86400\" 60\n");
+    const auto [run, replies] =
+        apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
+    ASSERT_NE(
+        (run.out + run.err).find(std::to_string(25 + (*c.more ? 1 : 0)) + " commands, 0 failed"),
+        std::string::npos)
+        << run.out << run.err << replies.substr(0, 2000);
+    EXPECT_EQ((run.out + run.err).find("has no link information"), std::string::npos)
+        << run.out << run.err;
+    const Table t = ReadTable(replies);
+    for (const char* name : {"Bandwidth1", "Bandwidth2", "C/No2", "C/N2", "Eb/No2", "C/N1"})
+      ASSERT_GE(t.Column(name), 0) << name << ": " << replies.substr(0, 2000);
+    ASSERT_GE(t.Column("C/N Tot.2"), 0) << replies.substr(0, 2000);
+    auto v = [&](const std::vector<std::string>& row, const char* name) {
+      return std::stod(row[size_t(t.Column(name))]);
+    };
+    int heard = 0;
+    for (const std::vector<std::string>& row : t.rows) {
+      // the report's frequency unit is GHz
+      EXPECT_NEAR(v(row, "Bandwidth1"), 2.5e-3, 1e-12);
+      EXPECT_NEAR(v(row, "Bandwidth2"), 2.5e-3, 1e-12);
+      // a complex receiver's dish has no gain below the horizon, at the ends of a pass: no
+      // signal is the no-value figure, never a zero
+      const double cno = v(row, "C/No2");
+      if (cno == -1e6) continue;
+      ++heard;
+      // C/N = C/No / B and Eb/No = C/No / Rb with the source's data rate, after the relay
+      EXPECT_NEAR(v(row, "C/N2"), cno - 10 * std::log10(2.5e6), 1e-6) << row[0];
+      EXPECT_NEAR(v(row, "Eb/No2"), cno - 10 * std::log10(5e6), 1e-6) << row[0];
+      // the total of the two hops: the noise of each adds
+      const double x1 = std::pow(10.0, v(row, "C/N1") / 10);
+      const double x2 = std::pow(10.0, v(row, "C/N2") / 10);
+      EXPECT_NEAR(std::pow(10.0, -v(row, "C/N Tot.2") / 10), 1 / x1 + 1 / x2,
+                  1e-8 * (1 / x1 + 1 / x2))
+          << row[0];
+    }
+    EXPECT_GT(heard, 20) << replies.substr(0, 2000);
+    // only the ends of the passes go unheard, and only by a dish
+    EXPECT_GE(heard + (std::string(c.rcvr).rfind("COMPLEX", 0) == 0 ? 8 : 0),
+              static_cast<int>(t.rows.size()));
+  }
+}
+
+// A source without a modulation (a file naming one that is not registered) gives a receiver
+// that follows the modulation no bandwidth behind the relay: the hop's rows are absent, not
+// zeros, and the run says which receiver, which transmitter and why; the hop before it, into
+// a receiver of a bandwidth of its own, keeps its values.
+TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
+  pyxtest::TempFolder tmp;
+  std::filesystem::create_directories(tmp / "data/pyx/Styles/Chain");
+  tmp.write("data/pyx/Styles/Chain/Relay_Budget.rst",
+            ChainStyle({{"Bandwidth1", 10}, {"C/N1", 6}, {"Bandwidth2", 10}, {"C/N2", 6}}));
+  tmp.write("up.x",
+            "pyx.v.4.0\nBEGIN Transmitter\nName up\nBEGIN Specs\nModel 0\nisSource 1\n"
+            "Frequency 2.1e9\nEIRP 60\nDataRate 5e6\nModulation NOSUCHMODULATION\nEND Specs\n"
+            "END Transmitter\n");
+  const std::string cmds =
+      RelayDay("LOAD / */Facility/g/Transmitter " + (tmp / "up.x") + "\n",
+               "SETRCPROPS */Satellite/s1/Receiver/sr SIMPLE -5 16e6 NONE\n"
+               "NEW / */Satellite/s1/Transmitter x\n"
+               "SETXMPROPS */Satellite/s1/Transmitter/x RETRANS SIMPLE -80 12\n"
+               "SETRCPROPS */Facility/f/Receiver/r SIMPLE 5 AUTO NONE\n"
+               "NEW / */Chain c\nADDOBJECT */Chain/c Facility/g/Transmitter/up\n"
+               "ADDOBJECT */Chain/c Satellite/s1/Receiver/sr\n"
+               "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\n"
+               "ADDOBJECT */Chain/c Facility/f/Receiver/r\n"
+               "GETREPORT */Chain/c \"Relay Budget\" \"0\" \"86400\" 60\n");
+  const auto [run, replies] =
+      apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
+  const std::string said = run.out + run.err;
+  ASSERT_NE(said.find("24 commands, 0 failed"), std::string::npos) << said;
+  // the post: the transmitter's reason, the receiver, the source asked and the hop
+  EXPECT_NE(said.find("the transmitter has no modulation"), std::string::npos) << said;
+  EXPECT_NE(said.find("Facility/f/Receiver/r"), std::string::npos) << said;
+  EXPECT_NE(said.find("follows the signal of \"/Application/PYX/Scenario/sc1/Facility/g/"
+                      "Transmitter/up\", which gives none; hop 2"),
+            std::string::npos)
+      << said;
+  const Table t = ReadTable(replies);
+  ASSERT_GE(t.Column("Bandwidth1"), 0) << replies.substr(0, 2000);
+  ASSERT_GE(t.Column("C/N1"), 0) << replies.substr(0, 2000);
+  EXPECT_EQ(t.Column("Bandwidth2"), -1) << replies.substr(0, 2000);
+  EXPECT_EQ(t.Column("C/N2"), -1) << replies.substr(0, 2000);
+  ASSERT_GT(t.rows.size(), 20u) << replies.substr(0, 2000);
+  for (const std::vector<std::string>& row : t.rows) {
+    // the uplink's receiver has its own bandwidth, half its 16 MHz (GHz here)
+    EXPECT_NEAR(std::stod(row[size_t(t.Column("Bandwidth1"))]), 8e-3, 1e-12);
+    EXPECT_GT(std::stod(row[size_t(t.Column("C/N1"))]), -100.0);
+  }
 }
 
 }  // namespace
