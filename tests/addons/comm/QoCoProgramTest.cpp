@@ -27,41 +27,43 @@ std::vector<std::string> Cells(const std::string& line) {
   return cells;
 }
 
+// A scenario of a day in the report units of the tests, with a facility f and a satellite s1
+// in a low orbit.
+constexpr char kDay[] =
+    "NEW / Scenario sc1\n"
+    "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+    "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
+    "SETUNITS / km\n"
+    "SETUNITS / EPOCHSEC\n"
+    "SETREPORTUNITS */ DATE EPOCHSEC\n"
+    "NEW / */Facility f\n"
+    "NEW / */Satellite s1\n"
+    "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
+    "60 J2000 \"0\" 7000 0.001 56 0 30 10\n";
+// An S-band downlink of 5 Mb/s BPSK from s1's transmitter t to f's receiver r.
+constexpr char kDownlink[] =
+    "NEW / */Satellite/s1/Transmitter t\n"
+    "NEW / */Facility/f/Receiver r\n"
+    "SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n";
+
 TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAccess) {
   pyxtest::TempFolder tmp;
   const std::string tx = "*/Satellite/s1/Transmitter/t", rx = "*/Facility/f/Receiver/r";
   // an S-band downlink: 7 dBW into 3 dBi, 1 dB lost after the amplifier (EIRP 9 dBW), 5 Mb/s
   // BPSK; a receiver of g/T 5 dB/K behind 0.5 dB of loss; no gas nor rain
-  const std::string cmds =
-      "NEW / Scenario sc1\n"
-      "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-      "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
-      "SETUNITS / km\n"
-      "SETUNITS / EPOCHSEC\n"
-      "SETREPORTUNITS */ DATE EPOCHSEC\n"
-      "NEW / */Facility f\n"
-      "NEW / */Satellite s1\n"
-      "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
-      "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
-      "NEW / */Satellite/s1/Transmitter t\n"
-      "NEW / */Facility/f/Receiver r\n"
-      "SETXMPROPS " +
-      tx +
-      " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
-      "SETXMGAINLOSS " +
-      tx +
-      " Post -1\n"
-      "SETRCPROPS " +
-      rx +
-      " SIMPLE 5 AUTO NONE\n"
-      "SETRCGAINLOSS " +
-      rx +
-      " PRERECEIVE Pre -0.5\n"
-      "GETREPORT " +
-      tx + " \"Link Budget\" " + rx +
-      " \"0\" \"86400\" 120\n"
-      "REPORT " +
-      tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
+  const std::string cmds = std::string(kDay) + kDownlink + "SETXMGAINLOSS " + tx +
+                           " Post -1\n"
+                           "SETRCPROPS " +
+                           rx +
+                           " SIMPLE 5 AUTO NONE\n"
+                           "SETRCGAINLOSS " +
+                           rx +
+                           " PRERECEIVE Pre -0.5\n"
+                           "GETREPORT " +
+                           tx + " \"Link Budget\" " + rx +
+                           " \"0\" \"86400\" 120\n"
+                           "REPORT " +
+                           tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
   const auto [run, replies] =
       apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   ASSERT_NE((run.out + run.err).find("17 commands, 0 failed"), std::string::npos)
@@ -183,27 +185,10 @@ TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLa
   tmp.write("data/pyx/Styles/Access/Link_Extras.rst",
             LinkStyleAsking({"Xmtr Power", "Xmtr Azimuth", "Rcvr Elevation"}));
   const std::string tx = "*/Satellite/s1/Transmitter/t", rx = "*/Facility/f/Receiver/r";
-  const std::string cmds =
-      "NEW / Scenario sc1\n"
-      "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-      "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
-      "SETUNITS / km\n"
-      "SETUNITS / EPOCHSEC\n"
-      "SETREPORTUNITS */ DATE EPOCHSEC\n"
-      "NEW / */Facility f\n"
-      "NEW / */Satellite s1\n"
-      "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
-      "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
-      "NEW / */Satellite/s1/Transmitter t\n"
-      "NEW / */Facility/f/Receiver r\n"
-      "SETXMPROPS " +
-      tx +
-      " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
-      "SETRCPROPS " +
-      rx +
-      " SIMPLE 5 AUTO NONE\n"
-      "GETREPORT " +
-      tx + " \"Link Extras\" " + rx + " \"0\" \"86400\" 120\n";
+  const std::string cmds = std::string(kDay) + kDownlink + "SETRCPROPS " + rx +
+                           " SIMPLE 5 AUTO NONE\n"
+                           "GETREPORT " +
+                           tx + " \"Link Extras\" " + rx + " \"0\" \"86400\" 120\n";
   const auto [run, replies] =
       apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   ASSERT_NE((run.out + run.err).find("14 commands, 0 failed"), std::string::npos)
@@ -275,25 +260,31 @@ std::string ChainStyle(const std::vector<std::pair<std::string, int>>& elements)
 }
 
 // The commands of a day over a ground uplink facility g, a satellite s1 that relays, and a
-// ground receiver facility f; `uplink` makes g's transmitter up, `more` adds the chain and
-// its report.
-std::string RelayDay(const std::string& uplink, const std::string& more) {
-  return "NEW / Scenario sc1\n"
-         "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-         "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
-         "SETUNITS / km\n"
-         "SETUNITS / EPOCHSEC\n"
-         "SETREPORTUNITS */ DATE EPOCHSEC\n"
-         "NEW / */Facility f\n"
+// ground receiver facility f, and the "Relay Budget" report of the chain up -> sr -> x -> r:
+// `uplink` makes g's transmitter up; the satellite's receiver sr, its re-transmitter x and
+// the ground receiver r get the property words given, and `more` follows them.
+std::string RelayDay(const std::string& uplink, const std::string& sr, const std::string& x,
+                     const std::string& r, const std::string& more = "") {
+  return std::string(kDay) +
          "NEW / */Facility g\n"
-         "SETPOSITION */Facility/g Geodetic 10 5 0\n"
-         "NEW / */Satellite s1\n"
-         "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
-         "60 J2000 \"0\" 7000 0.001 56 0 30 10\n" +
+         "SETPOSITION */Facility/g Geodetic 10 5 0\n" +
          uplink +
          "NEW / */Satellite/s1/Receiver sr\n"
-         "NEW / */Facility/f/Receiver r\n" +
-         more;
+         "NEW / */Facility/f/Receiver r\n"
+         "SETRCPROPS */Satellite/s1/Receiver/sr " +
+         sr +
+         "\n"
+         "NEW / */Satellite/s1/Transmitter x\n"
+         "SETXMPROPS */Satellite/s1/Transmitter/x " +
+         x +
+         "\n"
+         "SETRCPROPS */Facility/f/Receiver/r " +
+         r + "\n" + more +
+         "NEW / */Chain c\nADDOBJECT */Chain/c Facility/g/Transmitter/up\n"
+         "ADDOBJECT */Chain/c Satellite/s1/Receiver/sr\n"
+         "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\n"
+         "ADDOBJECT */Chain/c Facility/f/Receiver/r\n"
+         "GETREPORT */Chain/c \"Relay Budget\" \"0\" \"86400\" 60\n";
 }
 
 // The report's header and its rows, each as the cells of the line.
@@ -356,18 +347,7 @@ TEST(CommProgram, ARelayedHopTakesTheBandwidthOfTheSourcesSignal) {
     const std::string cmds = RelayDay(
         "NEW / */Facility/g/Transmitter up\n"
         "SETXMPROPS */Facility/g/Transmitter/up SOURCE MEDIUM 2.1 30 10 5000 QPSK\n",
-        "SETRCPROPS */Satellite/s1/Receiver/sr SIMPLE -5 AUTO NONE\n"
-        "NEW / */Satellite/s1/Transmitter x\n"
-        "SETXMPROPS */Satellite/s1/Transmitter/x " +
-            std::string(c.model) +
-            "\n"
-            "SETRCPROPS */Facility/f/Receiver/r " +
-            c.rcvr + "\n" + c.more +
-            "NEW / */Chain c\nADDOBJECT */Chain/c Facility/g/Transmitter/up\n"
-            "ADDOBJECT */Chain/c Satellite/s1/Receiver/sr\n"
-            "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\n"
-            "ADDOBJECT */Chain/c Facility/f/Receiver/r\n"
-            "GETREPORT */Chain/c \"Relay Budget\" \"0\" \"86400\" 60\n");
+        "SIMPLE -5 AUTO NONE", c.model, c.rcvr, c.more);
     const auto [run, replies] =
         apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
     ASSERT_NE(
@@ -424,16 +404,8 @@ TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
             "Frequency 2.1e9\nEIRP 60\nDataRate 5e6\nModulation NOSUCHMODULATION\nEND Specs\n"
             "END Transmitter\n");
   const std::string cmds =
-      RelayDay("LOAD / */Facility/g/Transmitter " + (tmp / "up.x") + "\n",
-               "SETRCPROPS */Satellite/s1/Receiver/sr SIMPLE -5 16e6 NONE\n"
-               "NEW / */Satellite/s1/Transmitter x\n"
-               "SETXMPROPS */Satellite/s1/Transmitter/x RETRANS SIMPLE -80 12\n"
-               "SETRCPROPS */Facility/f/Receiver/r SIMPLE 5 AUTO NONE\n"
-               "NEW / */Chain c\nADDOBJECT */Chain/c Facility/g/Transmitter/up\n"
-               "ADDOBJECT */Chain/c Satellite/s1/Receiver/sr\n"
-               "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\n"
-               "ADDOBJECT */Chain/c Facility/f/Receiver/r\n"
-               "GETREPORT */Chain/c \"Relay Budget\" \"0\" \"86400\" 60\n");
+      RelayDay("LOAD / */Facility/g/Transmitter " + (tmp / "up.x") + "\n", "SIMPLE -5 16e6 NONE",
+               "RETRANS SIMPLE -80 12", "SIMPLE 5 AUTO NONE");
   const auto [run, replies] =
       apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   const std::string said = run.out + run.err;
