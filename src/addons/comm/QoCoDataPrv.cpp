@@ -403,9 +403,11 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         r.frequency = doppler[size_t(i - b0)];
       else if (s.rangeRate)
         r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
-      const bool sum1 = noise == 0.0 && carrier > 0 && positive;
+      // a complex source's EIRP in dB holds where its carrier in watts underflows
+      const bool sum1 =
+          noise == 0.0 && (carrier > 0 || (s.eirpDb && s.eirpDb[i] > Db(0.0))) && positive;
       if (sum1) {
-        r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
+        r.isoPower = (fixed ? eirpDb : s.eirpDb ? s.eirpDb[i] : Db(carrier)) + prop[i];
       } else {
         const double c0 = carrier * ltot, n0 = noise * ltot;
         r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
@@ -457,6 +459,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         case Value::kEirp:
           if (fixed)
             fill(v, eirpDb);
+          else if (s.eirpDb)
+            copy(v, s.eirpDb);
           else
             column(v, [&](int32_t i) { return Db(s.outputs[i].carrier + s.outputs[i].noise); });
           break;
@@ -596,7 +600,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<uint8_t> computed(N);
   std::vector<double> range(N), rate(N), scratch, txAngles, rxAngles;
   std::vector<QoTXmReXmtrOutput> outputs;
-  std::vector<double> gains;
+  std::vector<double> gains, eirps;
   std::vector<int32_t> lossCount(N);
   std::vector<double> factors, temps, carriers, noises;
   const QoTCoMod* modulation = nullptr;
@@ -686,7 +690,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const bool fixedEirp = source && hop.txModel != QO_XM_COMPLEX;
     if (!fixedEirp) outputs.resize(N);
     const bool complexSource = source && hop.txModel == QO_XM_COMPLEX;
-    if (complexSource) gains.assign(N, G);
+    if (complexSource) gains.assign(N, G), eirps.assign(N, Db(0.0));
     QoTRfLossResult losses[kMaxLosses];
     // a simple receiver's ratios wait for the whole hop (its G/T the same at every sample)
     const bool simpleRcvr = rcvr && rcvr->model == QO_XM_SIMPLE;
@@ -718,8 +722,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
           d[k] = m[3 * k] * ct.relPosition[0] + m[3 * k + 1] * ct.relPosition[1] +
                  m[3 * k + 2] * ct.relPosition[2];
         QoErr ge = 0;
-        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge))
+        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) {
           out.carrier = std::pow(10.0, 0.1 * *v);
+          eirps[size_t(i)] = *v;
+        }
         if (const double* v = Double(tx, "GetGain", reinterpret_cast<QoWord>(d), ge)) G = *v;
         gains[size_t(i)] = G;
       }
@@ -794,6 +800,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.range = range.data();
     smp.rangeRate = rate.data();
     smp.gains = complexSource ? gains.data() : nullptr;
+    smp.eirpDb = complexSource ? eirps.data() : nullptr;
     smp.txAngles = txAngles.empty() ? nullptr : txAngles.data();
     smp.rxAngles = rxAngles.empty() ? nullptr : rxAngles.data();
     smp.lossCount = lossCount.data();

@@ -56,6 +56,9 @@ struct QoTCoHopSamples {
   // (the results then come without it); without it the results hold it
   const double* rangeRate = nullptr;
   const double* gains = nullptr;  // a complex source's gain, or null
+  // a complex source's EIRP in dB as its antenna gives it (far off the boresight below the
+  // smallest carrier in watts), or null
+  const double* eirpDb = nullptr;
   // the first and second pattern angle of the direction to the other end (n x 2) of a complex
   // transmitter and receiver, or null
   const double* txAngles = nullptr;

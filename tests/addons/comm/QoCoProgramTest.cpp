@@ -234,22 +234,26 @@ TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLa
   EXPECT_GT(rows, 20) << replies.substr(0, 3000);
 }
 
-// A user's chain style of the given link elements (name, unit type), each value written with
-// ten significant digits; the independent time first.
-std::string ChainStyle(const std::vector<std::pair<std::string, int>>& elements) {
+// A user's style `name` of the class (Access or Chain) of the given link elements (name, unit
+// type), each value written with ten significant digits; the independent time first.
+std::string LinkStyle(const std::string& cls, const std::string& name,
+                      const std::vector<std::pair<std::string, int>>& elements) {
   std::string s =
-      "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tRelay Budget\n\nBEGIN ClassId\n\tClass\t\tChain\n"
-      "END ClassId\n\nBEGIN Header\n\tStyleType\t\t0\n\tTitle\t\tRelay Budget\n\tDate\t\tNo\n"
+      "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t" + name + "\n\nBEGIN ClassId\n\tClass\t\t" + cls +
+      "\nEND ClassId\n\nBEGIN Header\n\tStyleType\t\t0\n\tTitle\t\t" + name +
+      "\n\tDate\t\tNo\n"
       "\tName\t\tYes\n\tNumSections\t\t1\nEND Header\n\nBEGIN Section\n\tName\t\tSection 1\n"
-      "\tClassName\t\tChain\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n\tPropMask\t\t2\n"
+      "\tClassName\t\t" +
+      cls +
+      "\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n\tPropMask\t\t2\n"
       "\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\nBEGIN Line\n"
       "\tName\t\tLine 1\n\tNumElements\t\t" +
       std::to_string(elements.size() + 1) + "\n\n";
-  auto element = [&](const std::string& name, int unit, bool indep) {
-    s += "BEGIN Element\n\tName\t\tLink Information-" + name + "\n";
+  auto element = [&](const std::string& el, int unit, bool indep) {
+    s += "BEGIN Element\n\tName\t\tLink Information-" + el + "\n";
     if (indep) s += "\tIsIndepVar\t\tYes\n";
-    s += "\tIndepVarName\t\tTime\n\tTitle\t\t" + name + "\n\tService\t\tLinkInfo\n\tElement\t\t" +
-         name + "\n";
+    s += "\tIndepVarName\t\tTime\n\tTitle\t\t" + el + "\n\tService\t\tLinkInfo\n\tElement\t\t" +
+         el + "\n";
     if (!indep) s += "\tFormat\t\t%.10g\n";
     s += "\tDataType\t\t0\n\tUnitType\t\t" + std::to_string(unit) +
          "\n\tUseScenUnits\t\tYes\nEND Element\n\n";
@@ -257,6 +261,16 @@ std::string ChainStyle(const std::vector<std::pair<std::string, int>>& elements)
   element("Time", 2, true);
   for (const auto& [name, unit] : elements) element(name, unit, false);
   return s + "END Line\nEND Section\nEND ReportStyle\n";
+}
+
+// The style, as LinkStyle makes it, among the user's styles of the run in `tmp`.
+void WriteLinkStyle(const pyxtest::TempFolder& tmp, const std::string& cls, const std::string& name,
+                    const std::vector<std::pair<std::string, int>>& elements) {
+  std::string file = name;
+  for (char& ch : file)
+    if (ch == ' ') ch = '_';
+  std::filesystem::create_directories(tmp / ("data/pyx/Styles/" + cls));
+  tmp.write("data/pyx/Styles/" + cls + "/" + file + ".rst", LinkStyle(cls, name, elements));
 }
 
 // The commands of a day over a ground uplink facility g, a satellite s1 that relays, and a
@@ -334,14 +348,14 @@ TEST(CommProgram, ARelayedHopTakesTheBandwidthOfTheSourcesSignal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     pyxtest::TempFolder tmp;
-    std::filesystem::create_directories(tmp / "data/pyx/Styles/Chain");
-    tmp.write("data/pyx/Styles/Chain/Relay_Budget.rst", ChainStyle({{"Bandwidth1", 10},
-                                                                    {"Bandwidth2", 10},
-                                                                    {"C/No2", 6},
-                                                                    {"C/N2", 6},
-                                                                    {"Eb/No2", 6},
-                                                                    {"C/N1", 6},
-                                                                    {"C/N Tot.2", 6}}));
+    WriteLinkStyle(tmp, "Chain", "Relay Budget",
+                   {{"Bandwidth1", 10},
+                    {"Bandwidth2", 10},
+                    {"C/No2", 6},
+                    {"C/N2", 6},
+                    {"Eb/No2", 6},
+                    {"C/N1", 6},
+                    {"C/N Tot.2", 6}});
     // a 5 Mb/s QPSK uplink (bandwidth 0.5 x 2 x 5e6 / 2 = 2.5 MHz) into a receiver that also
     // follows the modulation
     const std::string cmds = RelayDay(
@@ -396,9 +410,8 @@ TEST(CommProgram, ARelayedHopTakesTheBandwidthOfTheSourcesSignal) {
 // a receiver of a bandwidth of its own, keeps its values.
 TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
   pyxtest::TempFolder tmp;
-  std::filesystem::create_directories(tmp / "data/pyx/Styles/Chain");
-  tmp.write("data/pyx/Styles/Chain/Relay_Budget.rst",
-            ChainStyle({{"Bandwidth1", 10}, {"C/N1", 6}, {"Bandwidth2", 10}, {"C/N2", 6}}));
+  WriteLinkStyle(tmp, "Chain", "Relay Budget",
+                 {{"Bandwidth1", 10}, {"C/N1", 6}, {"Bandwidth2", 10}, {"C/N2", 6}});
   tmp.write("up.x",
             "pyx.v.4.0\nBEGIN Transmitter\nName up\nBEGIN Specs\nModel 0\nisSource 1\n"
             "Frequency 2.1e9\nEIRP 60\nDataRate 5e6\nModulation NOSUCHMODULATION\nEND Specs\n"
@@ -428,6 +441,67 @@ TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
     EXPECT_NEAR(std::stod(row[size_t(t.Column("Bandwidth1"))]), 8e-3, 1e-12);
     EXPECT_GT(std::stod(row[size_t(t.Column("C/N1"))]), -100.0);
   }
+}
+
+// A complex transmitter's default dish (1 m, efficiency 0.55) at 8.4 GHz seen far off its
+// boresight: its gain is thousands of dB down, below the smallest linear gain a double holds,
+// and the report gives it, the EIRP and the received power as they are, not the no-gain value.
+TEST(CommProgram, AComplexTransmittersDishFarOffItsBoresightReportsItsTrueGain) {
+  pyxtest::TempFolder tmp;
+  WriteLinkStyle(tmp, "Access", "Dish Budget",
+                 {{"Xmtr Power", 9},
+                  {"Xmtr Gain", 6},
+                  {"Xmtr Elevation", 3},
+                  {"EIRP", 9},
+                  {"Prop Loss", 6},
+                  {"Rcvd. Iso. Power", 9}});
+  const std::string tx = "*/Satellite/s1/Transmitter/t", rx = "*/Facility/f/Receiver/r";
+  const std::string cmds = std::string(kDay) +
+                           "NEW / */Satellite/s1/Transmitter t\n"
+                           "NEW / */Facility/f/Receiver r\n"
+                           "SETXMPROPS " +
+                           tx +
+                           " SOURCE COMPLEX 8.4 10 20000 BPSK\n"
+                           "SETXMGAINLOSS " +
+                           tx +
+                           " Post -1\n"
+                           "SETRCPROPS " +
+                           rx +
+                           " SIMPLE 5 AUTO NONE\n"
+                           "GETREPORT " +
+                           tx + " \"Dish Budget\" " + rx + " \"0\" \"86400\" 60\n";
+  const auto [run, replies] =
+      apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
+  ASSERT_NE((run.out + run.err).find("15 commands, 0 failed"), std::string::npos)
+      << run.out << run.err << replies.substr(0, 2000);
+  const Table t = ReadTable(replies);
+  const int theta =
+      t.Column("Xmtr Theta") >= 0 ? t.Column("Xmtr Theta") : t.Column("Xmtr Elevation");
+  ASSERT_GE(theta, 0) << replies.substr(0, 2000);
+  for (const char* name : {"Xmtr Power", "Xmtr Gain", "EIRP", "Prop Loss", "Rcvd. Iso. Power"})
+    ASSERT_GE(t.Column(name), 0) << name << ": " << replies.substr(0, 2000);
+  auto v = [&](const std::vector<std::string>& row, int column) {
+    return std::stod(row[size_t(column)]);
+  };
+  // the pattern in the extended precision, whose exponent range holds it
+  const long double lambda = 299792458.0L / 8.4e9L, eta = 0.55L, k = M_PIl * 1.0L / lambda;
+  const long double b = lambda / (std::sqrt(eta) * 1.0L);
+  int farOff = 0;
+  for (const std::vector<std::string>& row : t.rows) {
+    const long double th = v(row, theta) * M_PIl / 180;  // degrees
+    if (th > M_PIl / 2) continue;
+    const double want =
+        static_cast<double>(10 * std::log10(eta * k * k * std::exp(-2.76L * th * th / (b * b))));
+    const double gain = v(row, t.Column("Xmtr Gain"));
+    EXPECT_NEAR(gain, want, 1e-6 * std::fabs(want) + 1e-6) << row[0];
+    EXPECT_NEAR(v(row, t.Column("EIRP")), v(row, t.Column("Xmtr Power")) + gain - 1, 1e-6)
+        << row[0];
+    EXPECT_NEAR(v(row, t.Column("Rcvd. Iso. Power")),
+                v(row, t.Column("EIRP")) + v(row, t.Column("Prop Loss")), 1e-6)
+        << row[0];
+    if (gain < -3000) ++farOff;
+  }
+  EXPECT_GT(farOff, 5) << replies.substr(0, 2000);
 }
 
 }  // namespace
