@@ -3,7 +3,8 @@
 
 Writes tests/data/comm/:
   ber_reference.txt        model Eb/No(dB) BER          (scipy.special.erfc closed forms)
-  aperture_reference.txt   model eff dim(m) f(Hz) theta(rad) gain(dBi)   (scipy.special.j1)
+  aperture_reference.txt   model eff dim(m) f(Hz) theta(rad) gain(dBi)   (scipy.special.j1;
+                           the Gaussian in mpmath, below the range of a double far off axis)
   s465_thetaphi.ant, s465_symmetric.ant, s465_azel.ant, s465_missing.ant, synthetic.intelsat
                            pattern files sampled from the ITU-R S.465 reference pattern
                            G = 32 - 25 log10(phi) dBi (phi >= 1 deg), -10 dBi beyond 48 deg
@@ -17,6 +18,7 @@ Writes tests/data/comm/:
 import math
 import os
 
+import mpmath
 import numpy as np
 from scipy import special
 
@@ -55,8 +57,11 @@ def aperture(model, eff, dim, f, theta):
     if theta > math.pi / 2:
         return -1e6
     if model == 'Gaussian':
+        # at 40 digits: far off the boresight the pattern lies below the smallest double
         b = lam / (math.sqrt(eff) * dim)
-        g = eff * k * k * math.exp(-2.76 * theta * theta / (b * b))
+        with mpmath.workdps(40):
+            g = mpmath.mpf(eff) * k * k * mpmath.exp(-2.76 * mpmath.mpf(theta) ** 2 / (b * b))
+            return float(10 * mpmath.log10(g))
     elif model == 'Parabolic':
         u = k * math.sin(theta)
         g = eff * k * k * ((2 * special.j1(u) / u) ** 2 if u > 0.001 else 1.0)
@@ -78,6 +83,11 @@ def aperture_rows():
         for t in thetas:
             rows.append('%s 0.55 1.0 %.6g %.17g %.17g' % (model, f, t, aperture(model, 0.55, 1.0, f, t)))
     rows.append('SquareHorn 0.8 0.3 %.6g 0.1 %.17g' % (4e9, aperture('SquareHorn', 0.8, 0.3, 4e9, 0.1)))
+    # the Gaussian dish far off its boresight, where the linear gain is below any double
+    for f in (2.25e9, 8.4e9):
+        for deg in (0, 2, 10, 30, 40, 45, 50, 54, 60, 75, 90):
+            t = math.radians(deg)
+            rows.append('Gaussian 0.55 1.0 %.6g %.17g %.17g' % (f, t, aperture('Gaussian', 0.55, 1.0, f, t)))
     return rows
 
 

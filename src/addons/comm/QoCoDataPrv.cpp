@@ -86,7 +86,47 @@ const double* Double(const char* path, const char* msg, QoWord arg, QoErr& err) 
   return a && !err ? reinterpret_cast<const double*>(a) : nullptr;
 }
 
+// The transmitter whose signal hop h carries: its own for a source, else the source of the
+// latest hop before it that had one (a re-transmitter passes that signal on, with its
+// modulation and data rate).
+const char* SignalSource(const std::vector<std::string>& objects, int32_t h) {
+  for (int32_t k = h; k >= 1; --k)
+    if (QoCoLinkRole(objects[size_t(2 * k - 2)].c_str()) == 1)
+      return objects[size_t(2 * k - 2)].c_str();
+  return objects[size_t(2 * h - 2)].c_str();
+}
+
 }  // namespace
+
+const double* QoCoHopBandwidth(const std::vector<std::string>& objects, int32_t h,
+                               const char** from, QoErr& err) {
+  err = 0;
+  const char* src = SignalSource(objects, h);
+  if (from) *from = src;
+  const double* bw = Double(objects[size_t(2 * h - 1)].c_str(), "GetBandwidth",
+                            reinterpret_cast<QoWord>(src), err);
+  if (!bw && !err) err = QO_XM_ERR_KIND;
+  return bw;
+}
+
+bool QoCoLinkBandwidths(const std::vector<std::string>& objects, QoErr& err) {
+  err = 0;
+  int32_t hops = 0, width = 0;
+  QoCoLinkSetup(objects, hops, width);
+  for (int32_t h = 1; h <= hops; ++h) {
+    const char* from = nullptr;
+    QoErr be = 0;
+    if (QoCoHopBandwidth(objects, h, &from, be)) continue;
+    // the reason is the transmitter's, which answered the bandwidth unposted
+    err = QoUtErrorRaise(QoErrModule::Transmitters, be);
+    const std::string why = "the receiver's bandwidth follows the signal of \"" +
+                            std::string(from) + "\", which gives none; hop " + std::to_string(h) +
+                            " from \"" + objects[size_t(2 * h - 2)] + "\" has no link information";
+    QoUtErrorPost(err, "QoCoDataPrv", __LINE__, objects[size_t(2 * h - 1)].c_str(), why.c_str());
+    return false;
+  }
+  return true;
+}
 
 void QoCoLinkSetup(const std::vector<std::string>& objects, int32_t& hops, int32_t& width) {
   hops = static_cast<int32_t>(objects.size()) / 2;
@@ -363,9 +403,11 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         r.frequency = doppler[size_t(i - b0)];
       else if (s.rangeRate)
         r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
-      const bool sum1 = noise == 0.0 && carrier > 0 && positive;
+      // a complex source's EIRP in dB holds where its carrier in watts underflows
+      const bool sum1 =
+          noise == 0.0 && (carrier > 0 || (s.eirpDb && s.eirpDb[i] > Db(0.0))) && positive;
       if (sum1) {
-        r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
+        r.isoPower = (fixed ? eirpDb : s.eirpDb ? s.eirpDb[i] : Db(carrier)) + prop[i];
       } else {
         const double c0 = carrier * ltot, n0 = noise * ltot;
         r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
@@ -417,6 +459,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         case Value::kEirp:
           if (fixed)
             fill(v, eirpDb);
+          else if (s.eirpDb)
+            copy(v, s.eirpDb);
           else
             column(v, [&](int32_t i) { return Db(s.outputs[i].carrier + s.outputs[i].noise); });
           break;
@@ -556,7 +600,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<uint8_t> computed(N);
   std::vector<double> range(N), rate(N), scratch, txAngles, rxAngles;
   std::vector<QoTXmReXmtrOutput> outputs;
-  std::vector<double> gains;
+  std::vector<double> gains, eirps;
   std::vector<int32_t> lossCount(N);
   std::vector<double> factors, temps, carriers, noises;
   const QoTCoMod* modulation = nullptr;
@@ -597,9 +641,6 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     hop.s = s;
     hop.modulation = modulation;
     QoTList* models = QoRfGetLossModelList(e);
-    // the hop's rows, in the order asked
-    const std::vector<QoTCoHopRow> plans =
-        QoCoHopRows(hop, elements, h, width, models, n, rows, err);
     // state tables over the window, the bandwidth, the loss models of the pair
     QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     QoUtListAddEntry(&iv, one, e);
@@ -608,22 +649,17 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     QoErr se = 0;
     QoIvPairStateData(tx, rx, one, &txTab, &rxTab, se);
     QoUtListDeleteShallow(one, e);
-    // the hop's rows wait unzeroed for the fill: a hop that stops here leaves them zero
-    auto clearRows = [&] {
-      for (const QoTCoHopRow& r : plans) std::fill(r.values, r.values + N, 0.0);
-    };
+    // a hop that stops here has no rows: no zeros that would read as values
     if (se || !txTab || !rxTab) {
-      clearRows();
       err = se ? se : QO_XM_ERR_ARG;
       if (models) QoUtListDelete(models, e);
       break;
     }
     QoErr be = 0;
-    const double* bw = Double(rx, "GetBandwidth", reinterpret_cast<QoWord>(tx), be);
+    const double* bw = QoCoHopBandwidth(objects, h, nullptr, be);
     if (!bw) {
-      // without a bandwidth the hop has no noise power to compute: the hop's error
-      clearRows();
-      err = be ? be : QO_XM_ERR_KIND;
+      // without a bandwidth the hop has no noise power to compute (the providers say why)
+      err = be;
       QoIvStateDataFree(txTab, e);
       QoIvStateDataFree(rxTab, e);
       if (models) QoUtListDelete(models, e);
@@ -631,6 +667,9 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     }
     const double B = *bw;
     hop.bandwidth = B;
+    // the hop's rows, in the order asked
+    const std::vector<QoTCoHopRow> plans =
+        QoCoHopRows(hop, elements, h, width, models, n, rows, err);
     // the antennas of the complex ends: the direction to the other end in their pattern angles
     auto antennaOf = [&](const char* p, int32_t model) -> const QoTAntenna* {
       if (model != QO_XM_COMPLEX) return nullptr;
@@ -651,7 +690,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const bool fixedEirp = source && hop.txModel != QO_XM_COMPLEX;
     if (!fixedEirp) outputs.resize(N);
     const bool complexSource = source && hop.txModel == QO_XM_COMPLEX;
-    if (complexSource) gains.assign(N, G);
+    if (complexSource) gains.assign(N, G), eirps.assign(N, Db(0.0));
     QoTRfLossResult losses[kMaxLosses];
     // a simple receiver's ratios wait for the whole hop (its G/T the same at every sample)
     const bool simpleRcvr = rcvr && rcvr->model == QO_XM_SIMPLE;
@@ -683,8 +722,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
           d[k] = m[3 * k] * ct.relPosition[0] + m[3 * k + 1] * ct.relPosition[1] +
                  m[3 * k + 2] * ct.relPosition[2];
         QoErr ge = 0;
-        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge))
+        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) {
           out.carrier = std::pow(10.0, 0.1 * *v);
+          eirps[size_t(i)] = *v;
+        }
         if (const double* v = Double(tx, "GetGain", reinterpret_cast<QoWord>(d), ge)) G = *v;
         gains[size_t(i)] = G;
       }
@@ -759,6 +800,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.range = range.data();
     smp.rangeRate = rate.data();
     smp.gains = complexSource ? gains.data() : nullptr;
+    smp.eirpDb = complexSource ? eirps.data() : nullptr;
     smp.txAngles = txAngles.empty() ? nullptr : txAngles.data();
     smp.rxAngles = rxAngles.empty() ? nullptr : rxAngles.data();
     smp.lossCount = lossCount.data();
@@ -806,6 +848,8 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
+  QoErr be = 0;
+  QoCoLinkBandwidths({tx, rx}, be);
   QoTRpDataBuilder d(err);
   for (int32_t w = 0; windows && w < windows->count; ++w) {
     auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
@@ -962,6 +1006,8 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     if (!windows) continue;
     QoUtIntervalListIntersect(s->intervals, rq->intervals, windows, e);
+    QoErr be = 0;
+    QoCoLinkBandwidths(objects, be);
     QoTRpDataBuilder b(err);
     for (int32_t w = 0; w < windows->count; ++w) {
       auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);

@@ -14,9 +14,19 @@
 void QoCoLinkSetup(const std::vector<std::string>& objects, int32_t& hops, int32_t& width);
 // The element descriptors of a link of the given hops (the describe answer).
 QoWord QoCoLinkElements(int32_t hops, QoErr& err);
+// The bandwidth (Hz) of hop h's receiver for the signal it gets: a receiver whose bandwidth
+// follows its transmitter's takes, behind a re-transmitter, that of the source whose signal
+// is relayed. Null with the transmitter's error (unposted) when there is none; `from` (when
+// given) names the transmitter asked.
+const double* QoCoHopBandwidth(const std::vector<std::string>& objects, int32_t h,
+                               const char** from, QoErr& err);
+// Whether every hop of the objects has a bandwidth; the first hop that has none is posted,
+// naming its receiver, the transmitter asked and the hop, and its error returned.
+bool QoCoLinkBandwidths(const std::vector<std::string>& objects, QoErr& err);
 // The requested rows of one window over the objects (source transmitter, receiver, then a
 // re-transmitter and a receiver per relay) at the step. A hop whose bandwidth cannot be had
-// (a receiver that follows a re-transmitter's) is an error, not a guess.
+// (QoCoHopBandwidth) stops the computation with its error, not a guess: that hop and those
+// after it have no rows.
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
                      double step, QoTList* elements, QoTList* rows, QoErr& err);
 
@@ -46,6 +56,9 @@ struct QoTCoHopSamples {
   // (the results then come without it); without it the results hold it
   const double* rangeRate = nullptr;
   const double* gains = nullptr;  // a complex source's gain, or null
+  // a complex source's EIRP in dB as its antenna gives it (far off the boresight below the
+  // smallest carrier in watts), or null
+  const double* eirpDb = nullptr;
   // the first and second pattern angle of the direction to the other end (n x 2) of a complex
   // transmitter and receiver, or null
   const double* txAngles = nullptr;

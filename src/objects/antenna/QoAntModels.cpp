@@ -260,7 +260,11 @@ double QoAntennaGaussianGain(const QoTAntPatQuery* q, QoErr& err) {
   auto* d = static_cast<const QoTAntApertureData*>(q->data);
   const double k = M_PI * d->dimension / lambda;
   const double b = lambda / (std::sqrt(d->efficiency) * d->dimension);
-  return ToDb(d->efficiency * k * k * std::exp(-2.76 * theta * theta / (b * b)));
+  // the pattern's fall-off in dB itself: far off the boresight exp() of the exponent
+  // underflows to 0, which would read as no gain at all
+  const double peak = d->efficiency * k * k;
+  if (!(peak > 0)) return QO_ANT_NO_GAIN;
+  return 10.0 * std::log10(peak) - 2.76 * theta * theta / (b * b) * (10.0 / M_LN10);
 }
 
 double QoAntennaParabolicGain(const QoTAntPatQuery* q, QoErr& err) {
