@@ -68,6 +68,14 @@ struct Window {
   Window& operator=(const Window&) = delete;
 };
 
+// The places for the best point and enough samples for an extremum search; posts and answers
+// the code, or 0.
+QoErr CheckBest(const double* bestX, const double* bestY, int64_t n) {
+  const QoErr code = !bestX || !bestY ? QO_ERR_NULL_OUT : n < 2 ? QO_ERR_WINDOW : 0;
+  if (code) QoUtErrorPost(code, __FILE__, __LINE__);
+  return code;
+}
+
 }  // namespace
 
 double QoUtOptimizeRefineExtremum(const double* x, const double* y, int32_t n, int32_t i,
@@ -501,16 +509,7 @@ void QoUtOptimizeFindExtremum(const double* x, const double* y, int32_t n, int32
     QoUtErrorPost(err, __FILE__, __LINE__);
     return;
   }
-  if (!bestX || !bestY) {
-    err = QO_ERR_NULL_OUT;
-    QoUtErrorPost(err, __FILE__, __LINE__);
-    return;
-  }
-  if (n < 2) {
-    err = QO_ERR_WINDOW;
-    QoUtErrorPost(err, __FILE__, __LINE__);
-    return;
-  }
+  if ((err = CheckBest(bestX, bestY, n))) return;
   if (fn) {
     QoUtExtremumStream stream(mode, fn, userData);
     stream.Add(x, y, n);
@@ -588,17 +587,7 @@ void QoUtExtremumStream::Scan() {
 }
 
 void QoUtExtremumStream::Finish(double* bestX, double* bestY, QoErr& err) {
-  err = 0;
-  if (!bestX || !bestY) {
-    err = QO_ERR_NULL_OUT;
-    QoUtErrorPost(err, __FILE__, __LINE__);
-    return;
-  }
-  if (total_ < 2) {
-    err = QO_ERR_WINDOW;
-    QoUtErrorPost(err, __FILE__, __LINE__);
-    return;
-  }
+  if ((err = CheckBest(bestX, bestY, total_))) return;
   const bool minimum = mode_ == QO_OPT_MINIMUM;
   double bx = x0_, by = y0_;
   auto take = [&](double x, double y) {
