@@ -604,13 +604,20 @@ const QoTList* QoCvPointAccesses(const QoTCvPoint* p);
 // Puts the point's list into the store and frees the list. A list the store cannot hold (an
 // access without times) stays a list, laid out in one run (QoCvPackAccesses); false then.
 bool QoCvSealPoint(QoTCvPoint* p);
+// The two halves of QoCvSealPoint: the point's store encoded from its list (any thread, the
+// list left as it is; false when it cannot be), and the store put in place of the list (the
+// thread that owns the lists).
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes);
+bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written);
 // Gives the point its list back from the store, to be changed (the store is freed); the
 // point's list (null for a point that has none). `sealed` (optional) tells whether it was.
 QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed = nullptr);
 // Frees the point's accesses in either form.
 void QoCvClearPoint(QoTCvPoint* p);
-// Seals every point of the grid that holds a list (after changes made to the lists).
-void QoCvSealGrid(const QoTCvDefinition* def);
+// Seals every point of the grid that holds a list (after changes made to the lists), the
+// stores encoded on the workers when given.
+class PxWorkers;
+void QoCvSealGrid(const QoTCvDefinition* def, PxWorkers* workers = nullptr);
 // The bytes the stores of the grid's points hold, and their number.
 int64_t QoCvRestStoreBytes(const QoTCvDefinition* def, int64_t* points = nullptr);
 

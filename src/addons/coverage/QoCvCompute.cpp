@@ -1196,6 +1196,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   }
   // and here, in the order of the points, each finished list handed to the store
   size_t next = 0;
+  int32_t sealing = 0;  // the points whose lists then go into the store at rest
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
     bool packed = false;
@@ -1225,12 +1226,26 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     if (pyx::ClusterSpread()) {
       if (!packed) QoCvPackAccesses(pt->accesses, pe);
     } else {
-      QoCvSealPoint(pt);
+      sealing = i + 1;
     }
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);
       if (p.status) result = p.status;
+    }
+  }
+  // the lists finished go into the store at rest: encoded on the workers, each point's on its
+  // own, and put in place of the lists here
+  if (sealing > 0) {
+    std::vector<std::vector<uint8_t>> stores(static_cast<size_t>(sealing));
+    std::vector<char> written(static_cast<size_t>(sealing), 0);
+    p.workers->Run(sealing, [&](int32_t i, int32_t) {
+      const auto k = static_cast<size_t>(i);
+      written[k] = QoCvSealEncode(static_cast<QoTCvPoint*>(items->entries[i]), stores[k]);
+    });
+    for (int32_t i = 0; i < sealing; ++i) {
+      const auto k = static_cast<size_t>(i);
+      QoCvSealInstall(static_cast<QoTCvPoint*>(items->entries[i]), stores[k], written[k] != 0);
     }
   }
   QoErr e = 0;
@@ -1620,7 +1635,7 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
       result = kind == 1 ? PointItems(p, r, items, L) : RegionItems(p, items, L, false);
     }
     result = QoCvSpreadExchange(path, d, L, plan, result);
-    if (plan.spread) QoCvSealGrid(d);
+    if (plan.spread) QoCvSealGrid(d, &workers);
   }
   if (!result) d->grid.computedLevel = L;
   for (size_t w = 0; w + 1 < scratch.size(); w += 2)
@@ -1762,7 +1777,8 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
       }
     }
   }
-  QoCvSealGrid(d);
+  Workers sealers(QoCvThreadCount());
+  QoCvSealGrid(d, &sealers);
   QoCvRemoveTempObjects(path, d, e);
   QoUtRefNotify(path, QO_REF_DATA, e);
   err = result;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "addons/coverage/QoCov.h"
+#include "platform/PxWorkers.h"
 
 namespace {
 
@@ -684,17 +685,20 @@ const QoTList* QoCvPointAccesses(const QoTCvPoint* p) {
   return s.list;
 }
 
-bool QoCvSealPoint(QoTCvPoint* p) {
-  if (!p || !p->accesses) return true;
-  thread_local std::vector<uint8_t> bytes;
-  thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes) {
   bytes.clear();
+  if (!p || !p->accesses) return false;
+  thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
   seen.clear();
   std::string why;
-  QoErr e = 0;
   // in ticks where the times allow, else exactly
-  const bool written = EncodeTicks(p->accesses, AtRest{seen}, bytes) ||
-                       (bytes.clear(), Encode(p->accesses, AtRest{seen}, true, bytes, why));
+  return EncodeTicks(p->accesses, AtRest{seen}, bytes) ||
+         (bytes.clear(), Encode(p->accesses, AtRest{seen}, true, bytes, why));
+}
+
+bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written) {
+  if (!p || !p->accesses) return true;
+  QoErr e = 0;
   auto* store = written ? static_cast<uint8_t*>(std::malloc(bytes.size())) : nullptr;
   if (!store || bytes.size() > UINT32_MAX) {
     std::free(store);
@@ -709,6 +713,13 @@ bool QoCvSealPoint(QoTCvPoint* p) {
   QoUtListDelete(p->accesses, e);
   p->accesses = nullptr;
   return true;
+}
+
+bool QoCvSealPoint(QoTCvPoint* p) {
+  if (!p || !p->accesses) return true;
+  thread_local std::vector<uint8_t> bytes;
+  const bool written = QoCvSealEncode(p, bytes);
+  return QoCvSealInstall(p, bytes, written);
 }
 
 QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed) {
@@ -749,8 +760,26 @@ void EachPoint(const QoTCvDefinition* d, Fn fn) {
 
 }  // namespace
 
-void QoCvSealGrid(const QoTCvDefinition* d) {
-  EachPoint(d, [](QoTCvPoint* p) { QoCvSealPoint(p); });
+void QoCvSealGrid(const QoTCvDefinition* d, PxWorkers* workers) {
+  if (!workers || workers->Count() < 2) {
+    EachPoint(d, [](QoTCvPoint* p) { QoCvSealPoint(p); });
+    return;
+  }
+  // encoded on the workers, each point's on its own, and put in place of the lists here
+  std::vector<QoTCvPoint*> points;
+  EachPoint(d, [&](QoTCvPoint* p) {
+    if (p->accesses) points.push_back(p);
+  });
+  std::vector<std::vector<uint8_t>> stores(points.size());
+  std::vector<char> written(points.size(), 0);
+  workers->Run(static_cast<int32_t>(points.size()), [&](int32_t i, int32_t) {
+    const auto k = static_cast<size_t>(i);
+    written[k] = QoCvSealEncode(points[k], stores[k]);
+  });
+  for (size_t k = 0; k < points.size(); ++k) {
+    QoCvSealInstall(points[k], stores[k], written[k] != 0);
+    std::vector<uint8_t>().swap(stores[k]);
+  }
 }
 
 int64_t QoCvRestStoreBytes(const QoTCvDefinition* d, int64_t* points) {
