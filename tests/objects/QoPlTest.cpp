@@ -149,7 +149,16 @@ TEST_F(PlanetTest, DatesOutsideTheFileAreErrors) {
   double p[3] = {1, 1, 1};
   QoErr err;
   pyxtest::Posts().clear();
-  QoPlBaseFrameState(Sec(2415020.5), &pl, p, nullptr, err);  // 1900
+  {
+    // posted as the planetary file's code, read in its words
+    QoUtErrorRecorder rec;
+    QoPlBaseFrameState(Sec(2415020.5), &pl, p, nullptr, err);  // 1900
+    bool ephemeris = false;
+    for (const auto& post : rec.posts())
+      ephemeris = ephemeris || (post.code == 1021 && post.origin.module == QoErrModule::Ephemeris &&
+                                post.origin.begins);
+    EXPECT_TRUE(ephemeris);
+  }
   EXPECT_EQ(err, 1021u);
   EXPECT_EQ(Norm(p), 0.0);
   QoPlBaseFrameState(Sec(2488000.5), &pl, p, nullptr, err);  // 2100

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "RmtErrorTexts.h"
+#include "core/QoUtObject.h"
+#include "remote/QoRmtSettings.h"
 
 namespace rmt_error_texts {
 
@@ -155,8 +157,8 @@ std::vector<Unmet> AddonsUnmet() {
       {M::Reports, 10000, "start-up: a data-provider group registered without a name"},
       {M::Remote, 5000, "window only: the remote-command preferences page"},
       {M::Remote, 14007,
-       "met while every connection slot is held (listening refused, a full table for IPCFILE, "
-       "a socket that fails); the table's single connection cannot hold them all"},
+       "met by ErrorTexts.AddonsACommandFileWithEverySlotHeldNamesTheRemoteText, the table's "
+       "slots made as many as the connections that hold them"},
       {M::Remote, 14008, "start-up: the listening port cannot be bound (pyx -p)"},
       {M::Remote, 14009, "a socket read fails under a connected peer; no command causes it"},
       {M::Pages, 1001, kPages},
@@ -253,5 +255,21 @@ Area AddonsArea() {
 }
 
 TEST_F(ErrorTexts, AddonsRefusalsNameTheirModulesText) { RunArea(*this, AddonsArea()); }
+
+// IPCFILE while the connections hold every slot of the table (Ipc MaxConnections): refused in
+// the remote layer's words, the file named, and the slots left as they were.
+TEST_F(ErrorTexts, AddonsACommandFileWithEverySlotHeldNamesTheRemoteText) {
+  Write("more.cmd", "NEW / */Facility h\n");
+  QoErr e = 0;
+  auto* r =
+      reinterpret_cast<QoTRmhInfo*>(ExecFirst("/Application/PYX", QO_LOCAL, "GetRMHInfo", 0, e));
+  ASSERT_NE(r, nullptr);
+  const int32_t slots = r->maxConnections;
+  r->maxConnections = r->rmhField1;
+  const std::string cmd = "IPCFILE / " + dir + "/more.cmd";
+  Expect({cmd, QoErrModule::Remote, 14007, dir + "/more.cmd"}, Run(cmd));
+  r->maxConnections = slots;
+  EXPECT_EQ(Cmd("DOESOBJEXIST */Facility/h\n").find("1"), std::string::npos);
+}
 
 }  // namespace rmt_error_texts

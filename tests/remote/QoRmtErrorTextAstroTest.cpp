@@ -52,7 +52,7 @@ void AstroSetUp(ErrorTexts& t) {
   t.Write("stop.gta",
           "pyx.v.4.0\nBEGIN GreatArc\nNumberOfWaypoints 2\nBEGIN Waypoints\n"
           "40 -105 1000 0\n41 -104 1000 0\nEND Waypoints\nEND GreatArc\n");
-  ASSERT_EQ(t.Cmd("NEW / */Aircraft a\n"), "");
+  ASSERT_EQ(t.Cmd("NEW / */Aircraft a\nNEW / */Planet Mars\n"), "");
   // a satellite with a path, for the attitude given in its orbit frame
   ASSERT_EQ(t.Cmd("NEW / */Satellite p\nSETSTATECLASSICAL */Satellite/p TwoBody " + kAstroSpan +
                   kAstroEpoch + "7000000 0.01 45 0 0 0\n"),
@@ -81,6 +81,9 @@ std::vector<Row> AstroRows(const std::string& dir) {
            "7000000 0.9 0.9 0 0 0 Posigrade",
        QoErrModule::Orbits, 1015, sat},
       // the numerical propagator without its parameter file
+      // a planet on the planetary file, which this program's install has none of
+      {"ACCESS */Facility/f */Planet/Mars", QoErrModule::Ephemeris, 1006,
+       std::string(kScPath) + "/Planet/Mars"},
       {"SETSTATECLASSICAL */Satellite/s VORL " + kAstroSpan + kAstroEpoch + "7000000 0.01 45 0 0 0",
        QoErrModule::Vorl, 12200, "VORL/PARAMETERS.DAT"},
       // a rotation sequence that is none, given from the inertial and the orbit frame
@@ -101,12 +104,13 @@ std::vector<Unmet> AstroUnmet() {
       "ephemeris files, read before any command";
   const char* const kUnused = "no site outside its library calls the routine that raises it";
   const char* const kVorlFiles =
-      "met where the VORL parameter file is installed (AstroVorlFilesNameTheirModulesText); the "
-      "table's program has none, so its VORL commands meet 12200";
+      "met by ErrorTexts.AstroVorlFilesNameTheirModulesText, where the VORL parameter file is "
+      "installed; the table's program has none, so its VORL commands meet 12200";
   const char* const kPlanet =
-      "met through a planet object on the JPL source (an access to it, its reports) with no file "
-      "open or a date outside it; posted by the planet object (objects area), not by these "
-      "modules' sources";
+      "posted, in the planetary file's words, for a planet on that file asked for a date the "
+      "file does not hold (an access or report over such dates, never this table's 2007 "
+      "scenario) or with no file open (an install without one); the command goes on, or fails "
+      "on its own code (an access: Access 2012)";
   const char* const kTable =
       "raised in the vehicles' path, attitude and report lookups (objects area); POSITION refuses "
       "a time outside the path first (Vehicles 4000 names the time and the span)";
@@ -165,7 +169,6 @@ std::vector<Unmet> AstroUnmet() {
       {M::Bodies, 9003, kStart},
       {M::Bodies, kMinus1, "allocation failure, or a change a body refuses (internal)"},
       {M::Ephemeris, 1002, kStart},
-      {M::Ephemeris, 1006, kPlanet},
       {M::Ephemeris, 1007,
        "internal check: the scenario file's AstroConstants reader refuses a "
        "value out of range first, naming it"},

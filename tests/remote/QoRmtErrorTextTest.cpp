@@ -4,6 +4,7 @@
 // the ledger that holds the whole table to the catalogue.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -132,6 +133,17 @@ TEST_F(ErrorTexts, EachRefusalNamesItsModulesTextAndTheValue) {
   EXPECT_EQ(bad.cause.find("QoUtUnits"), std::string::npos) << Shown(bad);
 }
 
+// Whether this program holds the test "Suite.Name".
+bool TestNamed(const std::string& name) {
+  const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < all.total_test_suite_count(); ++i) {
+    const ::testing::TestSuite& suite = *all.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j)
+      if (name == std::string(suite.name()) + "." + suite.GetTestInfo(j)->name()) return true;
+  }
+  return false;
+}
+
 // Every module of the catalogue is owned by an area, and every code of it is met by a refusal
 // of the table or is listed, with why, as one no command meets; no code is both, and every
 // listed code is in the catalogue.
@@ -147,6 +159,11 @@ TEST(ErrorTextLedger, EveryCodeOfEveryModuleIsMetOrSaidUnmet) {
       EXPECT_NE(QoUtErrorFind(u.module, u.code), nullptr)
           << a.name << ": " << QoUtErrorModuleName(u.module) << " " << u.code;
       EXPECT_TRUE(u.why != nullptr && *u.why) << a.name << ": " << u.code;
+      // a code met by a test of its own (a set-up the area's one cannot hold) names the test
+      if (u.why && std::strncmp(u.why, "met by ", 7) == 0) {
+        EXPECT_TRUE(TestNamed(std::string(u.why + 7, std::strcspn(u.why + 7, ", "))))
+            << a.name << ": " << u.why;
+      }
       unmet[{u.module, u.code}] = a.name;
     }
   }

@@ -77,7 +77,8 @@ void JplState(double time, int32_t target, int32_t centre, double* pos, double* 
   if (err) return;
   if (!inside) {
     Zero(pos, vel);
-    Post(OutsideFile(jed), line, err);
+    // the planetary file's own codes: a date it does not hold, or no file open
+    Post(QoUtErrorRaise(QoErrModule::Ephemeris, OutsideFile(jed)), line, err);
   }
 }
 
