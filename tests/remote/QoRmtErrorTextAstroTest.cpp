@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "RmtErrorTexts.h"
+#include "astro/bodies/QoAsJpl.h"
 #include "astro/propagators/vorl/QoVorl.h"
+#include "support/PyxTestEphemeris.h"
 
 namespace rmt_error_texts {
 
@@ -106,11 +108,9 @@ std::vector<Unmet> AstroUnmet() {
   const char* const kVorlFiles =
       "met by ErrorTexts.AstroVorlFilesNameTheirModulesText, where the VORL parameter file is "
       "installed; the table's program has none, so its VORL commands meet 12200";
-  const char* const kPlanet =
-      "posted, in the planetary file's words, for a planet on that file asked for a date the "
-      "file does not hold (an access or report over such dates, never this table's 2007 "
-      "scenario) or with no file open (an install without one); the command goes on, or fails "
-      "on its own code (an access: Access 2012)";
+  const char* const kPlanetDates =
+      "met by ErrorTexts.AstroPlanetDatesOutsideItsFileNameTheFilesText, with the planetary "
+      "file open (the table's install has none) and a scenario of dates it does not hold";
   const char* const kTable =
       "raised in the vehicles' path, attitude and report lookups (objects area); POSITION refuses "
       "a time outside the path first (Vehicles 4000 names the time and the span)";
@@ -182,8 +182,8 @@ std::vector<Unmet> AstroUnmet() {
        "internal check: the scenario file's AstroConstants reader refuses a "
        "value out of range first, naming it"},
       {M::Ephemeris, 1013, "internal check: the nutation term counts are fixed"},
-      {M::Ephemeris, 1021, kPlanet},
-      {M::Ephemeris, 1022, kPlanet},
+      {M::Ephemeris, 1021, kPlanetDates},
+      {M::Ephemeris, 1022, kPlanetDates},
       {M::Ephemeris, 1053, "internal check: the bodies asked of the file are fixed"},
       {M::Ephemeris, 1054, "internal check: a system code no body knows"},
       {M::Ephemeris, 1057, kStart},
@@ -369,6 +369,33 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
 // A scenario file naming a central body there is none of, and terrain files that cannot be
 // read: the scenario loads on the body it had and without the terrain, and the posts say which
 // body or file, in the words of the module that raised the code.
+// A planet on the planetary file asked for dates the file does not hold: the access to it is
+// refused, its cause in the file's words (before or after its data) with the planet named.
+TEST_F(ErrorTexts, AstroPlanetDatesOutsideItsFileNameTheFilesText) {
+  PYX_NEED_PLANET_EPHEMERIS();
+  int32_t record = 0;
+  QoErr e = 0;
+  QoAsJplOpen(pyxtest::PlanetEphemerisFile().c_str(), &record, e);
+  ASSERT_EQ(e, 0u);
+  struct Closed {
+    ~Closed() {
+      QoErr ce = 0;
+      QoAsJplClose(ce);  // as the table's install has it
+    }
+  } closed;
+  const std::string mars = std::string(kScPath) + "/Planet/Mars";
+  ASSERT_EQ(Cmd("NEW / */Planet Mars\nNEW / */Facility g\nSETEPOCH */ \"1 Jul 1905 12:00:00.00\"\n"
+                "SETTIMEPERIOD */ \"1 Jul 1905 12:00:00.00\" \"2 Jul 1905 12:00:00.00\"\n"),
+            "");
+  Expect({"ACCESS */Facility/f */Planet/Mars", QoErrModule::Ephemeris, 1021, mars},
+         Run("ACCESS */Facility/f */Planet/Mars"));
+  ASSERT_EQ(Cmd("SETEPOCH */ \"1 Jul 2095 12:00:00.00\"\n"
+                "SETTIMEPERIOD */ \"1 Jul 2095 12:00:00.00\" \"2 Jul 2095 12:00:00.00\"\n"),
+            "");
+  Expect({"ACCESS */Facility/g */Planet/Mars", QoErrModule::Ephemeris, 1022, mars},
+         Run("ACCESS */Facility/g */Planet/Mars"));
+}
+
 TEST_F(ErrorTexts, AstroScenarioFileNamesItsBodyAndTerrain) {
   ASSERT_EQ(Cmd("SAVE / * " + dir + "\n"), "");
   std::stringstream saved;
