@@ -60,19 +60,6 @@ const char* Fail(QoErr& err, const char* fmt, A... a) {
   return g_text.c_str();
 }
 
-// A refusal of a value no orbit can have: posted as the code of the module whose text says why
-// (the orbits' for an element), with the text naming the value, and answered as Fail does.
-template <class... A>
-const char* FailIn(QoErrModule module, QoErr code, QoErr& err, const char* fmt, A... a) {
-  const char* text = Fail(err, fmt, a...);
-  QoUtErrorPost(QoUtErrorRaise(module, code), __FILE__, __LINE__, nullptr, text);
-  return text;
-}
-template <class... A>
-const char* FailElement(QoErr code, QoErr& err, const char* fmt, A... a) {
-  return FailIn(QoErrModule::Orbits, code, err, fmt, a...);
-}
-
 // A value of the command refused with the code the number reader gives it: no number at all
 // (19), or a number outside the range the field takes (20; `outside` names another code for
 // that, such as the vehicles' eccentricity). The first post names the vehicle; the text, posted
@@ -84,7 +71,7 @@ struct Refusal {
 constexpr Refusal kOutsideRange{QoErrModule::Numbers, QO_ERR_VERIFY_RANGE};
 constexpr Refusal kBadEcc{QoErrModule::Vehicles, QO_VE_ERR_BAD_ECC};
 constexpr Refusal kNoNumber{QoErrModule::Numbers, QO_ERR_VERIFY_CHAR};
-// the classical elements no orbit has, in the orbits' words
+// the elements no orbit has, in the orbits' words
 constexpr Refusal kOrbitEcc{QoErrModule::Orbits, QO_ORB_ERR_ECC};
 constexpr Refusal kOrbitIncl{QoErrModule::Orbits, QO_ORB_ERR_INCL};
 constexpr Refusal kNegativeSma{QoErrModule::Orbits, QO_ORB_ERR_SMA};
@@ -201,9 +188,9 @@ const char* CheckValues(const char* path, int32_t form, const Entered& a, const 
       s.in[i] = m;
     }
     if (s.in[0] == 0 && s.in[1] == 0 && s.in[2] == 0)
-      return FailIn(QoErrModule::Geometry, QO_AS_ERR_GEOM_SHORT_POS, err,
-                    "Invalid position entered: %s %s %s is the centre of the body.\n",
-                    a.v[0].c_str(), a.v[1].c_str(), a.v[2].c_str());
+      return FailCoded(path, err, {QoErrModule::Geometry, QO_AS_ERR_GEOM_SHORT_POS},
+                       "Invalid position entered: %s %s %s is the centre of the body.\n",
+                       a.v[0].c_str(), a.v[1].c_str(), a.v[2].c_str());
     s.type = QO_AS_ELM_CARTESIAN;
     return nullptr;
   }
@@ -479,10 +466,10 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   const double sma = cl.e == 1.0 ? 0.0 : cl.rp / (1.0 - cl.e);
   if (!ce && std::isfinite(cl.e) && !(cl.e < 1.0))
     // a state that gives no closed orbit: the orbits' code, with the eccentricity it gives
-    return FailElement(QO_ORB_ERR_ECC, err,
-                       "Error in %s values entered (eccentricity %.9g). Check the values and the "
-                       "Units.\n",
-                       FormWord(form), cl.e);
+    return FailCoded(path, err, kOrbitEcc,
+                     "Error in %s values entered (eccentricity %.9g). Check the values and the "
+                     "Units.\n",
+                     FormWord(form), cl.e);
   if (ce || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
     return Fail(err, "Error in %s values entered. Check the values and the Units.\n",
                 FormWord(form));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "RmtErrorTexts.h"
-#include "core/QoUtObject.h"
 #include "remote/QoRmtSettings.h"
 
 namespace rmt_error_texts {
@@ -260,16 +259,14 @@ TEST_F(ErrorTexts, AddonsRefusalsNameTheirModulesText) { RunArea(*this, AddonsAr
 // the remote layer's words, the file named, and the slots left as they were.
 TEST_F(ErrorTexts, AddonsACommandFileWithEverySlotHeldNamesTheRemoteText) {
   Write("more.cmd", "NEW / */Facility h\n");
-  QoErr e = 0;
-  auto* r =
-      reinterpret_cast<QoTRmhInfo*>(ExecFirst("/Application/PYX", QO_LOCAL, "GetRMHInfo", 0, e));
+  QoTRmhInfo* r = rmh;  // the settings the program's connections are counted against
   ASSERT_NE(r, nullptr);
   const int32_t slots = r->maxConnections;
   r->maxConnections = r->rmhField1;
   const std::string cmd = "IPCFILE / " + dir + "/more.cmd";
   Expect({cmd, QoErrModule::Remote, 14007, dir + "/more.cmd"}, Run(cmd));
   r->maxConnections = slots;
-  EXPECT_EQ(Cmd("DOESOBJEXIST */Facility/h\n").find("1"), std::string::npos);
+  EXPECT_EQ(Cmd("DOESOBJEXIST */Facility/h\n").find('1'), std::string::npos);
 }
 
 }  // namespace rmt_error_texts
