@@ -3,7 +3,11 @@
 beside REPORT EXPORT of the same lines to a file (which builds the report whole) and beside the
 program with the scenario loaded and nothing asked (the floor).
 
-Usage: report_getreport_rows.py PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+Usage: report_getreport_rows.py [--access] PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+
+With --access the report is the "AER" of the access from Canberra to Sat1 over its access
+intervals (each a piece of the section), at the step that gives about ROWS rows: the day's
+access time over ROWS, the access time counted once from its lines at a step of one second.
 
 For each count (default 125000 250000 500000 1000000) and repetition, a program of its own is
 started on a port, loads the default scenario and is asked for the day of Sat1's rows at the
@@ -25,9 +29,19 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pyx_port import serve  # noqa: E402
 
-PYX, DATA = sys.argv[1], sys.argv[2]
-REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-ROWS = [int(r) for r in sys.argv[4:]] or [125000, 250000, 500000, 1000000]
+ACCESS = "--access" in sys.argv[1:]
+ARGS = [a for a in sys.argv[1:] if a != "--access"]
+PYX, DATA = ARGS[0], ARGS[1]
+REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
+ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
+if ACCESS:
+    NAME = '"AER" of Canberra to Sat1'
+    ASK = 'GETREPORT */Facility/Canberra "AER" */Satellite/Sat1 %s'
+    EXPORT = 'REPORT */Facility/Canberra EXPORT "AER" %s */Satellite/Sat1 %s'
+else:
+    NAME = '"Fixed Position"'
+    ASK = 'GETREPORT */Satellite/Sat1 "Fixed Position" %s'
+    EXPORT = 'REPORT */Satellite/Sat1 EXPORT "Fixed Position" %s %s'
 DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
 HDR = 40
 
@@ -65,6 +79,9 @@ def one(tmp, command, lines):
     p = Pyx(tmp)
     try:
         p.say("LOAD / Scenario %s/PyxData/Scenarios/Default/Default.sc" % DATA)
+        if ACCESS:
+            p.say("ACCESS */Facility/Canberra */Satellite/Sat1")
+            p.read(int(p.read(HDR).split()[1]))  # the access intervals
         t0 = time.monotonic()
         got = None
         if command:
@@ -82,13 +99,15 @@ def main():
     try:
         csv = os.path.join(tmp, "fixed.csv")
         rows = []
+        # the rows a second of access gives
+        seconds = len(one(tmp, ASK % (DAY + " 1"), True)[2]) - 2 if ACCESS else 0
         for n in ROWS:
-            span = '%s %.9f' % (DAY, 86400.0 / (n - 1))
+            span = '%s %.9f' % (DAY, seconds / n if ACCESS else 86400.0 / (n - 1))
             port, export, floor = [], [], []
             for _ in range(REPS):
-                w, m, got = one(tmp, 'GETREPORT */Satellite/Sat1 "Fixed Position" ' + span, True)
+                w, m, got = one(tmp, ASK % span, True)
                 port.append((w, m))
-                we, me, _ = one(tmp, 'REPORT */Satellite/Sat1 EXPORT "Fixed Position" %s %s' % (csv, span), False)
+                we, me, _ = one(tmp, EXPORT % (csv, span), False)
                 if open(csv, "rb").read() != b"\n".join(got) + b"\n":
                     raise RuntimeError("the lines over the port differ from the exported file's at %d rows" % n)
                 export.append((we, me))
@@ -96,8 +115,8 @@ def main():
             med = lambda xs, i: statistics.median(x[i] for x in xs)
             rows.append((n, med(port, 0), med(port, 0), med(port, 1), med(floor, 0), med(floor, 1),
                          med(export, 0), med(export, 1), os.path.getsize(csv), len(got)))
-        print('GETREPORT "Fixed Position" over the port beside REPORT EXPORT (medians of %d, load %.1f):'
-              % (REPS, os.getloadavg()[0]))
+        print('GETREPORT %s over the port beside REPORT EXPORT (medians of %d, load %.1f):'
+              % (NAME, REPS, os.getloadavg()[0]))
         print("     rows  lines | port s  port MB | export s  export MB | floor MB | csv MB | export/port MB")
         for n, w, _, m, _, fm, we, me, size, count in rows:
             print("  %7d %6d | %6.2f %8.1f | %8.2f %10.1f | %8.1f | %6.1f | %6.2f"

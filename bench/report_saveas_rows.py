@@ -18,13 +18,10 @@ refined between the samples by the provider.
 """
 import growth
 import os
-import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined")]
 REFINED = "--refined" in sys.argv[1:]
@@ -34,20 +31,6 @@ REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
 ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
 STYLE = "Fixed Position Refined" if REFINED else "Fixed Position Stats" if STATS else "Fixed Position"
 DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
-
-
-def run(argv, env, cwd):
-    """Wall seconds, CPU seconds and peak resident megabytes of one child, and its output."""
-    t0 = time.monotonic()
-    p = subprocess.run(["/usr/bin/time", "-v"] + argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    wall = time.monotonic() - t0
-    err = p.stderr.decode(errors="replace")
-    if p.returncode != 0:
-        raise RuntimeError("%s ended with %d:\n%s" % (argv[0], p.returncode, (p.stdout.decode() + err)[-2000:]))
-    field = lambda name: float(re.search(re.escape(name) + r":\s*([0-9.]+)", err).group(1))
-    cpu = field("User time (seconds)") + field("System time (seconds)")
-    return wall, cpu, field("Maximum resident set size (kbytes)") / 1024.0, p.stdout.decode(errors="replace") + err
 
 
 def with_stats(data, tmp):
@@ -100,13 +83,13 @@ def main():
             ours, floor = [], []
             size = 0
             for _ in range(REPS):
-                w, c, m, out = run([PYX, "--run", "run"], env, tmp)
+                w, c, m, out = growth.run([PYX, "--run", "run"], env, tmp)
                 if "2 commands, 0 failed" not in out:
                     raise RuntimeError("the run failed:\n" + out[-2000:])
                 size = os.path.getsize(out_file)
                 os.remove(out_file)
                 ours.append((w, c, m))
-                floor.append(run([PYX, "--run", "floor"], env, tmp)[:3])
+                floor.append(growth.run([PYX, "--run", "floor"], env, tmp)[:3])
             med = lambda xs, i: statistics.median(x[i] for x in xs)
             rows.append((n, med(ours, 0), med(ours, 1), med(ours, 2), med(floor, 0), med(floor, 2), size))
         load = os.getloadavg()[0]

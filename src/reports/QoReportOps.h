@@ -181,16 +181,25 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
 void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* section, int32_t insert,
                        QoTList* serviceRequests, const char* separator, int32_t exportForm,
                        QoErr& err);
+// Of a slice of a section's rows: a piece of the slice's data, the piece of the section it is
+// part of (from 1) and whether that piece's first rows are in the slice.
+struct QoTRptSlicePiece {
+  int32_t piece = 1;
+  bool begins = true;
+};
 // The section as above; without `head` only its rows (a further slice of a section whose
-// headers are written).
+// headers are written). With `parts` (one for each piece of the data held), each piece is
+// written as the part of the section's piece it is: its headers only before its first rows.
 void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* section,
                            int32_t insert, QoTList* serviceRequests, const char* separator,
-                           int32_t exportForm, int32_t head, QoErr& err);
+                           int32_t exportForm, int32_t head, QoErr& err,
+                           const std::vector<QoTRptSlicePiece>* parts = nullptr);
 // REPORT SAVEAS without the whole report in memory: a section sampled over one interval at a
-// given step (with statistics the provider need not refine) is fetched, laid out and written a
-// slice of rows at a time, the other sections whole; the file holds what the whole build writes. 1
-// when it answered (written, or failed with err posted); 0 when the report is not of that kind, or
-// holds no data, and nothing was written: the whole build then takes it.
+// given step, in one piece or several (with statistics the provider need not refine, of one
+// piece), is fetched, laid out and written a slice of rows at a time, the other sections whole; the
+// file holds what the whole build writes. 1 when it answered (written, or failed with err posted);
+// 0 when the report is not of that kind, or holds no data, and nothing was written: the whole build
+// then takes it.
 int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err);
 // GETREPORT's lines of a report whose sections over time go in slices: spooled to a temporary
 // file slice by slice, the same lines the whole build hands back. Null when the report is not

@@ -229,40 +229,91 @@ size_t DataBytes(QoTRptSection* sec) {
   return n;
 }
 
-// What a slice gave: its rows, and whether it is of the shape a slice may have (each element
-// one piece of rows, every row at its time, after the times of the slice before).
+// What a slice gave: its rows, and whether it is of the shape a slice may have (the rows of
+// each piece of an element at its times, each piece within one piece of the window, every
+// element with data holding the same pieces, after the times of the slice before).
 struct Slice {
   bool ok = true, any = false;
   int64_t rows = 0;
   double first = 0, last = 0;
   std::vector<int32_t> labelWidths;
+  std::vector<bool> holding;  // the elements with data
+  std::vector<size_t> of;     // the window's piece each piece of the slice is part of
 };
 
-Slice Look(QoTRptSection* sec) {
+// The window's piece whose times hold [a, b], or false. The pieces are in time order, apart.
+bool PieceHolding(const QoTUtSampleWindow& w, double a, double b, size_t& at) {
+  const auto after = std::upper_bound(w.pieces.begin(), w.pieces.end(), a,
+                                      [](double t, const auto& p) { return t < p.start; });
+  if (after == w.pieces.begin()) return false;
+  at = static_cast<size_t>(after - w.pieces.begin()) - 1;
+  return b <= w.pieces[at].stop;
+}
+
+Slice Look(QoTRptSection* sec, const QoTUtSampleWindow& w) {
   Slice s;
-  if (sec->SetNames) s.ok = false;
-  bool have = false;
+  if (sec->SetNames || w.grew || w.refused) s.ok = false;
+  for (size_t k = 1; k < w.pieces.size(); ++k)
+    if (!(w.pieces[k - 1].stop < w.pieces[k].start)) s.ok = false;
+  bool have = false, shaped = false;
+  std::vector<int64_t> rows;
   EachElement(sec, [&](QoTRptElement* el) {
     s.labelWidths.push_back(el->LabelWidth);
     const int32_t pieces = Count(el->Data);
-    if (pieces > 1) s.ok = false;
-    if (pieces != 1) return;
-    auto* d = At<QoTRptElemData>(el->Data, 0);
-    if (!d->indepValues || d->count < 1) {
-      s.ok = false;
-      return;
+    s.holding.push_back(pieces > 0);
+    if (!pieces) return;
+    std::vector<size_t> of;
+    for (int32_t p = 0; p < pieces && s.ok; ++p) {
+      auto* d = At<QoTRptElemData>(el->Data, p);
+      if (!d->indepValues || d->count < 1) {
+        s.ok = false;
+        return;
+      }
+      for (int32_t j = 1; j < d->count; ++j)
+        if (!(d->indepValues[j] > d->indepValues[j - 1])) s.ok = false;
+      const double a = d->indepValues[0], b = d->indepValues[d->count - 1];
+      size_t at = 0;
+      if (!PieceHolding(w, a, b, at) || (!of.empty() && at <= of.back())) s.ok = false;
+      of.push_back(at);
+      if (static_cast<size_t>(p) >= rows.size()) rows.push_back(0);
+      rows[static_cast<size_t>(p)] = std::max<int64_t>(rows[static_cast<size_t>(p)], d->count);
+      s.first = have ? std::min(s.first, a) : a;
+      s.last = have ? std::max(s.last, b) : b;
+      have = true;
     }
-    s.any = true;
-    s.rows = std::max<int64_t>(s.rows, d->count);
-    for (int32_t j = 1; j < d->count; ++j)
-      if (!(d->indepValues[j] > d->indepValues[j - 1])) s.ok = false;
-    const double a = d->indepValues[0], b = d->indepValues[d->count - 1];
-    s.first = have ? std::min(s.first, a) : a;
-    s.last = have ? std::max(s.last, b) : b;
-    have = true;
+    if (shaped && of != s.of) s.ok = false;
+    s.of = std::move(of);
+    shaped = true;
   });
+  s.any = have;
+  for (int64_t r : rows) s.rows += r;
   return s;
 }
+
+// The pieces of the section the slices' pieces are parts of, as the slices come.
+class PieceTrack {
+ public:
+  // The parts of a slice whose pieces are the window's pieces `of` (in order); false when
+  // they do not follow on from the slices before.
+  bool Follow(const std::vector<size_t>& of, std::vector<QoTRptSlicePiece>& parts) {
+    parts.clear();
+    for (size_t k : of) {
+      if (have_ && k < last_) return false;
+      const bool begins = !have_ || k != last_;
+      if (begins) ++whole_;
+      parts.push_back({whole_, begins});
+      last_ = k;
+      have_ = true;
+    }
+    return true;
+  }
+  int32_t Whole() const { return whole_; }
+
+ private:
+  int32_t whole_ = 0;
+  size_t last_ = 0;
+  bool have_ = false;
+};
 
 // The lines of the report as the whole build joins them: each with a line end, the first
 // pushed to the widest line's right edge when the date stands there. With the date, the
@@ -386,37 +437,78 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
   return fetched;
 }
 
+// One walk over the slices of a section: each slice fetched and looked at, and held to the
+// shape of the slices before it.
+class SliceWalk {
+ public:
+  SliceWalk(QoTRptStyle* style, QoTRptSection* sec)
+      : style_(style), sec_(sec), w_(SliceWindow(sec)) {}
+  // 1: slice i fetched, of a shape slices can take; 0: not of that shape; -1: a pass failed
+  // (err).
+  int32_t Next(int64_t i, QoErr& err) {
+    if (!FetchSlice(style_, sec_, w_, i, err)) return -1;
+    s_ = Look(sec_, w_);
+    parts_.clear();
+    if (!s_.ok || !w_.used || s_.rows > gSliceRows) return 0;
+    if (i == 0) labelWidths_ = s_.labelWidths;
+    if (labelWidths_ != s_.labelWidths) return 0;
+    // a slice that holds no rows between others (its pieces' rows all passed by)
+    if (!s_.any) return i > 0 ? 1 : 0;
+    if (holding_.empty()) holding_ = s_.holding;
+    if (holding_ != s_.holding || (begun_ && !(s_.first > last_))) return 0;
+    if (!track_.Follow(s_.of, parts_)) return 0;
+    last_ = s_.last;
+    begun_ = true;
+    return 1;
+  }
+  // Whether slice i was the last: the samples of every piece the providers sampled are in.
+  bool End(int64_t i) const { return (i + 1) * gSliceRows >= w_.Total(); }
+  const Slice& Got() const { return s_; }
+  const std::vector<QoTRptSlicePiece>& Parts() const { return parts_; }
+  int32_t WholePieces() const { return track_.Whole(); }
+  const QoTUtSampleWindow& Window() const { return w_; }
+
+ private:
+  QoTRptStyle* style_;
+  QoTRptSection* sec_;
+  QoTUtSampleWindow w_;
+  Slice s_;
+  PieceTrack track_;
+  std::vector<QoTRptSlicePiece> parts_;
+  std::vector<int32_t> labelWidths_;
+  std::vector<bool> holding_;
+  double last_ = 0;
+  bool begun_ = false;
+};
+
+bool Cancelled(QoWord progress, double percent, const char* msg) {
+  if (!progress || progress == static_cast<QoWord>(-1)) return false;
+  QoErr state = 0;
+  QoRptProgressUpdate(percent, msg, progress, state);
+  return state == QO_RPT_ERR_CANCELLED;
+}
+
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
 // it written); -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
-  QoTUtSampleWindow w = SliceWindow(sec);
   // the first walk: the widths, the slices and their shape
   std::vector<int64_t> rows;
-  std::vector<int32_t> labelWidths;
   Stats stats(sec, style);
-  double last = 0;
-  for (int64_t i = 0;; ++i) {
-    if (!FetchSlice(style, sec, w, i, err)) return -1;
-    const Slice s = Look(sec);
-    gCounts.peakBytes =
-        std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
-    if (!s.ok || !w.used || s.rows > gSliceRows) return 0;
-    if (i == 0) labelWidths = s.labelWidths;
-    if (!s.any) {
-      if (i == 0) return 0;
-      break;
-    }
-    if (labelWidths != s.labelWidths || (i > 0 && !(s.first > last))) return 0;
-    if (!stats.Take(sec, s.rows)) return 0;
-    last = s.last;
-    rows.push_back(s.rows);
-    if (s.rows < gSliceRows) break;
-    if (progress && progress != static_cast<QoWord>(-1)) {
-      QoErr state = 0;
-      QoRptProgressUpdate(50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2),
-                          "Measuring the rows...", progress, state);
-      if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
+  {
+    SliceWalk walk(style, sec);
+    for (int64_t i = 0;; ++i) {
+      const int32_t r = walk.Next(i, err);
+      gCounts.peakBytes =
+          std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
+      if (r <= 0) return r;
+      // the statistics are taken of a section of one piece
+      if (stats.Any() && (walk.WholePieces() > 1 || !stats.Take(sec, walk.Got().rows))) return 0;
+      rows.push_back(walk.Got().rows);
+      if (walk.End(i)) break;
+      if (Cancelled(progress, 50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2),
+                    "Measuring the rows..."))
+        return err = QO_RPT_ERR_CANCELLED, -1;
     }
   }
   // the second: the rows written, and after the last the statistics of them all
@@ -425,31 +517,29 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
     for (int64_t r : rows) given.rows += r;
     stats.Give(given, SpanOf(sec));
   }
+  SliceWalk walk(style, sec);
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;
-    const Slice s = Look(sec);
-    if (!s.ok || s.rows != rows[i]) return 0;
+    const int32_t r = walk.Next(static_cast<int64_t>(i), err);
+    if (r <= 0) return r;
+    const Slice& s = walk.Got();
+    if (s.rows != rows[i]) return 0;
     QoErr we = 0;
-    {
+    if (s.any) {
       given.last = i + 1 == rows.size();
       const GivenScope scope(stats.Any() ? &given : nullptr);
       QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0,
-                            we);
+                            we, &walk.Parts());
     }
     gCounts.peakBytes = std::max(
         gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered() + stats.Bytes());
     sink.Drain(text);
     rowsOut += s.rows;
     ++gCounts.slices;
-    if (progress && progress != static_cast<QoWord>(-1)) {
-      char msg[64];
-      std::snprintf(msg, sizeof msg, "Writing slice %zu of %zu...", i + 1, rows.size());
-      QoErr state = 0;
-      QoRptProgressUpdate(
-          50.0 + 50.0 * static_cast<double>(i + 1) / static_cast<double>(rows.size()), msg,
-          progress, state);
-      if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
-    }
+    char msg[64];
+    std::snprintf(msg, sizeof msg, "Writing slice %zu of %zu...", i + 1, rows.size());
+    if (Cancelled(progress,
+                  50.0 + 50.0 * static_cast<double>(i + 1) / static_cast<double>(rows.size()), msg))
+      return err = QO_RPT_ERR_CANCELLED, -1;
   }
   ClearData(sec);
   return 1;
@@ -595,32 +685,24 @@ QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr
       ClearData(sec);
       continue;
     }
-    QoTUtSampleWindow w = SliceWindow(sec);
-    double last = 0;
+    SliceWalk walk(style, sec);
     for (int64_t i = 0;; ++i) {
-      if (!FetchSlice(style, sec, w, i, err)) return whole(true);
-      const Slice sl = Look(sec);
-      if (!sl.ok || !w.used || sl.rows > gSliceRows) return whole(false);
-      if (!sl.any) {
-        if (i == 0) return whole(false);
-        out.Section(sec, false, true);  // the rows ended with the slice before
-        break;
-      }
-      if (i > 0 && !(sl.first > last)) return whole(false);
-      last = sl.last;
-      data = true;
-      const bool end = sl.rows < gSliceRows;
-      out.Section(sec, i == 0, end);
+      const int32_t r = walk.Next(i, err);
+      if (r < 0) return whole(true);
+      if (r == 0) return whole(false);
+      const Slice& sl = walk.Got();
+      const bool end = walk.End(i);
+      data = data || sl.any;
+      // the first slice holds rows; the last ends the section
+      if (sl.any || end) out.Section(sec, i == 0, end);
       gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
       ++gCounts.slices;
-      if (progress && progress != static_cast<QoWord>(-1) && w.stop > w.start) {
-        QoErr state = 0;
-        QoRptProgressUpdate(std::min(100.0, 100.0 * (sl.last - w.start) / (w.stop - w.start)),
-                            "Writing the lines...", progress, state);
-        if (state == QO_RPT_ERR_CANCELLED) {
-          err = QO_RPT_ERR_CANCELLED;
-          return whole(true);
-        }
+      const QoTUtSampleWindow& w = walk.Window();
+      if (sl.any && w.stop > w.start &&
+          Cancelled(progress, std::min(100.0, 100.0 * (sl.last - w.start) / (w.stop - w.start)),
+                    "Writing the lines...")) {
+        err = QO_RPT_ERR_CANCELLED;
+        return whole(true);
       }
       if (end) break;
     }

@@ -664,7 +664,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
 
 void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* sec, int32_t insert,
                            QoTList* serviceRequests, const char* separator, int32_t exportForm,
-                           int32_t head, QoErr& err) {
+                           int32_t head, QoErr& err, const std::vector<QoTRptSlicePiece>* parts) {
   err = 0;
   if (!path || !text || !sec) {
     err = QO_RPT_ERR_MISSING;
@@ -773,6 +773,10 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     summaryOnly = withStats > 0 && only == withStats;
   }
   for (int32_t p = 1; p <= pieces; ++p) {
+    // the piece of the section this one is (a part of), and whether its first rows are here
+    const bool part = parts && static_cast<size_t>(p) <= parts->size();
+    const int32_t number = part ? (*parts)[static_cast<size_t>(p - 1)].piece : p;
+    const bool begins = part ? (*parts)[static_cast<size_t>(p - 1)].begins : head != 0;
     // Rows: the merged independent values, or the largest count.
     std::vector<double> rowsAt;
     int32_t rows = 0;
@@ -851,9 +855,9 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
       const bool labelled = Count(only->Data) >= p && At<QoTRptElemData>(only->Data, p - 1)->label;
       if (!labelled && !only->Title) header = false;
     }
-    if (p > 1 && head) Add(text, "");
+    if (number > 1 && begins) Add(text, "");
     QoTList* headerLines = NewTextList();
-    if (header && head) {
+    if (header && begins) {
       for (int32_t l = 0; l < nLines; ++l) {
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
         std::string out = Lead(lay, statsField, "", "");

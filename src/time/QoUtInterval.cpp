@@ -909,18 +909,90 @@ namespace {
 
 thread_local QoTUtSampleWindow* tWindow = nullptr;
 
-// The samples numbered w.first .. w.first + w.count - 1 of those Sample gives (the walk
+using Piece = QoTUtSampleWindow::Piece;
+
+// Whether the sampling of v at the step is of a piece of the window.
+bool InWindow(const QoTUtSampleWindow& w, const QoTUtInterval* v, double step) {
+  return v->start >= w.start && v->stop <= w.stop &&
+         (step == w.step || step == QoUtIntervalPieceStep(v, w.step));
+}
+
+// The window's piece v at the step is, or null when it was not sampled before.
+Piece* PieceOf(QoTUtSampleWindow& w, const QoTUtInterval* v, double step) {
+  auto same = [&](const Piece& p) {
+    return p.start == v->start && p.stop == v->stop && p.step == step;
+  };
+  // the pieces come in order, each sampled by every provider that asks
+  for (size_t i = w.hint; i < w.pieces.size() && i < w.hint + 2; ++i)
+    if (same(w.pieces[i])) return &w.pieces[w.hint = i];
+  for (size_t i = 0; i < w.pieces.size(); ++i)
+    if (same(w.pieces[i])) return &w.pieces[w.hint = i];
+  return nullptr;
+}
+
+// A piece new to the window, numbered after the others.
+Piece& AddPiece(QoTUtSampleWindow& w, const QoTUtInterval* v, double step, int64_t count) {
+  if (w.first > 0) w.grew = true;
+  Piece p;
+  p.start = v->start;
+  p.stop = v->stop;
+  p.step = step;
+  p.base = w.Total();
+  p.count = count;
+  w.pieces.push_back(p);
+  w.hint = w.pieces.size() - 1;
+  return w.pieces.back();
+}
+
+// The walk over the grid of the step that samples an interval: the whole seconds of its start,
+// the interval from there, the first grid time and the walk's bound.
+struct Walk {
+  double base = 0, a = 0, b = 0, g = 0, bound = 0;
+};
+
+// false with err set when the interval cannot be sampled at the step (after `held` samples)
+bool Prepare(const QoTUtInterval* v, double step, size_t held, Walk& k, QoErr& err) {
+  if (!(step > 1e-6) || !std::isfinite(step)) {
+    err = QO_ERR_NULL_OUT;
+    return false;
+  }
+  k.base = std::trunc(v->start);
+  k.a = v->start - k.base;
+  k.b = v->stop - k.base;
+  k.g = std::trunc(k.a / step) * step;
+  if (k.g > 0) k.g += step;
+  // The walk adds the step repeatedly; bound it so a step lost in rounding cannot spin.
+  k.bound = (k.b - k.g) / step + 3.0;
+  if (k.bound > static_cast<double>(INT32_MAX - 2) - static_cast<double>(held)) {
+    err = QO_ERR_BAD_COUNT;
+    return false;
+  }
+  return true;
+}
+
+// The samples the walk below gives, counted.
+int64_t CountSamples(const Walk& k, double step) {
+  int64_t n = 2;
+  double g = k.g;
+  for (int64_t i = 0; i < static_cast<int64_t>(k.bound); ++i, g += step) {
+    if (g >= k.b || std::fabs(g - k.b) <= 1e-6) break;
+    if (g > k.a && std::fabs(g - k.a) > 1e-6) ++n;
+  }
+  return n;
+}
+
+// The samples of the piece numbered lo .. hi - 1 (of its own) of those Sample gives (the walk
 // below, step for step), starting from a kept place of the walk when there is one.
-void SampleWindowed(QoTUtSampleWindow& w, double start, double stop, double base, double a,
-                    double b, double g, double step, double bound, std::vector<double>& out) {
-  ++w.used;
-  const int64_t lo = w.first, hi = w.first + w.count;
+void SampleWindowed(Piece& p, int64_t lo, int64_t hi, double start, double stop, const Walk& k,
+                    double step, std::vector<double>& out) {
+  const double base = k.base, a = k.a, b = k.b, bound = k.bound;
+  double g = k.g;
   int64_t idx = 0, n = 0;
   QoTUtSampleWindow::Place from;
-  if (w.atEnd.valid && w.atEnd.index == lo && lo > 0)
-    from = w.atEnd;
-  else if (w.atFirst.valid && w.atFirst.index == lo && lo > 0)
-    from = w.atFirst;
+  if (p.atEnd.valid && p.atEnd.index == lo && lo > 0)
+    from = p.atEnd;
+  else if (p.atFirst.valid && p.atFirst.index == lo && lo > 0)
+    from = p.atFirst;
   if (from.valid) {
     idx = from.index;
     n = from.n;
@@ -929,14 +1001,14 @@ void SampleWindowed(QoTUtSampleWindow& w, double start, double stop, double base
     if (lo == 0 && hi > 0) out.push_back(start);
     idx = 1;
   }
-  w.atFirst = from;
-  w.atEnd = {};
+  p.atFirst = from;
+  p.atEnd = {};
   for (; n < static_cast<int64_t>(bound); ++n, g += step) {
     if (g >= b || std::fabs(g - b) <= 1e-6) break;
     if (g > a && std::fabs(g - a) > 1e-6) {
-      if (idx == lo && !w.atFirst.valid) w.atFirst = {true, idx, n, g};
+      if (idx == lo && !p.atFirst.valid) p.atFirst = {true, idx, n, g};
       if (idx == hi) {
-        w.atEnd = {true, idx, n, g};
+        p.atEnd = {true, idx, n, g};
         return;
       }
       if (idx >= lo) out.push_back(base + g);
@@ -953,31 +1025,30 @@ bool Sample(QoTUtInterval* v, double step, std::vector<double>& out, QoErr& err)
     return false;
   }
   QoTUtSampleWindow* w = tWindow;
-  if (w && (v->start != w->start || v->stop != w->stop || step != w->step)) w = nullptr;
+  if (w && !InWindow(*w, v, step)) w = nullptr;
   if (std::fabs(v->stop - v->start) < 1e-6) {
-    if (w) ++w->used;
-    if (!w || (w->first == 0 && w->count > 0)) out.push_back(v->start);
+    if (w) {
+      ++w->used;
+      const Piece* piece = PieceOf(*w, v, step);
+      if (!piece) piece = &AddPiece(*w, v, step, 1);
+      if (piece->base < w->first || piece->base >= w->first + w->count) return true;
+    }
+    out.push_back(v->start);
     return true;
   }
-  if (!(step > 1e-6) || !std::isfinite(step)) {
-    err = QO_ERR_NULL_OUT;
-    return false;
-  }
-  double base = std::trunc(v->start);
-  double a = v->start - base, b = v->stop - base;
-  double k = std::trunc(a / step);
-  double g = k * step;
-  if (g > 0) g += step;
-  // The walk adds the step repeatedly; bound it so a step lost in rounding cannot spin.
-  double bound = (b - g) / step + 3.0;
-  if (bound > static_cast<double>(INT32_MAX - 2) - static_cast<double>(out.size())) {
-    err = QO_ERR_BAD_COUNT;
-    return false;
-  }
+  Walk k;
+  if (!Prepare(v, step, out.size(), k, err)) return false;
   if (w) {
-    SampleWindowed(*w, v->start, v->stop, base, a, b, g, step, bound, out);
+    ++w->used;
+    Piece* piece = PieceOf(*w, v, step);
+    if (!piece) piece = &AddPiece(*w, v, step, CountSamples(k, step));
+    const int64_t lo = std::max<int64_t>(0, w->first - piece->base);
+    const int64_t hi = std::min(piece->count, w->first + w->count - piece->base);
+    if (lo < hi) SampleWindowed(*piece, lo, hi, v->start, v->stop, k, step, out);
     return true;
   }
+  const double base = k.base, a = k.a, b = k.b, bound = k.bound;
+  double g = k.g;
   out.push_back(v->start);
   for (int64_t n = 0; n < static_cast<int64_t>(bound); ++n, g += step) {
     if (g >= b || std::fabs(g - b) <= 1e-6) break;
@@ -1000,6 +1071,36 @@ double* ToArray(const std::vector<double>& v, int32_t* count, QoErr& err) {
 }  // namespace
 
 void QoUtIntervalSetSampleWindow(QoTUtSampleWindow* window) { tWindow = window; }
+
+bool QoUtIntervalRefuseWindow() {
+  if (!tWindow) return false;
+  tWindow->refused = true;
+  return true;
+}
+
+bool QoUtIntervalWindowHolds(const QoTUtInterval* piece, double step) {
+  QoTUtSampleWindow* w = tWindow;
+  if (!w || !piece || !std::isfinite(piece->start) || !std::isfinite(piece->stop) ||
+      !InWindow(*w, piece, step))
+    return true;
+  const Piece* p = PieceOf(*w, piece, step);
+  if (!p) {
+    int64_t count = 1;
+    if (std::fabs(piece->stop - piece->start) >= 1e-6) {
+      Walk k;
+      QoErr e = 0;
+      if (!Prepare(piece, step, 0, k, e)) return true;  // the sampling says why
+      count = CountSamples(k, step);
+    }
+    p = &AddPiece(*w, piece, step, count);
+  }
+  return p->base + p->count > w->first && p->base < w->first + w->count;
+}
+
+double QoUtIntervalPieceStep(const QoTUtInterval* piece, double step) {
+  const double length = piece->stop - piece->start;
+  return length <= step ? length * 0.6666666666666666 : step;
+}
 
 double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err) {
   err = 0;

@@ -1,5 +1,7 @@
 // Interval lists: sets of times held as sorted lists of intervals in epoch seconds.
 #pragma once
+#include <vector>
+
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -58,11 +60,27 @@ void QoUtIntervalListAtLeast(const QoTList* a, QoTList* levels, int32_t cap, QoE
 double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err);
 double* QoUtIntervalListSampleTimes(const QoTList* list, double step, int32_t* count, QoErr& err);
 
-// A window over the samples of one interval, for a report written a slice of rows at a time:
-// while it is set on this thread, sampling exactly [start, stop] at `step` gives only the
-// samples numbered first .. first + count - 1 (from 0) of those the whole interval gives, the
-// same doubles. Other intervals and other threads sample as always. `used` counts the
-// samplings it cut; the walk's place is kept so the next window goes on from there.
+// The step a report samples one piece of its time at: the report's step, or two thirds of a
+// piece no longer than it (a short piece still has a sample inside it).
+double QoUtIntervalPieceStep(const QoTUtInterval* piece, double step);
+
+// Whether sampling the piece at the step gives any sample on this thread: false only where a
+// sample window (below) leaves every sample of it out, so that a provider may pass it by.
+bool QoUtIntervalWindowHolds(const QoTUtInterval* piece, double step);
+
+// For a provider whose values at a sample depend on the samples before it: a sample window set
+// on this thread is refused (its report is built whole instead) and true answered, the
+// provider then giving nothing to the slice. False when no window is set.
+bool QoUtIntervalRefuseWindow();
+
+// A window over the samples of an interval, for a report written a slice of rows at a time.
+// While it is set on this thread, every interval within [start, stop] sampled at `step` (or
+// at its piece step, QoUtIntervalPieceStep) is a piece of the window: the pieces are numbered
+// in the order they are first sampled and their samples on from those of the pieces before,
+// and a sampling gives only the samples numbered first .. first + count - 1 (from 0) of them
+// all, the same doubles the whole sampling gives. Other intervals and other threads sample as
+// always. `used` counts the samplings it cut; each piece keeps the walk's place, so the next
+// window goes on from there.
 struct QoTUtSampleWindow {
   double start = 0, stop = 0, step = 0;
   int64_t first = 0, count = 0;
@@ -71,7 +89,17 @@ struct QoTUtSampleWindow {
     bool valid = false;
     int64_t index = 0, n = 0;
     double g = 0;
-  } atFirst, atEnd;
+  };
+  struct Piece {
+    double start = 0, stop = 0, step = 0;
+    int64_t base = 0, count = 0;  // its first sample's number, its samples
+    Place atFirst, atEnd;
+  };
+  std::vector<Piece> pieces;
+  size_t hint = 0;       // the piece sampled last
+  bool grew = false;     // a piece was first sampled by a window after the first
+  bool refused = false;  // a provider cannot give its rows a slice at a time
+  // The samples of every piece sampled so far.
+  int64_t Total() const { return pieces.empty() ? 0 : pieces.back().base + pieces.back().count; }
 };
-// Null clears it; the window is the caller's and must outlive its use.
 void QoUtIntervalSetSampleWindow(QoTUtSampleWindow* window);

@@ -410,11 +410,11 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
     }
   }
   EXPECT_EQ(styles, 40);  // with three reports of each other vehicle class and one of each radio
-  // the sampled styles of objects go in slices; those over the pieces of an access, or with
-  // statistics, whole
+  // the sampled styles go in slices, those over the pieces of an access too; those with
+  // statistics over several pieces whole
   std::printf("%d runs of the shipped styles saved in slices, %d asked for in slices\n", sliced,
               linesSliced);
-  EXPECT_GE(sliced, 8);
+  EXPECT_GE(sliced, 20);
   // the lines carry no statistics: every sampled style's lines go in slices
   EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
@@ -481,6 +481,88 @@ TEST_F(ReportStyles, ReportLinesAskedForHoldNoMoreAtFourTimesTheRows) {
     EXPECT_LE(r.peak, runs[0].peak + runs[0].peak / 20);
   }
   EXPECT_LT(runs.back().peak * 3, runs.back().replyBytes);
+  Unload();
+}
+
+// The rows of an access's AER over its intervals (each interval a piece of the section), saved
+// and asked for with slices that split the pieces, span several of them or hold them all: the
+// bytes the whole build writes, the rows gone a slice at a time.
+TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWritesIt) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  const std::string from = "*/Facility/Canberra", to = "*/Satellite/Sat1";
+  QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+  auto command = [&](const std::string& verb, const std::string& file, int step) {
+    return verb == "GETREPORT" ? "GETREPORT " + from + " \"AER\" " + to +
+                                     " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                                     std::to_string(step) + "\n"
+                               : "REPORT " + from + " SAVEAS \"AER\" " + file + " " + to +
+                                     " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                                     std::to_string(step) + "\n";
+  };
+  const std::string wholeFile = root + "/whole.txt", slicedFile = root + "/sliced.txt";
+  for (int step : {60, 20}) {
+    QoRptStreamDisableForTest(true);
+    ASSERT_EQ(RunFile(command("REPORT", wholeFile, step)).failed, 0);
+    const FileRun wholeLines = RunFile(command("GETREPORT", "", step));
+    QoRptStreamDisableForTest(false);
+    const std::string whole = apptest::ReadFile(wholeFile);
+    // the section's pieces: a header each, after a blank line but the first
+    size_t pieces = 0;
+    for (size_t at = whole.find("Azimuth"); at != std::string::npos;
+         at = whole.find("Azimuth", at + 1))
+      ++pieces;
+    ASSERT_GT(pieces, 2u) << whole;
+    const int rows = Rows(wholeLines);
+    ASSERT_GT(rows, 40);
+    for (int64_t slice : {1, 7, 64, 100000}) {
+      SCOPED_TRACE("step " + std::to_string(step) + ", slices of " + std::to_string(slice));
+      QoRptStreamSetSliceRowsForTest(slice);
+      ASSERT_EQ(RunFile(command("REPORT", slicedFile, step)).failed, 0);
+      EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
+      EXPECT_EQ(apptest::ReadFile(slicedFile), whole);
+      const FileRun lines = RunFile(command("GETREPORT", "", step));
+      EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
+      EXPECT_EQ(lines.out, wholeLines.out);
+    }
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  QoRptSetClockForTest(nullptr);
+  Unload();
+}
+
+// What an access's report over its intervals holds at once does not grow with its rows.
+TEST_F(ReportStyles, AnAccessReportOverItsIntervalsHoldsNoMoreAtFourTimesTheRows) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoRptStreamSetSliceRowsForTest(256);
+  struct Run {
+    size_t peak, bytes;
+    int64_t slices;
+  };
+  std::vector<Run> saved, asked;
+  for (const char* step : {"1", "0.25"}) {
+    const std::string file = root + "/aer.txt";
+    const std::string times =
+        std::string(" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" ") + step + "\n";
+    const FileRun r =
+        RunFile("REPORT */Facility/Canberra SAVEAS \"AER\" " + file + " */Satellite/Sat1" + times);
+    ASSERT_EQ(r.failed, 0) << r.out;
+    saved.push_back({QoRptStreamCountsOfLast().peakBytes, apptest::ReadFile(file).size(),
+                     QoRptStreamCountsOfLast().slices});
+    const FileRun l = RunFile("GETREPORT */Facility/Canberra \"AER\" */Satellite/Sat1" + times);
+    ASSERT_EQ(l.failed, 0) << l.out;
+    asked.push_back(
+        {QoRptStreamCountsOfLast().peakBytes, l.out.size(), QoRptStreamCountsOfLast().slices});
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  for (const std::vector<Run>* runs : {&saved, &asked}) {
+    const std::vector<Run>& r = *runs;
+    // four times the rows, in about four times the slices
+    EXPECT_GE(r[1].slices, 3 * r[0].slices);
+    EXPECT_GT(r[0].slices, 1);
+    EXPECT_GT(r[0].peak, 0u);
+    EXPECT_LE(r[1].peak, r[0].peak + r[0].peak / 20);
+    EXPECT_LT(r[1].peak * 3, r[1].bytes);
+  }
   Unload();
 }
 
@@ -689,7 +771,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   EXPECT_EQ(answered, styles);
   std::printf("%d of %d provider styles saved in slices, %d asked for in slices\n", sliced, styles,
               linesSliced);
-  EXPECT_GT(sliced, 50);
+  EXPECT_GT(sliced, 120);
   EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();

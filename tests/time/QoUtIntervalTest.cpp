@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <random>
@@ -444,6 +445,76 @@ TEST_F(IntervalTest, ASampleWindowGivesTheSameDoublesASliceAtATime) {
     EXPECT_EQ(w.used, calls);  // every sampling of the interval was cut, no other
     EXPECT_EQ(sliced, whole);  // the very doubles
     EXPECT_EQ(calls, 2 * static_cast<int32_t>(whole.size() / static_cast<size_t>(c.slice) + 1));
+  }
+}
+
+// The pieces of a report's time (an access's intervals within the asked period), each sampled
+// by two providers in turn, a short one at its piece step: a slice of the window may end
+// inside a piece, hold several, or leave a piece out, and its samples in order are those of
+// every piece sampled whole.
+TEST_F(IntervalTest, ASampleWindowOverPiecesGivesTheirSamplesASliceAtATime) {
+  const double step = 10;
+  const std::vector<QoTUtInterval> pieces = {
+      {100.5, 400.25, C, nullptr},
+      {500, 504, C, nullptr},  // no longer than the step: 2/3 of its length
+      {600, 600, C, nullptr},  // one instant
+      {700.75, 1500, C, nullptr},
+  };
+  std::vector<double> whole;
+  int64_t total = 0;
+  for (QoTUtInterval v : pieces) {
+    QoErr err = 0;
+    std::vector<double> part;
+    ASSERT_TRUE(QoUtIntervalSampleTimesInto(&v, QoUtIntervalPieceStep(&v, step), part, err));
+    whole.insert(whole.end(), part.begin(), part.end());
+    total += static_cast<int64_t>(part.size());
+  }
+  ASSERT_GT(whole.size(), 100u);
+  for (int64_t slice : {1, 7, 40, 1000}) {
+    SCOPED_TRACE("slice " + std::to_string(slice));
+    QoTUtSampleWindow w;
+    w.start = 0;
+    w.stop = 2000;
+    w.step = step;
+    w.count = slice;
+    std::vector<double> sliced, part, other;
+    int64_t slices = 0, passedBy = 0;
+    for (w.first = 0; w.first < std::max<int64_t>(total, 1); w.first += slice, ++slices) {
+      QoUtIntervalSetSampleWindow(&w);
+      std::vector<double> got;
+      for (QoTUtInterval v : pieces) {
+        const double at = QoUtIntervalPieceStep(&v, step);
+        const bool holds = QoUtIntervalWindowHolds(&v, at);
+        size_t before = got.size();
+        for (int k = 0; k < 2; ++k) {
+          QoErr err = 0;
+          ASSERT_TRUE(QoUtIntervalSampleTimesInto(&v, at, part, err));
+          if (k == 0) got.insert(got.end(), part.begin(), part.end());
+        }
+        // a piece the window leaves out gives nothing, and is said to
+        EXPECT_EQ(holds, got.size() > before);
+        passedBy += !holds;
+        // another step samples whole
+        QoErr err = 0;
+        ASSERT_TRUE(QoUtIntervalSampleTimesInto(&v, 1, other, err));
+        EXPECT_EQ(other.size(), v.stop > v.start ? static_cast<size_t>(v.stop - v.start) + 1 +
+                                                       (v.start != std::floor(v.start)) +
+                                                       (v.stop != std::floor(v.stop))
+                                                 : 1u)
+            << v.start;
+      }
+      QoUtIntervalSetSampleWindow(nullptr);
+      EXPECT_LE(static_cast<int64_t>(got.size()), slice);
+      EXPECT_EQ(w.Total(), total);  // every piece known from the first slice on
+      sliced.insert(sliced.end(), got.begin(), got.end());
+    }
+    EXPECT_FALSE(w.grew);
+    EXPECT_EQ(w.pieces.size(), pieces.size());
+    EXPECT_EQ(sliced, whole);  // the very doubles, in order
+    EXPECT_EQ(slices, (total + slice - 1) / slice);
+    if (slice < 40) {
+      EXPECT_GT(passedBy, 0);
+    }
   }
 }
 

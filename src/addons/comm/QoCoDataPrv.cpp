@@ -593,7 +593,13 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   QoTUtInterval iv = window;
   int32_t n = 0;
   double* times = QoUtIntervalSampleTimes(&iv, step, &n, err);
-  if (!times || n < 1) return;
+  if (!times) return;
+  if (n < 1) {
+    // a window sampled nowhere (a report's slice of rows leaves it out)
+    QoErr e = 0;
+    QoMMemFree(times, e);
+    return;
+  }
   const size_t N = static_cast<size_t>(n);
   std::vector<QoTRcLinkResult> results(N);
   // the columns a hop's samples leave for its rows, made once for all hops

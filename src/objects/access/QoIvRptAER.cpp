@@ -102,8 +102,9 @@ QoWord Provider(bool aer, const char* path, QoWord data, QoWord arg, QoErr& err)
   QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   for (int32_t w = 0; w < windows->count && failure.empty(); ++w) {
     auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
-    double step = *rq->step;
-    if (iv->stop - iv->start <= step) step = (iv->stop - iv->start) * 0.6666666666666666;
+    double step = QoUtIntervalPieceStep(iv, *rq->step);
+    // a piece the slice of rows a report is writing leaves out
+    if (!QoUtIntervalWindowHolds(iv, step)) continue;
     QoUtListClear(one, e);
     QoUtListAddEntry(iv, one, e);
     QoTIvGeomRequest frame{pair.to.c_str(), one, &step};

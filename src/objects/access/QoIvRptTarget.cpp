@@ -67,8 +67,9 @@ QoWord QoIvInviewTargetingData(const char* path, QoWord data, QoWord arg, QoErr&
   bool failed = false;
   for (int32_t p = 0; p < pieces->count && !failed; ++p) {
     auto* iv = static_cast<QoTUtInterval*>(pieces->entries[p]);
-    double step = *rq->step;
-    if (iv->stop - iv->start <= step) step = (iv->stop - iv->start) * 0.6666666666666666;
+    double step = QoUtIntervalPieceStep(iv, *rq->step);
+    // a piece the slice of rows a report is writing leaves out
+    if (!QoUtIntervalWindowHolds(iv, step)) continue;
     QoUtListClear(one, e);
     QoUtListAddEntry(iv, one, e);
     QoTIvGeomRequest frame{pair.to.c_str(), one, &step};
@@ -127,6 +128,12 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
       groups.push_back(static_cast<QoTAsCoordSys*>(systems->entries[i])->name);
     DeleteList(systems);
     return Describe(kRelPosVel, std::size(kRelPosVel), groups, err);
+  }
+  // each sample's light-time search starts from the sample before's: its rows cannot come a
+  // slice at a time
+  if (QoUtIntervalRefuseWindow()) {
+    DeleteList(systems);
+    return 0;
   }
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
   const QoTAsCoordSys* sys = nullptr;

@@ -106,7 +106,8 @@ QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) 
       }
       for (int k = 0; k < 3; ++k) pos[3 * i + k] = c1.relPosition[k] + fa->fixedPos[k];
     }
-    if (ok) {
+    // a window sampled nowhere (a report's slice of rows leaves it out) has no record
+    if (ok && n > 0) {
       QoTList* part = nullptr;
       QoAsRelAERCompute(nullptr, fa->fixedPos, nullptr, nullptr, 1, pos, times, n, &part, nullptr,
                         fa->centralBody, err);
@@ -175,7 +176,7 @@ QoWord CalcAccessAERRate(const char*, QoWord data, QoWord arg, QoErr& err) {
       }
       if (err) ok = false;
     }
-    if (ok) {
+    if (ok && n > 0) {
       QoTList* part = nullptr;
       QoAsRelAERRate(nullptr, fa->fixedPos, zero, nullptr, 1, pos, vel, times, n, &part, nullptr,
                      err);

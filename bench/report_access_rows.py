@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""REPORT SAVEAS of an access's "AER" over its access intervals through the program's own path,
+over row counts: time and peak memory, and the file beside another build's.
+
+Usage: report_access_rows.py PYX_BINARY DATA_DIR [--peer OTHER_PYX] [REPETITIONS] [ROWS ...]
+
+A command file loads the default scenario, computes the access from Canberra to Sat1 and saves
+its "AER" rows over the day (each access interval a piece of the section) with a step that
+gives about ROWS rows (default 125000 250000 500000 1000000): the step is the day's access time
+over ROWS, the access time measured once from a run at a step of one second. Each count is run
+REPETITIONS times (default 3) with pyx --run under /usr/bin/time -v; printed are the medians of
+the wall time, the CPU time and the peak resident memory, beside the floor (the same command
+file without the REPORT), the rows and the file's size, and the growth exponents of the
+report's share (time and memory less the floor's) from the first count to the last.
+
+With --peer, the same command file is run once a count by OTHER_PYX (a build that writes the
+report whole) and the two files are compared byte for byte after their first line (the date
+the report was made), with its time and peak memory beside.
+"""
+import growth
+import os
+import re
+import shutil
+import statistics
+import sys
+import tempfile
+
+ARGV = sys.argv[1:]
+PEER = None
+if "--peer" in ARGV:
+    i = ARGV.index("--peer")
+    PEER = os.path.abspath(ARGV[i + 1])
+    del ARGV[i:i + 2]
+PYX, DATA = os.path.abspath(ARGV[0]), os.path.abspath(ARGV[1])
+REPS = int(ARGV[2]) if len(ARGV) > 2 else 3
+ROWS = [int(r) for r in ARGV[3:]] or [125000, 250000, 500000, 1000000]
+DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
+HEAD = ("LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+        "ACCESS */Facility/Canberra */Satellite/Sat1\n")
+
+
+def save(pyx, env, tmp, out_file, step):
+    """One run of the report at the step: its time, CPU, peak memory."""
+    with open(os.path.join(tmp, "run"), "w") as f:
+        f.write(HEAD + 'REPORT */Facility/Canberra SAVEAS "AER" %s */Satellite/Sat1 %s %.9f\n'
+                % (out_file, DAY, step))
+    w, c, m, out = growth.run([pyx, "--run", "run"], env, tmp)
+    if "3 commands, 0 failed" not in out:
+        raise RuntimeError("the run failed:\n" + out[-2000:])
+    return w, c, m
+
+
+def data_rows(path):
+    """The rows of an AER report: the lines that begin with a date."""
+    n = 0
+    with open(path, "rb") as f:
+        for line in f:
+            if re.match(rb"\s*\d{1,2} [A-Z][a-z]{2} \d{4} ", line):
+                n += 1
+    return n - 1  # the date the report was made
+
+
+def same_after_first_line(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        fa.readline()
+        fb.readline()
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="pyx_access_rows_")
+    try:
+        env = dict(os.environ, PYX_HOME=DATA, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
+                   XDG_CONFIG_HOME=tmp + "/config", TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
+        with open(os.path.join(tmp, "floor"), "w") as f:
+            f.write(HEAD)
+        out_file = os.path.join(tmp, "aer.txt")
+        save(PYX, env, tmp, out_file, 1.0)
+        seconds = data_rows(out_file)
+        os.remove(out_file)
+        rows, peers = [], []
+        for n in ROWS:
+            step = seconds / n
+            ours, floor = [], []
+            size = got = 0
+            for _ in range(REPS):
+                ours.append(save(PYX, env, tmp, out_file, step))
+                size = os.path.getsize(out_file)
+                got = data_rows(out_file)
+                if PEER and len(ours) == 1:
+                    peer_file = os.path.join(tmp, "aer_peer.txt")
+                    pw, pc, pm = save(PEER, env, tmp, peer_file, step)
+                    peers.append((n, pw, pc, pm, same_after_first_line(out_file, peer_file)))
+                    os.remove(peer_file)
+                os.remove(out_file)
+                floor.append(growth.run([PYX, "--run", "floor"], env, tmp)[:3])
+            med = lambda xs, i: statistics.median(x[i] for x in xs)
+            rows.append((n, med(ours, 0), med(ours, 1), med(ours, 2), med(floor, 0), med(floor, 2), size, got))
+        load = os.getloadavg()[0]
+        print('REPORT SAVEAS "AER" of Canberra to Sat1 over its access intervals, pyx --run '
+              '(medians of %d, load %.1f; %d s of access in the day):' % (REPS, load, seconds))
+        print("   asked     rows   wall s    CPU s   peak MB | floor wall s  floor MB |  file MB")
+        for n, w, c, m, fw, fm, size, got in rows:
+            print("  %7d %8d %8.2f %8.2f %9.1f | %12.2f %9.1f | %8.1f" % (n, got, w, c, m, fw, fm, size / 1e6))
+        if len(rows) >= 2:
+            (n0, *_), (n1, *_) = rows[0], rows[-1]
+            et, em = growth.exponents(rows)
+            print("  exponents from %d to %d rows, the report less the floor: time %.2f, memory %.2f" % (n0, n1, et, em))
+            print("  the report's own peak memory at %d rows: %.1f MB" % (n1, rows[-1][3] - rows[-1][5]))
+        if peers:
+            print("  the peer build (one run a count):")
+            print("   asked   wall s    CPU s   peak MB  the same file")
+            for n, w, c, m, same in peers:
+                print("  %7d %8.2f %8.2f %9.1f  %s" % (n, w, c, m, "yes" if same else "NO"))
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+main()
