@@ -34,10 +34,10 @@ Spread& TheSpread() {
 }
 
 bool AgreeOnCommand(const char* command, bool ok, const char* cause) {
-  if (!pyx::ClusterSpread()) return true;
   Spread& s = TheSpread();
   const std::string where = "command " + std::to_string(++s.commands) + " '" + command + "'";
   pyx::ClusterTrace("done " + where);
+  if (!pyx::ClusterSpread()) return true;
   pyx::ClusterVote first;
   const bool agreed = pyx::ClusterAgree(ok, where, ok ? "" : cause ? cause : "", true, &first);
   pyx::ClusterTrace("agreed");

@@ -421,13 +421,17 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
   pyx::ClusterTrace("read");
   std::string said =
       "The coverage of " + std::string(path ? path : "?") + " at level " + std::to_string(L);
-  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
-              L == 0 ? "%s: %zu of the %zu regions searched by this process, the others' accesses "
-                       "read from %d "
-                       "processes"
-                     : "%s: %zu of the %zu regions with points searched by this process, the "
-                       "others' points read "
-                       "from %d processes",
-              said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1);
+  if (L == 0)
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
+                "%s: %zu of the %zu regions searched by this process, the others' accesses read "
+                "from %d processes",
+                said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1);
+  else
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
+                "%s: %zu of the %zu regions with points searched by this process, the others' "
+                "points read from %d processes %s",
+                said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1,
+                form == kStores ? "as they are stored"
+                                : "as lists (the processes name the assets by other indices)");
   return 0;
 }
