@@ -193,8 +193,13 @@ bool Decode(const Bytes& in, const Items& items, const std::vector<QoWord>& obje
   std::vector<uint64_t> counts(parts), sizes(parts);
   uint64_t n = 0, bytes = 0;
   for (uint64_t k = 0; k < parts; ++k) {
-    if (!GetWord(in, pos, counts[k]) || !GetWord(in, pos, sizes[k]) || sizes[k] > in.size - pos) {
+    if (!GetWord(in, pos, counts[k]) || !GetWord(in, pos, sizes[k])) {
       why = "the block ends before its parts";
+      return false;
+    }
+    // summed without overflow: no part holds more than the block
+    if (counts[k] > items.size() - n || sizes[k] > in.size - bytes) {
+      why = "the block's parts hold more items or bytes than the block";
       return false;
     }
     n += counts[k];
@@ -261,7 +266,7 @@ bool Decode(const Bytes& in, const Items& items, const std::vector<QoWord>& obje
     QoTCvPoint* p = items.points[i - items.lists.size()];
     if (r.store) {
       if (!QoCvInstallRestStore(p, r.store, r.storeSize)) {
-        why = "no memory for a point's store";
+        why = "a point's store could not be put in place (no memory for it)";
         ok = false;
       }
       continue;
@@ -338,7 +343,8 @@ QoErr ExchangeRound(const char* path, const QoTCvDefinition* d, int32_t L,
                     const std::vector<QoWord>& objects, const std::vector<uint64_t>& indices,
                     pyx::ClusterBlock& all) {
   const std::string where = "the coverage of " + std::string(path ? path : "?") + " at level " +
-                            std::to_string(L) + (form == kStores ? "" : ", its points as lists");
+                            std::to_string(L) +
+                            (L > 0 && form == kLists ? ", its points as lists" : "");
   std::string why;
   if (result) {
     const char* t = QoUtErrorTextOf(__FILE__, result);
@@ -383,21 +389,24 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
   pyx::ClusterTrace("exchange level " + std::to_string(L) + ": searched");
   const std::vector<QoWord> objects = QoCvStoreObjects(d);
   const int size = pyx::ClusterSize();
-  // points go as their stores at rest when every process names the objects alike (each block
-  // says how it does, so every process sees the same verdict); else once more as lists
+  // points go as their stores at rest when every process names the objects alike; each block
+  // says how its process does (or that it sends lists), so every process comes to the same
+  // verdict, and should they differ the points go once more as lists
   std::vector<uint64_t> indices;
   Form form = L > 0 && QoCvRestObjectIndices(objects, indices) ? kStores : kLists;
   pyx::ClusterBlock all;
   if (QoErr e = ExchangeRound(path, d, L, plan, result, form, objects, indices, all)) return e;
-  if (form == kStores) {
+  if (L > 0) {
     bool alike = true;
+    std::vector<uint64_t> first;
     for (int r = 0; r < size && alike; ++r) {
       size_t pos = 0;
       uint64_t theirs = 0;
       std::vector<uint64_t> named;
       std::string why;
       alike = ReadForm(BlockOf(all, r), pos, theirs, named, why) && theirs == kStores &&
-              named == indices;
+              (r == 0 || named == first);
+      if (r == 0) first = std::move(named);
     }
     if (!alike) {
       form = kLists;
