@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pyx: cannot run on several processes: %s\n", why.c_str());
       return 1;
     }
+    pyx::ClusterTrace("MPI started");
     cmd.port = 0;
     if (pyx::ClusterRank() > 0) {
       // what the others would print rank 0 prints; a failure reaches it through the agreement
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
   }
 
   if (!cmd.runFile.empty()) {
+    pyx::ClusterTrace("initialised");
     int code = 1;
     if (pyx::ClusterSpread()) {
       // a process whose start-up failed stops them all before the first command

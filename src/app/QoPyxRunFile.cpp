@@ -34,11 +34,14 @@ Spread& TheSpread() {
 }
 
 bool AgreeOnCommand(const char* command, bool ok, const char* cause) {
-  if (!pyx::ClusterSpread()) return true;
   Spread& s = TheSpread();
   const std::string where = "command " + std::to_string(++s.commands) + " '" + command + "'";
+  pyx::ClusterTrace("done " + where);
+  if (!pyx::ClusterSpread()) return true;
   pyx::ClusterVote first;
-  if (pyx::ClusterAgree(ok, where, ok ? "" : cause ? cause : "", true, &first)) return true;
+  const bool agreed = pyx::ClusterAgree(ok, where, ok ? "" : cause ? cause : "", true, &first);
+  pyx::ClusterTrace("agreed");
+  if (agreed) return true;
   if (!s.stopped && pyx::ClusterRank() == 0)
     std::fprintf(stderr, "pyx: rank %d %s %s%s%s; every rank stops\n", first.rank,
                  first.ok ? "stood elsewhere than rank 0, at" : "failed on", first.where.c_str(),

@@ -1,6 +1,7 @@
 #include "platform/PxCluster.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,9 @@ Cluster& The() {
   static Cluster c;
   return c;
 }
+
+// the program's start, for the trace
+const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
 
 // One vote on the wire: fixed size, so that every process's record lines up.
 struct WireVote {
@@ -288,6 +292,21 @@ ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine) {
     }
   }
   return out;
+}
+
+void ClusterTrace(const std::string& what) {
+  using Clock = std::chrono::steady_clock;
+  static const char* folder = std::getenv("PYX_CLUSTER_TRACE");
+  if (!folder || !*folder) return;
+  static FILE* log = nullptr;
+  if (!log) {
+    const std::string path = std::string(folder) + "/rank-" + std::to_string(The().rank) + ".log";
+    log = std::fopen(path.c_str(), "a");
+    if (!log) return;
+  }
+  const double t = std::chrono::duration<double>(Clock::now() - origin).count();
+  std::fprintf(log, "%.4f %s\n", t, what.c_str());
+  std::fflush(log);
 }
 
 std::vector<std::vector<uint8_t>> ClusterGather(const std::vector<uint8_t>& mine) {

@@ -72,4 +72,9 @@ struct ClusterCounts {
 };
 ClusterCounts ClusterCountsNow();
 
+// With PYX_CLUSTER_TRACE naming a folder, each process appends a line to its own file there
+// (rank-N.log): the seconds since the program started and `what`, to find where the time of a
+// spread run goes. Without it this does nothing.
+void ClusterTrace(const std::string& what);
+
 }  // namespace pyx

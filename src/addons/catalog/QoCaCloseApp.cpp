@@ -1038,6 +1038,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       ErrorPost(err, __LINE__, "Error reading file " + file + "\n");
       break;
     }
+    pyx::ClusterTrace("T catalogue read");
     Info("%d candidate satellites found in Satellite Database\n", sets->count);
     if (!stage(10, "Performing propagation tests")) {
       QoUtListDelete(sets, e);
@@ -1187,14 +1188,18 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       }
       return true;
     };
+    pyx::ClusterTrace("T date test");
     if (!spread) {
       if (!candidateStages(cands, false)) break;
+      pyx::ClusterTrace("T screened");
     } else {
       const bool screened = candidateStages(cands, false);
+      pyx::ClusterTrace("T screened");
       if (!SpreadSurvivors(cands, block, screened && !cancelled, pStart, pStop, s->outOfDate, ppath,
                            err))
         break;
     }
+    pyx::ClusterTrace("T survivors");
     if (cands->count == 0) break;
     // loading
     if (!stage(80, launchMode ? "Computing close approaches over launch window"
@@ -1207,6 +1212,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     std::vector<Propagated> given;
     if (spread && !launchMode && !PropagateShares(cands, slot, s, pStart, pStop, ppath, given, err))
       break;
+    pyx::ClusterTrace("T propagated shares");
     for (int32_t i = 0; i < cands->count; ++i) {
       QoTCaCandidate* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
       if (launchMode && i % 20 == 19 &&
@@ -1284,13 +1290,16 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       QoMMemFree(access, e);
       QoUtListDelete(windows, e);
     }
+    pyx::ClusterTrace("T accesses");
     if (cancelled) break;
     if (!launchMode && !FindMinima(s, ppath, err)) break;
+    pyx::ClusterTrace("T minima");
     if (descriptions) {
       if (!stage(95, "Formating object descriptions")) break;
       if (!made.empty()) Describe(s, ppath.c_str(), made);
     }
     ExecFirst(ppath.c_str(), QO_UPLOCAL, "UpdateGfx", 0, e);
+    pyx::ClusterTrace("T updated");
   } while (false);
 
   if (prog.on) QoUtPctCmpltEnd(prog.handle);

@@ -609,6 +609,15 @@ bool QoCvSealPoint(QoTCvPoint* p);
 // thread that owns the lists).
 bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes);
 bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written);
+// The indices the stores at rest name the objects by, in the order given, each object taken
+// into the table when it has none; false when the table is full. Processes of one run that
+// answer the same indices read each other's stores as their own.
+bool QoCvRestObjectIndices(const std::vector<QoWord>& objects, std::vector<uint64_t>& indices);
+// The point's store at rest (null when it holds a list or nothing), and a store written so by
+// another process of the run (see QoCvRestObjectIndices) put in place of the point's accesses
+// (the thread that owns the lists; false without memory, the point left as it was).
+const uint8_t* QoCvRestStore(const QoTCvPoint* p, size_t& size);
+bool QoCvInstallRestStore(QoTCvPoint* p, const uint8_t* bytes, size_t size);
 // Gives the point its list back from the store, to be changed (the store is freed); the
 // point's list (null for a point that has none). `sealed` (optional) tells whether it was.
 QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed = nullptr);

@@ -41,7 +41,6 @@
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/vehicles/QoVeConstr.h"
-#include "platform/PxCluster.h"
 #include "platform/PxTemp.h"
 #include "platform/PxWorkers.h"
 #include "time/QoUtInterval.h"
@@ -1199,7 +1198,6 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   int32_t sealing = 0;  // the points whose lists then go into the store at rest
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
-    bool packed = false;
     if (next < taking.size() && taking[next].item == i) {
       Taking& t = taking[next++];
       if (t.failed >= 0) {
@@ -1213,21 +1211,15 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
           result = he ? he : QO_ERR_NO_MEMORY;
           break;
         }
-        packed = true;
       }
     }
     if ((pt->flags & 3) == 3 && !pt->accesses) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
-    // the point's finished list goes into the store, unless the processes are still to send
-    // each other their points (the level is sealed after the exchange)
-    QoErr pe = 0;
-    if (pyx::ClusterSpread()) {
-      if (!packed) QoCvPackAccesses(pt->accesses, pe);
-    } else {
-      sealing = i + 1;
-    }
+    // the point's finished list goes into the store (processes of a spread run send each
+    // other the stores as they are)
+    sealing = i + 1;
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);

@@ -34,21 +34,27 @@ QoTList* PointsAt(const QoTCvDefinition* d, int32_t ri, int32_t L) {
   return items;
 }
 
-// The access lists the regions [begin, end) of the plan hold at the level, in order: at
-// level 0 the regions' own, above it their points'.
-std::vector<QoTList**> ListsOf(const QoTCvDefinition* d, const QoTCvSpreadPlan& plan, int32_t L,
-                               size_t begin, size_t end) {
+// What the regions [begin, end) of the plan hold at the level, in order: at level 0 the
+// regions' own access lists, above it their points.
+struct Items {
   std::vector<QoTList**> lists;
+  std::vector<QoTCvPoint*> points;
+  size_t size() const { return lists.size() + points.size(); }
+};
+
+Items ItemsOf(const QoTCvDefinition* d, const QoTCvSpreadPlan& plan, int32_t L, size_t begin,
+              size_t end) {
+  Items items;
   for (size_t k = begin; k < end; ++k) {
     if (L == 0) {
-      lists.push_back(&RegionAt(d, plan.regions[k])->accesses);
+      items.lists.push_back(&RegionAt(d, plan.regions[k])->accesses);
       continue;
     }
-    QoTList* items = PointsAt(d, plan.regions[k], L);
-    for (int32_t i = 0; items && i < items->count; ++i)
-      lists.push_back(&static_cast<QoTCvPoint*>(items->entries[i])->accesses);
+    QoTList* at = PointsAt(d, plan.regions[k], L);
+    for (int32_t i = 0; at && i < at->count; ++i)
+      items.points.push_back(static_cast<QoTCvPoint*>(at->entries[i]));
   }
-  return lists;
+  return items;
 }
 
 // Runs fn(part) for each of `parts` parts, on as many threads as the computation uses.
@@ -80,20 +86,48 @@ bool GetWord(const Bytes& in, size_t& pos, uint64_t& v) {
   return true;
 }
 
-// A process's block: the number of parts, each part's number of lists and bytes, then the
-// parts' bytes, each the compact store of its lists one after the other. The parts are
-// written side by side; the bytes are the same whatever their number.
-bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& objects,
-            std::vector<uint8_t>& out, std::string& why) {
+// How a block carries points: each a list in the exchange's form (QoCvEncodeAccesses with
+// its times exact), or, when every process names the definition's objects by the same
+// indices, a point at rest as its store's bytes, which the others put in place as they are.
+enum Form : uint64_t { kLists = 0, kStores = 1 };
+// the mark before each point of a block of stores
+constexpr uint8_t kStore = 0, kList = 1;
+
+// One item of a process's own block.
+bool EncodeItem(const Items& items, size_t i, Form form, const std::vector<QoWord>& objects,
+                std::vector<uint8_t>& out, std::string& why) {
+  if (i < items.lists.size()) return QoCvEncodeAccesses(*items.lists[i], objects, true, out, why);
+  const QoTCvPoint* p = items.points[i - items.lists.size()];
+  if (form == kStores) {
+    size_t size = 0;
+    if (const uint8_t* store = QoCvRestStore(p, size)) {
+      out.push_back(kStore);
+      PutWord(out, size);
+      out.insert(out.end(), store, store + size);
+      return true;
+    }
+    // a point that stayed a list (one the store cannot hold) goes as a list
+    out.push_back(kList);
+  }
+  return QoCvEncodeAccesses(QoCvPointAccesses(p), objects, true, out, why);
+}
+
+// A process's block: the form (with kStores, the number of the definition's objects and the
+// index this process names each by), the number of parts, each part's number of items and
+// bytes, then the parts' bytes, the items one after the other. The parts are written side by
+// side; the bytes are the same whatever their number.
+bool Encode(const Items& items, Form form, const std::vector<QoWord>& objects,
+            const std::vector<uint64_t>& indices, std::vector<uint8_t>& out, std::string& why) {
   const size_t threads = static_cast<size_t>(std::max(1, QoCvThreadCount()));
-  const size_t parts = std::max<size_t>(1, std::min(threads, lists.size()));
+  const size_t n = items.size();
+  const size_t parts = std::max<size_t>(1, std::min(threads, n));
   std::vector<std::vector<uint8_t>> bytes(parts);
   std::vector<std::string> whys(parts);
   std::vector<char> ok(parts, 1);
   OnThreads(parts, [&](size_t k) {
-    const size_t b = lists.size() * k / parts, e = lists.size() * (k + 1) / parts;
+    const size_t b = n * k / parts, e = n * (k + 1) / parts;
     for (size_t i = b; i < e && ok[k]; ++i)
-      ok[k] = QoCvEncodeAccesses(*lists[i], objects, true, bytes[k], whys[k]);
+      ok[k] = EncodeItem(items, i, form, objects, bytes[k], whys[k]);
   });
   for (size_t k = 0; k < parts; ++k)
     if (!ok[k]) {
@@ -101,64 +135,148 @@ bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& obje
       return false;
     }
   out.clear();
+  PutWord(out, form);
+  if (form == kStores) {
+    PutWord(out, indices.size());
+    for (uint64_t x : indices) PutWord(out, x);
+  }
   PutWord(out, parts);
   for (size_t k = 0; k < parts; ++k) {
-    PutWord(out, lists.size() * (k + 1) / parts - lists.size() * k / parts);
+    PutWord(out, n * (k + 1) / parts - n * k / parts);
     PutWord(out, bytes[k].size());
   }
   for (const auto& b : bytes) out.insert(out.end(), b.begin(), b.end());
   return true;
 }
 
-// Reads a block into the lists, each replaced only when the whole block reads.
-bool Decode(const Bytes& in, const std::vector<QoTList**>& lists,
-            const std::vector<QoWord>& objects, std::string& why) {
+// The form of a block and, for stores, the indices its process names the objects by; pos is
+// left at its parts.
+bool ReadForm(const Bytes& in, size_t& pos, uint64_t& form, std::vector<uint64_t>& indices,
+              std::string& why) {
+  pos = 0;
+  indices.clear();
+  uint64_t count = 0;
+  if (!GetWord(in, pos, form) || (form != kLists && form != kStores) ||
+      (form == kStores && (!GetWord(in, pos, count) || count > in.size / 8))) {
+    why = "the block ends before its form, or has none";
+    return false;
+  }
+  for (uint64_t k = 0; k < count; ++k) {
+    uint64_t x = 0;
+    if (!GetWord(in, pos, x)) {
+      why = "the block ends before its objects";
+      return false;
+    }
+    indices.push_back(x);
+  }
+  return true;
+}
+
+// What one item of a block read holds until the whole block has read.
+struct Read {
+  QoTList* list = nullptr;
+  const uint8_t* store = nullptr;  // a store at rest, in the received block
+  size_t storeSize = 0;
+};
+
+// Reads a block into the items, each replaced only when the whole block reads.
+bool Decode(const Bytes& in, const Items& items, const std::vector<QoWord>& objects,
+            std::string& why) {
   size_t pos = 0;
-  uint64_t parts = 0;
+  uint64_t form = 0, parts = 0;
+  std::vector<uint64_t> indices;
+  if (!ReadForm(in, pos, form, indices, why)) return false;
   if (!GetWord(in, pos, parts) || parts > in.size / 16) {
     why = "the block ends before its parts";
     return false;
   }
   std::vector<uint64_t> counts(parts), sizes(parts);
-  uint64_t items = 0, bytes = 0;
+  uint64_t n = 0, bytes = 0;
   for (uint64_t k = 0; k < parts; ++k) {
     if (!GetWord(in, pos, counts[k]) || !GetWord(in, pos, sizes[k])) {
       why = "the block ends before its parts";
       return false;
     }
-    items += counts[k];
+    // summed without overflow: no part holds more than the block
+    if (counts[k] > items.size() - n || sizes[k] > in.size - bytes) {
+      why = "the block's parts hold more items or bytes than the block";
+      return false;
+    }
+    n += counts[k];
     bytes += sizes[k];
   }
-  if (items != lists.size()) {
-    why = "the block holds " + std::to_string(items) + " lists where " +
-          std::to_string(lists.size()) + " were expected";
+  if (n != items.size()) {
+    why = "the block holds " + std::to_string(n) + " items where " + std::to_string(items.size()) +
+          " were expected";
     return false;
   }
   if (bytes != in.size - pos) {
     why = "the block's parts do not add up to its bytes";
     return false;
   }
-  std::vector<QoTList*> read(lists.size(), nullptr);
+  std::vector<Read> read(items.size());
   bool ok = true;
   size_t item = 0;
   for (uint64_t k = 0; k < parts && ok; ++k) {
     const size_t end = pos + sizes[k];
-    for (uint64_t i = 0; i < counts[k] && ok; ++i, ++item)
-      ok = QoCvDecodeAccesses(in.data, end, pos, objects, &read[item], why);
+    for (uint64_t i = 0; i < counts[k] && ok; ++i, ++item) {
+      Read& r = read[item];
+      const bool point = item >= items.lists.size();
+      if (point && form == kStores) {
+        if (pos >= end) {
+          why = "a part ends before its point";
+          ok = false;
+          break;
+        }
+        if (in.data[pos++] == kStore) {
+          uint64_t size = 0;
+          const Bytes part{in.data, end};
+          ok = GetWord(part, pos, size) && size > 0 && size <= end - pos;
+          if (!ok) {
+            why = "a point's store is cut short";
+            break;
+          }
+          r.store = in.data + pos;
+          r.storeSize = size;
+          pos += size;
+          continue;
+        }
+        if (in.data[pos - 1] != kList) {
+          why = "a point is neither a store nor a list";
+          ok = false;
+          break;
+        }
+      }
+      ok = QoCvDecodeAccesses(in.data, end, pos, objects, &r.list, why);
+    }
     if (ok && pos != end) {
-      why = "a part has bytes after its last list";
+      why = "a part has bytes after its last item";
       ok = false;
     }
   }
   QoErr e = 0;
-  for (size_t i = 0; i < lists.size(); ++i) {
-    if (!ok) {
-      QoUtListDelete(read[i], e);
+  for (size_t i = 0; ok && i < items.size(); ++i) {
+    Read& r = read[i];
+    if (i < items.lists.size()) {
+      QoUtListDelete(*items.lists[i], e);
+      *items.lists[i] = r.list;
+      r.list = nullptr;
       continue;
     }
-    QoUtListDelete(*lists[i], e);
-    *lists[i] = read[i];
+    QoTCvPoint* p = items.points[i - items.lists.size()];
+    if (r.store) {
+      if (!QoCvInstallRestStore(p, r.store, r.storeSize)) {
+        why = "a point's store could not be put in place (no memory for it)";
+        ok = false;
+      }
+      continue;
+    }
+    // a list, sealed with the level
+    QoCvClearPoint(p);
+    p->accesses = r.list;
+    r.list = nullptr;
   }
+  for (Read& r : read) QoUtListDelete(r.list, e);
   return ok;
 }
 
@@ -178,6 +296,10 @@ QoTCvSpreadPlan QoCvSpreadPlan(const QoTCvDefinition* d, int32_t L) {
   QoTCvSpreadPlan plan;
   plan.spread = pyx::ClusterSpread() && L >= 0 && d && d->grid.regions;
   if (!plan.spread) return plan;
+  // the objects named in the stores at rest in the definition's order, before any point is
+  // sealed, so that the processes name them alike
+  std::vector<uint64_t> indices;
+  QoCvRestObjectIndices(QoCvStoreObjects(d), indices);
   std::vector<double> cost;
   for (int32_t ri = 0; ri < d->grid.regions->count; ++ri) {
     if (L == 0) {
@@ -212,11 +334,17 @@ QoTList* QoCvSpreadRegionView(const QoTCvDefinition* d, const QoTCvSpreadPlan& p
   return view;
 }
 
-QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
-                         const QoTCvSpreadPlan& plan, QoErr result) {
-  if (!plan.spread) return result;
-  const std::string where =
-      "the coverage of " + std::string(path ? path : "?") + " at level " + std::to_string(L);
+namespace {
+
+// One round of the exchange in the given form: this process's block packed, the vote, the
+// gather. False (said) when a process failed; `all` holds every block otherwise.
+QoErr ExchangeRound(const char* path, const QoTCvDefinition* d, int32_t L,
+                    const QoTCvSpreadPlan& plan, QoErr result, Form form,
+                    const std::vector<QoWord>& objects, const std::vector<uint64_t>& indices,
+                    pyx::ClusterBlock& all) {
+  const std::string where = "the coverage of " + std::string(path ? path : "?") + " at level " +
+                            std::to_string(L) +
+                            (L > 0 && form == kLists ? ", its points as lists" : "");
   std::string why;
   if (result) {
     const char* t = QoUtErrorTextOf(__FILE__, result);
@@ -226,12 +354,12 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
   // this process's accesses, packed before the vote so that one that cannot be written fails
   // the vote rather than the exchange
   std::vector<uint8_t> mine;
-  const std::vector<QoWord> objects = QoCvStoreObjects(d);
   if (!result) {
     std::string packWhy;
-    if (!Encode(ListsOf(d, plan, L, plan.begin, plan.end), objects, mine, packWhy))
+    if (!Encode(ItemsOf(d, plan, L, plan.begin, plan.end), form, objects, indices, mine, packWhy))
       why = "its accesses could not be packed: " + packWhy;
   }
+  pyx::ClusterTrace("packed " + std::to_string(mine.size()) + " bytes");
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(why.empty(), where, why, false, &first)) {
     if (why.empty())
@@ -242,18 +370,55 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
               .c_str());
     return result ? result : QO_CV_ERR_COMPUTE;
   }
-  const pyx::ClusterBlock all = pyx::ClusterGatherJoined(mine);
+  all = pyx::ClusterGatherJoined(mine);
+  pyx::ClusterTrace("gathered");
+  if (static_cast<int>(all.at.size()) != pyx::ClusterSize() + 1) return QO_CV_ERR_COMPUTE;
+  return 0;
+}
+
+Bytes BlockOf(const pyx::ClusterBlock& all, int r) {
+  const auto k = static_cast<size_t>(r);
+  return {all.bytes.get() + all.at[k], static_cast<size_t>(all.at[k + 1] - all.at[k])};
+}
+
+}  // namespace
+
+QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
+                         const QoTCvSpreadPlan& plan, QoErr result) {
+  if (!plan.spread) return result;
+  pyx::ClusterTrace("exchange level " + std::to_string(L) + ": searched");
+  const std::vector<QoWord> objects = QoCvStoreObjects(d);
   const int size = pyx::ClusterSize();
-  if (static_cast<int>(all.at.size()) != size + 1) return QO_CV_ERR_COMPUTE;
+  // points go as their stores at rest when every process names the objects alike; each block
+  // says how its process does (or that it sends lists), so every process comes to the same
+  // verdict, and should they differ the points go once more as lists
+  std::vector<uint64_t> indices;
+  Form form = L > 0 && QoCvRestObjectIndices(objects, indices) ? kStores : kLists;
+  pyx::ClusterBlock all;
+  if (QoErr e = ExchangeRound(path, d, L, plan, result, form, objects, indices, all)) return e;
+  if (L > 0) {
+    bool alike = true;
+    std::vector<uint64_t> first;
+    for (int r = 0; r < size && alike; ++r) {
+      size_t pos = 0;
+      uint64_t theirs = 0;
+      std::vector<uint64_t> named;
+      std::string why;
+      alike = ReadForm(BlockOf(all, r), pos, theirs, named, why) && theirs == kStores &&
+              (r == 0 || named == first);
+      if (r == 0) first = std::move(named);
+    }
+    if (!alike) {
+      form = kLists;
+      if (QoErr e = ExchangeRound(path, d, L, plan, 0, form, objects, indices, all)) return e;
+    }
+  }
   for (int r = 0; r < size; ++r) {
     if (r == pyx::ClusterRank()) continue;
     size_t b = 0, e = 0;
     pyx::ClusterShareFor(plan.cost, plan.regions.size(), r, size, b, e);
     std::string readWhy;
-    const Bytes block{
-        all.bytes.get() + all.at[static_cast<size_t>(r)],
-        static_cast<size_t>(all.at[static_cast<size_t>(r) + 1] - all.at[static_cast<size_t>(r)])};
-    if (!Decode(block, ListsOf(d, plan, L, b, e), objects, readWhy)) {
+    if (!Decode(BlockOf(all, r), ItemsOf(d, plan, L, b, e), objects, readWhy)) {
       // every process reads the same bytes: all fail here alike, and the run stops
       QoUtErrorPost(
           QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
@@ -262,15 +427,20 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
       return QO_CV_ERR_COMPUTE;
     }
   }
-  std::string said = where;
-  said[0] = 'T';
-  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
-              L == 0 ? "%s: %zu of the %zu regions searched by this process, the others' accesses "
-                       "read from %d "
-                       "processes"
-                     : "%s: %zu of the %zu regions with points searched by this process, the "
-                       "others' points read "
-                       "from %d processes",
-              said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1);
+  pyx::ClusterTrace("read");
+  std::string said =
+      "The coverage of " + std::string(path ? path : "?") + " at level " + std::to_string(L);
+  if (L == 0)
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
+                "%s: %zu of the %zu regions searched by this process, the others' accesses read "
+                "from %d processes",
+                said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1);
+  else
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
+                "%s: %zu of the %zu regions with points searched by this process, the others' "
+                "points read from %d processes %s",
+                said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1,
+                form == kStores ? "as they are stored"
+                                : "as lists (the processes name the assets by other indices)");
   return 0;
 }

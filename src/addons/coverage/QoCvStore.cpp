@@ -715,6 +715,32 @@ bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool writ
   return true;
 }
 
+bool QoCvRestObjectIndices(const std::vector<QoWord>& objects, std::vector<uint64_t>& indices) {
+  indices.assign(objects.size(), 0);
+  for (size_t k = 0; k < objects.size(); ++k)
+    if (!Objects().IndexOf(objects[k], indices[k])) return false;
+  return true;
+}
+
+const uint8_t* QoCvRestStore(const QoTCvPoint* p, size_t& size) {
+  size = 0;
+  if (!p || p->accesses || !p->store) return nullptr;
+  size = p->storeSize;
+  return p->store;
+}
+
+bool QoCvInstallRestStore(QoTCvPoint* p, const uint8_t* bytes, size_t size) {
+  if (!p || size == 0 || size > UINT32_MAX) return false;
+  auto* store = static_cast<uint8_t*>(std::malloc(size));
+  if (!store) return false;
+  std::memcpy(store, bytes, size);
+  QoCvClearPoint(p);
+  p->store = store;
+  p->storeSize = static_cast<uint32_t>(size);
+  p->storeSerial = ++Serials();
+  return true;
+}
+
 bool QoCvSealPoint(QoTCvPoint* p) {
   if (!p || !p->accesses) return true;
   thread_local std::vector<uint8_t> bytes;

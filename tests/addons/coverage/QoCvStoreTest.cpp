@@ -248,6 +248,56 @@ TEST(CoverageStore, APointAtRestTakesTheBytesOfItsLayout) {
   QoCvClearPoint(&probeB);
 }
 
+// What a process of a spread run sends of a point at rest and another puts in place: the
+// store's bytes as they are, which read back as the sender's point to the bit; a point that
+// holds a list or nothing has no store to send; the objects keep the indices they were first
+// given, whatever order they are asked in later.
+TEST(CoverageStore, AStoreAtRestPutInAnotherPointReadsAsItsOwn) {
+  constexpr QoWord kA = 0x5B0001, kB = 0x5B0002, kC = 0x5B0003;
+  std::vector<uint64_t> first, again;
+  ASSERT_TRUE(QoCvRestObjectIndices({kA, kB, kC}, first));
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  EXPECT_NE(first[0], first[2]);
+  ASSERT_TRUE(QoCvRestObjectIndices({kC, kA}, again));
+  EXPECT_EQ(again, (std::vector<uint64_t>{first[2], first[0]}));
+  QoErr e = 0;
+  QoTCvPoint from{};
+  size_t size = 0;
+  EXPECT_EQ(QoCvRestStore(&from, size), nullptr);
+  EXPECT_EQ(size, 0u);
+  from.accesses = QoCvNewAccessList(e);
+  QoCvAddAccess(&from.accesses, 100.25, 400.5, kB, e);
+  QoCvAddAccess(&from.accesses, 150.0000003, 250.7, kA, e);
+  QoCvAddAccess(&from.accesses, 390, 900.125, kC, e);
+  EXPECT_EQ(QoCvRestStore(&from, size), nullptr) << "a point with a list";
+  ASSERT_TRUE(QoCvSealPoint(&from));
+  const uint8_t* bytes = QoCvRestStore(&from, size);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(size, from.storeSize);
+  // the receiving point held accesses of its own, which the store replaces
+  QoTCvPoint to{};
+  to.accesses = QoCvNewAccessList(e);
+  QoCvAddAccess(&to.accesses, 1, 2, kA, e);
+  const std::vector<uint8_t> sent(bytes, bytes + size);
+  ASSERT_TRUE(QoCvInstallRestStore(&to, sent.data(), sent.size()));
+  EXPECT_EQ(to.accesses, nullptr);
+  ASSERT_EQ(to.storeSize, from.storeSize);
+  EXPECT_NE(to.store, from.store);
+  EXPECT_NE(to.storeSerial, from.storeSerial);
+  EXPECT_EQ(std::memcmp(to.store, from.store, size), 0);
+  // both decoded side by side: the readers keep more than one point of a thread
+  ExpectIdentical(QoCvPointAccesses(&from), QoCvPointAccesses(&to), "installed");
+  ASSERT_NE(QoCvPointAccesses(&to), nullptr);
+  EXPECT_EQ(QoCvPointAccesses(&to)->count, 3);
+  // an empty store is none
+  EXPECT_FALSE(QoCvInstallRestStore(&to, sent.data(), 0));
+  EXPECT_NE(to.store, nullptr);
+  QoCvClearPoint(&from);
+  QoCvClearPoint(&to);
+}
+
 TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   const std::vector<QoWord> objects = {kA, kB, kC};
   std::string why;

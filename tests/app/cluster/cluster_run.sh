@@ -106,6 +106,11 @@ for n in 1 2 3; do
       { [ "$total" -gt 0 ] && [ "$mine" -gt 0 ] && [ "$mine" -lt "$total" ]; } \
         || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
     done
+    # the points went to the others as they are stored, not decoded and stored again
+    if ! grep -q "the others' points read from $((n - 1)) processes as they are stored" "$out/np$n.log" ||
+       grep -q "the others' points read from .* as lists" "$out/np$n.log"; then
+      fail "mpirun -np $n: the points were not sent as they are stored"
+    fi
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
     # rank 0 propagated its share of the kept satellites and installed the others' states
     line=$(grep -m1 "satellites shared out propagated by this process" "$out/np$n.log" || true)
