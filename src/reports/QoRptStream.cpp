@@ -206,6 +206,7 @@ bool Fetch(QoTRptStyle* style, QoTRptSection* sec, QoErr& err) {
   const auto quiet = static_cast<QoWord>(-1);
   QoTList* requests = QoRptProcessElements(style, quiet, err);
   if (!err) QoRptCallServices(requests, err);
+  if (!err) QoRptRefuseFailedProvider(requests, err);
   if (!err) QoRptFillElements(style, requests, quiet, err);
   if (requests) QoUtListDelete(requests, e);
   if (!err) QoRptConvertElements(style, quiet, err);
@@ -387,7 +388,9 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
 }
 
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
-// it written); -1: failed with err.
+// it written); 2: not either, but its first fetch cut no sampling, so the section's whole data
+// is in place to be written as a whole section (its providers are not asked again); -1:
+// failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
   QoTUtSampleWindow w = SliceWindow(sec);
@@ -401,6 +404,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
     const Slice s = Look(sec);
     gCounts.peakBytes =
         std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
+    if (i == 0 && !w.used) return 2;
     if (!s.ok || !w.used || s.rows > gSliceRows) return 0;
     if (i == 0) labelWidths = s.labelWidths;
     if (!s.any) {
@@ -600,6 +604,14 @@ QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr
     for (int64_t i = 0;; ++i) {
       if (!FetchSlice(style, sec, w, i, err)) return whole(true);
       const Slice sl = Look(sec);
+      if (i == 0 && !w.used) {
+        // the fetch cut no sampling: the section's whole data is in place (sets of a chain's
+        // strands, times of their own), written whole and not asked of its providers again
+        EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
+        out.Section(sec, true, true);
+        gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
+        break;
+      }
       if (!sl.ok || !w.used || sl.rows > gSliceRows) return whole(false);
       if (!sl.any) {
         if (i == 0) return whole(false);
@@ -672,9 +684,12 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
     if (Sliceable(sec)) {
       r = SlicedSection(path, style, sec, text, sink, progress, rows, err);
       data = data || rows > 0;
-    } else {
-      r = Fetch(style, sec, err) ? 1 : -1;
-      if (r == 1) {
+    }
+    if (!Sliceable(sec) || r == 2) {
+      // a section fetched whole already is written from what it holds
+      if (r != 2) r = Fetch(style, sec, err) ? 1 : -1;
+      if (r > 0) {
+        r = 1;
         EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
         QoErr we = 0;
         QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, "    ", 0, we);
