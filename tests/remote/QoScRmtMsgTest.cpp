@@ -109,13 +109,15 @@ TEST_F(ScenarioRemote, RemoveAllAccessRefusesWhatFails) {
 // run from 1950 to 2049) fails ALLACCESS and ACCESS with the writer's cause, rather than an
 // ACK with an empty date; in a unit that writes it the same accesses are answered.
 TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
-  for (const char* c :
-       {"SETUNITS / km\n", "SETEPOCH */ \"1 Jan 2060 00:00:00.00\"\n",
-        "SETTIMEPERIOD */ \"1 Jan 2060 00:00:00.00\" \"2 Jan 2060 00:00:00.00\"\n",
-        "NEW / */Facility f\n", "SETPOSITION */Facility/f GEODETIC 40.0 -105.0 1.6\n",
-        "NEW / */Satellite s\n",
-        "SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jan 2060 00:00:00.000\" \"2 Jan 2060 "
-        "00:00:00.000\" 60 J2000 \"1 Jan 2060 00:00:00.000\" 7000 0.001 56 0 30 10\n"})
+  const std::string orbit =
+      "SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jan 2060 00:00:00.000\" \"2 Jan 2060 "
+      "00:00:00.000\" 60 J2000 \"1 Jan 2060 00:00:00.000\" 7000 0.001 56 0 30 10\n";
+  for (const std::string& c :
+       {std::string("SETUNITS / km\n"), std::string("SETEPOCH */ \"1 Jan 2060 00:00:00.00\"\n"),
+        std::string("SETTIMEPERIOD */ \"1 Jan 2060 00:00:00.00\" \"2 Jan 2060 00:00:00.00\"\n"),
+        std::string("NEW / */Facility f\n"),
+        std::string("SETPOSITION */Facility/f GEODETIC 40.0 -105.0 1.6\n"),
+        std::string("NEW / */Satellite s\n"), orbit})
     ASSERT_EQ(Say(c), "ACK") << c;
   const std::string allAccess = Text("ALLACCESS */\n");
   ASSERT_NE(allAccess.find("Satellite/s"), std::string::npos) << allAccess;

@@ -328,7 +328,8 @@ TEST_F(Ipc, ASectionOfNamedSetsIsAskedOfItsProviderOnce) {
   EXPECT_EQ(lines[1], lines[0]);
   EXPECT_GT(lines[1].size(), 4u);
   EXPECT_EQ(saved[1], saved[0]);
-  EXPECT_NE(saved[1].find("A"), std::string::npos) << saved[1];
+  // the second piece of set "A" holds x = 5 and 6
+  EXPECT_NE(saved[1].find("6.000"), std::string::npos) << saved[1];
 }
 
 TEST_F(Ipc, FailuresOfTheStyleAndTheFileGive14010) {
