@@ -38,8 +38,8 @@ void QoRptRequestFree(void* entry, QoErr& err);
 const QoTRptRequest* QoRptFailedRequest(const QoTList* requests);
 // A report takes no values its provider could not compute: when a request's provider failed,
 // err becomes that provider's code, posted in its module's words with the object, the service
-// and the section named, and the answer is true; else false and err untouched. The report,
-// graph and dynamic-display windows that redraw at every step leave this out.
+// and the section named, and the answer is true; else false and err untouched. The graph and
+// dynamic-display windows, which run the passes at every animation step, leave this out.
 bool QoRptRefuseFailedProvider(const QoTList* requests, QoErr& err);
 
 // Statistic bits of SumRequestMask / SumAllowedMask.

@@ -388,9 +388,8 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
 }
 
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
-// it written); 2: not either, but its first fetch cut no sampling, so the section's whole data
-// is in place to be written as a whole section (its providers are not asked again); -1:
-// failed with err.
+// it written); 2: its first fetch cut no sampling, so the section's whole data is in place, to
+// be written as a whole section without asking its providers again; -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
   QoTUtSampleWindow w = SliceWindow(sec);
