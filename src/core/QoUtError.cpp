@@ -193,6 +193,12 @@ QoErr QoUtErrorRaise(QoErrModule module, QoErr code) {
   return code;
 }
 
+bool QoUtErrorCurrentModule(QoErr code, QoErrModule& module) {
+  if (code == 0 || !t_origin.active || t_origin.code != code) return false;
+  module = t_origin.module;
+  return true;
+}
+
 std::string QoUtErrorReason(QoErrModule module, QoErr code) {
   if (const char* t = QoUtErrorText(module, code)) return t;
   return "error " + std::to_string(static_cast<long>(static_cast<int32_t>(code))) + " in " +

@@ -39,6 +39,10 @@ QoTErrorOrigin QoUtErrorOrigin();
 // Notes that `code`, about to be returned unposted, was raised in `module`: the next first post
 // of the same code names that module. Answers the code, so `err = QoUtErrorRaise(m, 26)`.
 QoErr QoUtErrorRaise(QoErrModule module, QoErr code);
+// The module of the error of `code` that this thread's posts are about (the last one begun,
+// or noted with QoUtErrorRaise): false when its current error is of another code. A caller
+// that keeps a code a routine returned learns there the module to read it in.
+bool QoUtErrorCurrentModule(QoErr code, QoErrModule& module);
 // What a reader is shown for a code raised in a module: the catalogue's text of it, else
 // "error N in Module".
 std::string QoUtErrorReason(QoErrModule module, QoErr code);

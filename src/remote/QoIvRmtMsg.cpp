@@ -145,11 +145,15 @@ int32_t IntervalLine(const QoTIvAccess* a, int32_t fmt, const Date& date, std::s
   return 1;
 }
 
-// The converter's road: a date it cannot write is posted and left empty.
-int32_t ConverterLine(const QoTIvAccess* a, int32_t fmt, std::string& t) {
+// The converter's road: a date it cannot write is posted by the converter, and the text is
+// not made (-1), `failed` its code and `end` the date.
+int32_t ConverterLine(const QoTIvAccess* a, int32_t fmt, std::string& t, QoErr& failed,
+                      double* end = nullptr) {
+  failed = 0;
   return IntervalLine(
       a, fmt,
-      [fmt](double v, char* out) {
+      [fmt, &failed, end](double v, char* out) {
+        if (end) *end = v;
         QoErr de = 0;
         if (std::isfinite(v)) {
           // the epoch seconds as the reader of their shortest exact text would take them
@@ -159,9 +163,21 @@ int32_t ConverterLine(const QoTIvAccess* a, int32_t fmt, std::string& t) {
           std::snprintf(in, sizeof in, "%.17g", v);
           QoUtDateConvert(in, kEpochSeconds, out, fmt, de);
         }
-        return true;
+        failed = de;
+        return de == 0;
       },
       t);
+}
+
+// After the converter said why it could not write an interval end: the access and the date.
+void PostUnwritten(QoErr code, const QoTIvAccess* a, double end) {
+  char date[QO_UT_TEXT_SIZE] = "";
+  QoErr ue = 0;
+  if (std::isfinite(end)) QoUtUnitsConvertBase(end, kEpochSeconds, date, 305, ue);
+  if (!std::isfinite(end) || ue || !*date) std::snprintf(date, sizeof date, "%.17g", end);
+  const std::string why = std::string("the interval end ") + date +
+                          " (UTC) cannot be written in the connection's date unit";
+  QoUtErrorPost(code, __FILE__, __LINE__, PathOf(W(a)).c_str(), why.c_str());
 }
 
 // The date writers that read nothing but the value and the leap seconds, and post nothing
@@ -175,12 +191,14 @@ constexpr size_t kFewAccesses = 16;
 constexpr int32_t kAccessesPerJob = 8;
 constexpr double kJ2000 = 2451545.0;
 
-// The interval texts of the accesses (1 made, 0 no intervals in `made`). With a writer that
-// may run beside the main thread they are written on the workers, each date as the converter
-// writes it; any the workers could not write is written again on the main thread by the
-// converter, which posts what failed.
+// The interval texts of the accesses (1 made, 0 no intervals, -1 a date the converter could not
+// write, in `made`). With a writer that may run beside the main thread they are written on the
+// workers, each date as the converter writes it; any the workers could not write is written
+// again on the main thread by the converter, which posts what failed; `failed` is the code of
+// its first failure.
 void IntervalLines(const std::vector<const QoTIvAccess*>& accesses, int32_t fmt,
-                   std::vector<std::string>& texts, std::vector<int32_t>& made) {
+                   std::vector<std::string>& texts, std::vector<int32_t>& made, QoErr& failed) {
+  failed = 0;
   const size_t n = accesses.size();
   texts.assign(n, std::string());
   made.assign(n, -1);
@@ -212,7 +230,13 @@ void IntervalLines(const std::vector<const QoTIvAccess*>& accesses, int32_t fmt,
       continue;
     }
     ++counts.onMain;
-    made[i] = ConverterLine(accesses[i], fmt, texts[i]);
+    QoErr de = 0;
+    double end = 0;
+    made[i] = ConverterLine(accesses[i], fmt, texts[i], de, &end);
+    if (de && !failed) {
+      failed = de;
+      PostUnwritten(de, accesses[i], end);
+    }
   }
 }
 
@@ -226,9 +250,12 @@ QoTRmtFormatCounts& QoIvRmtMsgFormatCounts() {
 char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err) {
   err = 0;
   std::string t;
-  if (ConverterLine(reinterpret_cast<const QoTIvAccess*>(accessData), units ? units->dateUnit : 305,
-                    t) <= 0)
+  double end = 0;
+  const auto* a = reinterpret_cast<const QoTIvAccess*>(accessData);
+  if (ConverterLine(a, units ? units->dateUnit : 305, t, err, &end) <= 0) {
+    if (err) PostUnwritten(err, a, end);
     return nullptr;
+  }
   return QoUtFileNewText(t.c_str());
 }
 
@@ -275,7 +302,13 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
   }
   std::string reply;
   if (kind == 100) {
-    char* iv = QoIvRmtMsgIntervalText(W(a), units, e);
+    QoErr ie = 0;
+    char* iv = QoIvRmtMsgIntervalText(W(a), units, ie);
+    // a date the converter could not write (it says why) is no "NoAccesses"
+    if (ie) {
+      err = ie;
+      return nullptr;
+    }
     reply = std::string(path) + " " + target + " " + (iv ? iv : "NoAccesses");
     if (iv) QoMMemFree(iv, e);
   } else {
@@ -505,7 +538,15 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) 
   }
   std::vector<std::string> texts;
   std::vector<int32_t> made;
-  IntervalLines(accesses, f->units ? f->units->dateUnit : 305, texts, made);
+  QoErr failed = 0;
+  IntervalLines(accesses, f->units ? f->units->dateUnit : 305, texts, made, failed);
+  if (failed) {
+    // an interval end the converter could not write (posted, with its cause): the reply would
+    // hold an empty date
+    err = failed;
+    QoUtListDelete(result, e);
+    return 0;
+  }
   std::vector<bool> written(accesses.size(), false);
   for (const Listed& l : listed) {
     if (made[l.access] <= 0) continue;

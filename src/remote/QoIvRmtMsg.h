@@ -53,7 +53,8 @@ struct QoTRmtFormatCounts {
 };
 QoTRmtFormatCounts& QoIvRmtMsgFormatCounts();
 
-// "<count> " then " <start> <stop>" per interval and a line end; null without intervals.
+// "<count> " then " <start> <stop>" per interval and a line end; null without intervals, or
+// with err the converter's code when it could not write a date (it posts why).
 char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err);
 // kind 100 intervals, 101 AER report.
 char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const QoTUnitsRec* units,

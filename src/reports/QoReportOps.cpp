@@ -230,7 +230,30 @@ void QoRptCallServices(QoTList* requests, QoErr& err) {
     QoErr e = 0;
     r->answer = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(r->path, QO_LOCAL, r->service, reinterpret_cast<QoWord>(&frame), e));
+    // the provider's error stays with its answer: the report's builders refuse what it gave
+    r->error = e;
+    r->errorModule = QoErrModule::Core;
+    if (e) QoUtErrorCurrentModule(e, r->errorModule);
   }
+}
+
+const QoTRptRequest* QoRptFailedRequest(const QoTList* requests) {
+  for (int32_t i = 0; i < Count(requests); ++i)
+    if (At<QoTRptRequest>(requests, i)->error) return At<QoTRptRequest>(requests, i);
+  return nullptr;
+}
+
+bool QoRptRefuseFailedProvider(const QoTList* requests, QoErr& err) {
+  const QoTRptRequest* r = QoRptFailedRequest(requests);
+  if (!r) return false;
+  err = r->error;
+  // the provider's code, read in the module that raised it
+  QoUtErrorRaise(r->errorModule, err);
+  const std::string why = std::string("its data provider ") + (r->service ? r->service : "") +
+                          (r->key && *r->key ? std::string(" (section \"") + r->key + "\")" : "") +
+                          " could not compute its values, so the report is not made";
+  QoUtErrorPost(err, kSource, __LINE__, r->path, why.c_str());
+  return true;
 }
 
 // ---------------------------------------------------------------- pass 3
@@ -910,8 +933,9 @@ double QoRptEvalAtTime(double t, void* context) {
   if (QoTRpSvcRequest* sr = ServiceRequest(c->style, c->element->Service); sr && sr->data)
     second = {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(sr->data)};
   QoTRpDataRequest frame{1, c->intervals, step, c->element->Type, names, second};
+  QoErr pe = 0;
   auto* a = reinterpret_cast<QoTRpDataResult*>(
-      ExecFirst(c->path, QO_LOCAL, c->element->Service, reinterpret_cast<QoWord>(&frame), e));
+      ExecFirst(c->path, QO_LOCAL, c->element->Service, reinterpret_cast<QoWord>(&frame), pe));
   Free(step);
   QoUtListDeleteShallow(names, e);
   QoTList* pieces = nullptr;
@@ -930,7 +954,8 @@ double QoRptEvalAtTime(double t, void* context) {
       const int32_t type = r->dataTypeOverride ? *r->dataTypeOverride : c->element->DataType;
       if (r->count == 1 && type == QO_RP_REAL) {
         result = static_cast<double*>(r->values)[0];
-        ok = !std::isnan(result);
+        // a value the provider failed to compute is none
+        ok = !std::isnan(result) && !pe;
       }
     }
   }

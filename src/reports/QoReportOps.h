@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/QoTypes.h"
+#include "core/QoUtErrorCatalog.h"
 #include "core/QoUtList.h"
 #include "math/QoUtOptimize.h"
 #include "reports/QoRpData.h"
@@ -27,8 +28,19 @@ struct QoTRptRequest {
   const char* group;  // borrowed from the element's Type
   QoTList* elements;  // element names, borrowed
   QoTRpDataResult* answer;
+  // what the provider answered with its data: 0, or its error code and the module it was
+  // raised in (its values are then not the provider's own)
+  QoErr error;
+  QoErrModule errorModule;
 };
 void QoRptRequestFree(void* entry, QoErr& err);
+// The first request whose provider failed in pass 2, or null.
+const QoTRptRequest* QoRptFailedRequest(const QoTList* requests);
+// A report takes no values its provider could not compute: when a request's provider failed,
+// err becomes that provider's code, posted in its module's words with the object, the service
+// and the section named, and the answer is true; else false and err untouched. The graph and
+// dynamic-display windows, which run the passes at every animation step, leave this out.
+bool QoRptRefuseFailedProvider(const QoTList* requests, QoErr& err);
 
 // Statistic bits of SumRequestMask / SumAllowedMask.
 enum : uint32_t {

@@ -330,6 +330,7 @@ QoWord CreateGraphEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
 bool RunPasses(QoTRptStyle* style, QoErr& err) {
   QoTList* requests = QoRptProcessElements(style, static_cast<QoWord>(-1), err);
   if (!err) QoRptCallServices(requests, err);
+  if (!err) QoRptRefuseFailedProvider(requests, err);
   if (!err) QoRptFillElements(style, requests, static_cast<QoWord>(-1), err);
   QoErr e = 0;
   if (requests) QoUtListDelete(requests, e);

@@ -472,6 +472,7 @@ bool Passes(QoTRptStyle* style, int32_t refetch, QoWord progress, QoErr& err) {
   if (refetch) {
     QoTList* requests = QoRptProcessElements(style, progress, err);
     if (!err) QoRptCallServices(requests, err);
+    if (!err) QoRptRefuseFailedProvider(requests, err);
     if (!err) QoRptFillElements(style, requests, progress, err);
     QoErr e = 0;
     if (requests) QoUtListDelete(requests, e);

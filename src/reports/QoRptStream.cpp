@@ -206,6 +206,7 @@ bool Fetch(QoTRptStyle* style, QoTRptSection* sec, QoErr& err) {
   const auto quiet = static_cast<QoWord>(-1);
   QoTList* requests = QoRptProcessElements(style, quiet, err);
   if (!err) QoRptCallServices(requests, err);
+  if (!err) QoRptRefuseFailedProvider(requests, err);
   if (!err) QoRptFillElements(style, requests, quiet, err);
   if (requests) QoUtListDelete(requests, e);
   if (!err) QoRptConvertElements(style, quiet, err);
@@ -443,12 +444,13 @@ class SliceWalk {
  public:
   SliceWalk(QoTRptStyle* style, QoTRptSection* sec)
       : style_(style), sec_(sec), w_(SliceWindow(sec)) {}
-  // 1: slice i fetched, of a shape slices can take; 0: not of that shape; -1: a pass failed
-  // (err).
+  // 1: slice i fetched, of a shape slices can take; 0: not of that shape; 2: the first fetch
+  // cut no sampling, so the section's whole data is in place; -1: a pass failed (err).
   int32_t Next(int64_t i, QoErr& err) {
     if (!FetchSlice(style_, sec_, w_, i, err)) return -1;
     s_ = Look(sec_, w_);
     parts_.clear();
+    if (i == 0 && !w_.used) return 2;
     if (!s_.ok || !w_.used || s_.rows > gSliceRows) return 0;
     if (i == 0) labelWidths_ = s_.labelWidths;
     if (labelWidths_ != s_.labelWidths) return 0;
@@ -489,7 +491,8 @@ bool Cancelled(QoWord progress, double percent, const char* msg) {
 }
 
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
-// it written); -1: failed with err.
+// it written); 2: its first fetch cut no sampling, so the section's whole data is in place, to
+// be written as a whole section without asking its providers again; -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
   // the first walk: the widths, the slices and their shape
@@ -501,7 +504,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
       const int32_t r = walk.Next(i, err);
       gCounts.peakBytes =
           std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
-      if (r <= 0) return r;
+      if (r != 1) return r;
       // the statistics are taken of a section of one piece
       if (stats.Any() && (walk.WholePieces() > 1 || !stats.Take(sec, walk.Got().rows))) return 0;
       rows.push_back(walk.Got().rows);
@@ -520,7 +523,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   SliceWalk walk(style, sec);
   for (size_t i = 0; i < rows.size(); ++i) {
     const int32_t r = walk.Next(static_cast<int64_t>(i), err);
-    if (r <= 0) return r;
+    if (r != 1) return r < 0 ? r : 0;
     const Slice& s = walk.Got();
     if (s.rows != rows[i]) return 0;
     QoErr we = 0;
@@ -689,6 +692,14 @@ QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr
     for (int64_t i = 0;; ++i) {
       const int32_t r = walk.Next(i, err);
       if (r < 0) return whole(true);
+      if (r == 2) {
+        // the fetch cut no sampling: the section's whole data is in place (sets of a chain's
+        // strands, times of their own), written whole and not asked of its providers again
+        EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
+        out.Section(sec, true, true);
+        gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
+        break;
+      }
       if (r == 0) return whole(false);
       const Slice& sl = walk.Got();
       const bool end = walk.End(i);
@@ -754,9 +765,12 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
     if (Sliceable(sec)) {
       r = SlicedSection(path, style, sec, text, sink, progress, rows, err);
       data = data || rows > 0;
-    } else {
-      r = Fetch(style, sec, err) ? 1 : -1;
-      if (r == 1) {
+    }
+    if (!Sliceable(sec) || r == 2) {
+      // a section fetched whole already is written from what it holds
+      if (r != 2) r = Fetch(style, sec, err) ? 1 : -1;
+      if (r > 0) {
+        r = 1;
         EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
         QoErr we = 0;
         QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, "    ", 0, we);

@@ -415,7 +415,8 @@ bool RowAt(QoTRptStyle* owner, QoTRptSection* sec, const QoTRptElement* el, doub
   tmp->ServiceRequests = owner ? owner->ServiceRequests : nullptr;
   QoTList* requests = QoRptProcessElements(tmp, static_cast<QoWord>(-1), e);
   QoRptCallServices(requests, e);
-  QoRptFillElements(tmp, requests, static_cast<QoWord>(-1), e);
+  // values a provider failed to compute at the instant are none: the sampled row stands
+  if (!QoRptFailedRequest(requests)) QoRptFillElements(tmp, requests, static_cast<QoWord>(-1), e);
   QoUtListDelete(requests, e);
   QoRptConvertElements(tmp, static_cast<QoWord>(-1), e);
   tmp->ServiceRequests = nullptr;

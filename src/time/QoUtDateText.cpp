@@ -368,7 +368,8 @@ void FormatJulian(QoTUtDate* rec, char* out, bool four, QoErr& err) {
   int32_t doy = QoUtDateDayOfYear(rec, err);
   if (err) return;
   if (!four && (rec->year < 1950 || rec->year > 2049)) {
-    err = QO_ERR_DATE_YEAR;
+    // two digits hold 1950 to 2049: the code is returned unposted, for the converter to post
+    err = QoUtErrorRaise(QoErrModule::DateText, QO_ERR_DATE_YEAR);
     return;
   }
   std::snprintf(out, QO_UT_TEXT_SIZE,

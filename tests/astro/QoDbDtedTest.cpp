@@ -11,6 +11,7 @@
 #include "astro/terrain/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 
 namespace {
 
@@ -105,8 +106,20 @@ TEST_F(Terrain, AddingSources) {
   QoErr err;
   QoDbDtedAddSource(nullptr, 3, Data("terrain_coarse.hdr").c_str(), err);
   EXPECT_EQ(err, 0u);
-  QoDbDtedAddSource(nullptr, 3, Data("terrain_coarse.hdr").c_str(), err);
-  EXPECT_EQ(err, 1001u);  // the same file twice
+  {
+    // the same file twice: the registry's code for a file it holds, read in its words by the
+    // caller that says so (the terrain window)
+    QoUtErrorRecorder rec;
+    QoDbDtedAddSource(nullptr, 3, Data("terrain_coarse.hdr").c_str(), err);
+    EXPECT_EQ(err, 1001u);
+    EXPECT_EQ(err, QO_DB_ERR_DTED_LISTED);
+    QoErr pe = 0;
+    QoUtErrorPost(err, "QoUiDtedFl", 1, 0, pe);
+    ASSERT_EQ(rec.posts().size(), 1u);
+    EXPECT_EQ(rec.posts()[0].origin.module, QoErrModule::Terrain);
+    EXPECT_EQ(QoUtErrorReason(rec.posts()[0].origin.module, err),
+              "the terrain registry already holds that file");
+  }
   QoDbDtedAddSource(nullptr, 6, Data("terrain_fine.dem").c_str(), err);
   EXPECT_EQ(err, 1000u);
   QoDbDtedAddSource(nullptr, 4, Data("no_such_file.dem").c_str(), err);

@@ -194,6 +194,40 @@ TEST_F(ObjConstr, NonFiniteLimitsAreRefusedAndKeptAsWritten) {
   }
 }
 
+// A limit whose value is no number (a word, a number run into a unit, nothing) would be taken
+// for no limit and widen the constraint: it is refused as a non-finite limit is, the keyword
+// and the value named, kept as written, and the access fails closed.
+TEST_F(ObjConstr, LimitsThatAreNoNumbersAreRefusedAndKeptAsWritten) {
+  const std::string sat = Sat("s");
+  int n = 0;
+  for (const char* line : {"\t\tElevationAngle\t\tMin abc\n", "\t\tRange\t\tMin 0 Max 12km\n",
+                           "\t\tRange\t\tMax\n", "\t\tElevationAngle\t\tMin 1 Max x\n"}) {
+    const std::string name = "n" + std::to_string(n++);
+    const std::string fac = MakeFacility(name.c_str(), 0, 0, 0);
+    pyxtest::Posts().clear();
+    ASSERT_EQ(Load(fac, line), 0u) << line;
+    EXPECT_TRUE(PostedCode(QO_IV_ERR_VALUE)) << line;
+    std::string value = line;
+    value = value.substr(value.rfind('\t') + 1);
+    value.pop_back();
+    const std::string keyword = std::string(line).substr(2, std::string(line).find('\t', 2) - 2);
+    bool said = false, named = false;
+    for (const auto& p : pyxtest::Posts()) {
+      said |= p.text.find("is not a number: " + value) != std::string::npos;
+      named |= p.text.find(keyword + " '" + value + "'") == 0;
+    }
+    EXPECT_TRUE(said) << line;
+    EXPECT_TRUE(named) << line;
+    ASSERT_EQ(List(fac)->count, 1) << line;
+    EXPECT_EQ(QoIvObjConstraintPending(List(fac)->entries[0]), 1) << line;
+    EXPECT_EQ(Save(fac), line);
+    QoErr err = 0;
+    QoTIvAccess* r = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, err);
+    ASSERT_NE(r, nullptr) << line;
+    EXPECT_TRUE(Intervals(r->intervals).empty()) << line;
+  }
+}
+
 // Two scheduling sensors at the ends of one access: each keeps its own filtered list.
 TEST_F(ObjConstr, EachSchedulingSensorKeepsItsOwnList) {
   const std::string s1 = Sat("s1"), s2 = Sat("s2");

@@ -608,6 +608,14 @@ TEST_F(Constr2, ValueTextsReadBack) {
     ASSERT_FALSE(pyxtest::Posts().empty()) << w.text;
     EXPECT_EQ(pyxtest::Posts().front().code, 2013u) << w.text;
   }
+  // the time slip's three numbers, as the limits' numbers: a word or a missing one in their
+  // place is refused with the text, not taken as offsets of 0
+  for (const char* text : {"-300 450.5 abc", "-300 FindMaximum", "", "nan 1 2"}) {
+    pyxtest::Posts().clear();
+    EXPECT_EQ(readWith(QoVeTimeSlipRead, text), nullptr) << text;
+    EXPECT_EQ(err, 2013u) << text;
+    EXPECT_TRUE(pyxtest::Posted(std::string("each a finite number: ") + text)) << text;
+  }
   auto* slip = static_cast<QoTVeTimeSlip*>(readWith(QoVeTimeSlipRead, "-300 450.5 12000"));
   ASSERT_NE(slip, nullptr);
   EXPECT_EQ(slip->findMode, 1);  // without the words: FindMinimum, TestMaximum

@@ -164,12 +164,13 @@ TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
 
 // The reply's dates the workers cannot write (an interval end beyond the calendar, one that is
 // no number) are written on the main thread by the converter, which says what failed: the reply
-// is the one-thread reply to the byte, in the units written on the workers and in the others.
+// fails as the one-thread reply does, in the units written on the workers and in the others.
 TEST_F(AllAccessThreads, DatesTheWorkersCannotWriteAreTheConvertersOwn) {
   const Outcome computed = Run("4");
   ASSERT_GE(computed.names.size(), 20u);
   const std::string slot = std::string(rmttest::kScenario) + "/Access/";
   std::vector<std::string> bent;
+  std::vector<double> kept;  // the ends as computed
   const double ends[] = {INFINITY, 1.0e300, NAN};
   for (size_t i = 0; i < computed.names.size() && bent.size() < std::size(ends); ++i) {
     if (computed.intervals[i].empty()) continue;
@@ -177,6 +178,7 @@ TEST_F(AllAccessThreads, DatesTheWorkersCannotWriteAreTheConvertersOwn) {
     auto* r =
         reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + computed.names[i]).c_str(), e));
     ASSERT_NE(r, nullptr);
+    kept.push_back(static_cast<QoTUtInterval*>(r->intervals->entries[0])->stop);
     static_cast<QoTUtInterval*>(r->intervals->entries[0])->stop = ends[bent.size()];
     bent.push_back(computed.names[i]);
   }
@@ -190,6 +192,8 @@ TEST_F(AllAccessThreads, DatesTheWorkersCannotWriteAreTheConvertersOwn) {
   EXPECT_EQ(QoIvRmtMsgFormatCounts().onWorkers, 0);
   const std::string four = reply("4");
   const QoTRmtFormatCounts f = QoIvRmtMsgFormatCounts();
+  // an end that cannot be written is no empty date in an acknowledged reply
+  EXPECT_EQ(one, "NACK");
   EXPECT_EQ(four, one);
   EXPECT_EQ(f.threads, 4);
   // the one beyond the calendar may be written or not; the others are no number
@@ -202,7 +206,6 @@ TEST_F(AllAccessThreads, DatesTheWorkersCannotWriteAreTheConvertersOwn) {
   const std::string julianOne = reply("1");
   const std::string julianFour = reply("4");
   EXPECT_EQ(julianFour, julianOne);
-  EXPECT_NE(julianFour, four);
   EXPECT_EQ(QoIvRmtMsgFormatCounts().onWorkers, f.onWorkers);
   ASSERT_EQ(Say("SETUNITS / LOCAL\n"), "ACK");
   const std::string localOne = reply("1");
@@ -210,6 +213,19 @@ TEST_F(AllAccessThreads, DatesTheWorkersCannotWriteAreTheConvertersOwn) {
   EXPECT_EQ(localFour, localOne);
   EXPECT_EQ(QoIvRmtMsgFormatCounts().onWorkers, 0);
   EXPECT_EQ(QoIvRmtMsgFormatCounts().onMain, static_cast<int64_t>(computed.names.size()));
+  // the ends as computed: every date written, in Julian dates other than the Gregorian ones
+  for (size_t i = 0; i < bent.size(); ++i) {
+    QoErr e = 0;
+    auto* r = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + bent[i]).c_str(), e));
+    ASSERT_NE(r, nullptr);
+    static_cast<QoTUtInterval*>(r->intervals->entries[0])->stop = kept[i];
+  }
+  const std::string julian = reply("4");
+  ASSERT_EQ(Say("SETUNITS / GREGORIAN\n"), "ACK");
+  const std::string gregorian = reply("4");
+  EXPECT_EQ(gregorian, computed.reply);
+  EXPECT_NE(julian, gregorian);
+  EXPECT_EQ(julian.rfind("ACK", 0), 0u) << julian;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // reference tables made by tools/make_remote_place_reference.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -464,6 +465,39 @@ TEST_F(Places, EachImpossibleMaskRowIsRefusedByLoadWithItsLine) {
     EXPECT_EQ(pyxtest::SavedFile(path, out, "gs.f", e), before);
     ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
   }
+}
+
+// A facility file whose elevation limit is no number loads as a file whose limit is not a
+// finite number does: the constraint is kept as written and holds nowhere until it is set
+// again, and the posts name the file and its line, the keyword and the value.
+TEST_F(Places, AnElevationLimitThatIsNoNumberIsNamedWithItsFile) {
+  ASSERT_EQ(Say("NEW / */Facility gs\n"), "ACK");
+  ASSERT_EQ(Say("SETCONSTRAINT */Facility/gs MINELEVATION 10\n"), "ACK");
+  const std::string dir = install + "/limits";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(Say("SAVE / */Facility/gs " + dir + "\n"), "ACK");
+  std::string text = apptest::ReadFile(dir + "/gs.f");
+  const size_t at = text.find("ElevationAngle");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t eol = text.find('\n', at);
+  text.replace(at, eol - at, "ElevationAngle\t\tMin abc");
+  apptest::WriteFile(dir + "/gs.f", text);
+  const int line = static_cast<int>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+  ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
+  QoUtErrorRecorder rec;
+  ASSERT_EQ(Say("LOAD / */Facility " + dir + "/gs.f\n"), "ACK");
+  bool refused = false, place = false, named = false;
+  for (const auto& p : rec.posts()) {
+    refused = refused || (p.code == 2013 && p.origin.module == QoErrModule::Access &&
+                          p.origin.begins && p.line >= 1);
+    place = place || p.text == dir + "/gs.f: line " + std::to_string(line);
+    named = named || p.text.find("ElevationAngle 'Min abc'") == 0;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(place);
+  EXPECT_TRUE(named);
+  EXPECT_NE(QoUtErrorReason(QoErrModule::Access, 2013).rfind("error ", 0), 0u);
+  ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
 }
 
 }  // namespace

@@ -196,7 +196,9 @@ std::vector<Unmet> AddonsUnmet() {
        "internal check: a value asked of a transmitter kind that has none; the commands set "
        "only the values of the kind"},
       {M::Transmitters, 5,
-       "SETXMPROPS refuses an unknown modulation before a transmitter can lose it"},
+       "SETXMPROPS refuses an unknown modulation before a transmitter can lose it; a transmitter "
+       "file naming one loads without it, and a link report over it is refused with this code "
+       "(the comm program's ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros)"},
       {M::Rf, 3, "the rain and environment tables are read at start-up (internal check)"},
       {M::Rf, 4, "no site raises it"},
       {M::Rf, 5, "no site raises it"},

@@ -369,8 +369,9 @@ TEST_F(ErrorTexts, AstroVorlFilesNameTheirModulesText) {
 // A scenario file naming a central body there is none of, and terrain files that cannot be
 // read: the scenario loads on the body it had and without the terrain, and the posts say which
 // body or file, in the words of the module that raised the code.
-// A planet on the planetary file asked for dates the file does not hold: the access to it is
-// refused, its cause in the file's words (before or after its data) with the planet named.
+// A planet on the planetary file asked for dates the file does not hold: the access to it and
+// its report are refused, their cause in the file's words (before or after its data) with the
+// planet named.
 TEST_F(ErrorTexts, AstroPlanetDatesOutsideItsFileNameTheFilesText) {
   PYX_NEED_PLANET_EPHEMERIS();
   int32_t record = 0;
@@ -384,16 +385,25 @@ TEST_F(ErrorTexts, AstroPlanetDatesOutsideItsFileNameTheFilesText) {
     }
   } closed;
   const std::string mars = std::string(kScPath) + "/Planet/Mars";
+  // the planet's shipped report style
+  std::filesystem::create_directories(dir + "/../PyxData/Styles/Planet");
+  std::filesystem::copy_file(
+      std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Planet/Cartesian_Position.rst",
+      dir + "/../PyxData/Styles/Planet/Cartesian_Position.rst");
   ASSERT_EQ(Cmd("NEW / */Planet Mars\nNEW / */Facility g\nSETEPOCH */ \"1 Jul 1905 12:00:00.00\"\n"
                 "SETTIMEPERIOD */ \"1 Jul 1905 12:00:00.00\" \"2 Jul 1905 12:00:00.00\"\n"),
             "");
   Expect({"ACCESS */Facility/f */Planet/Mars", QoErrModule::Ephemeris, 1021, mars},
          Run("ACCESS */Facility/f */Planet/Mars"));
+  // its report: refused, not rows of zeros
+  const std::string report = "GETREPORT */Planet/Mars \"Cartesian Position\"";
+  Expect({report, QoErrModule::Ephemeris, 1021, mars}, Run(report));
   ASSERT_EQ(Cmd("SETEPOCH */ \"1 Jul 2095 12:00:00.00\"\n"
                 "SETTIMEPERIOD */ \"1 Jul 2095 12:00:00.00\" \"2 Jul 2095 12:00:00.00\"\n"),
             "");
   Expect({"ACCESS */Facility/g */Planet/Mars", QoErrModule::Ephemeris, 1022, mars},
          Run("ACCESS */Facility/g */Planet/Mars"));
+  Expect({report, QoErrModule::Ephemeris, 1022, mars}, Run(report));
 }
 
 TEST_F(ErrorTexts, AstroScenarioFileNamesItsBodyAndTerrain) {

@@ -105,6 +105,43 @@ TEST_F(ScenarioRemote, RemoveAllAccessRefusesWhatFails) {
   EXPECT_EQ(m.status, QO_RMT_FAIL);
 }
 
+// An interval end the connection's date unit cannot write (Julian dates of two-digit years
+// run from 1950 to 2049) fails ALLACCESS and ACCESS with the writer's cause, rather than an
+// ACK with an empty date; in a unit that writes it the same accesses are answered.
+TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
+  const std::string orbit =
+      "SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jan 2060 00:00:00.000\" \"2 Jan 2060 "
+      "00:00:00.000\" 60 J2000 \"1 Jan 2060 00:00:00.000\" 7000 0.001 56 0 30 10\n";
+  for (const std::string& c :
+       {std::string("SETUNITS / km\n"), std::string("SETEPOCH */ \"1 Jan 2060 00:00:00.00\"\n"),
+        std::string("SETTIMEPERIOD */ \"1 Jan 2060 00:00:00.00\" \"2 Jan 2060 00:00:00.00\"\n"),
+        std::string("NEW / */Facility f\n"),
+        std::string("SETPOSITION */Facility/f GEODETIC 40.0 -105.0 1.6\n"),
+        std::string("NEW / */Satellite s\n"), orbit})
+    ASSERT_EQ(Say(c), "ACK") << c;
+  const std::string allAccess = Text("ALLACCESS */\n");
+  ASSERT_NE(allAccess.find("Satellite/s"), std::string::npos) << allAccess;
+  ASSERT_EQ(Say("SETUNITS / JULIAN\n"), "ACK");
+  for (const char* cmd : {"ALLACCESS */\n", "ACCESS */Facility/f */Satellite/s\n"}) {
+    SCOPED_TRACE(cmd);
+    QoUtErrorRecorder rec;
+    EXPECT_EQ(Say(cmd), "NACK");
+    // the writer's code, read in its module, with the access and the date
+    bool year = false, said = false;
+    for (const auto& p : rec.posts()) {
+      year = year || (p.code == 25 && p.origin.module == QoErrModule::DateText && p.origin.begins &&
+                      p.line >= 1);
+      said = said ||
+             (p.code == 25 && p.text.find("the interval end 1 Jan 2060") == 0 &&
+              p.text.find("cannot be written in the connection's date unit") != std::string::npos);
+    }
+    EXPECT_TRUE(year);
+    EXPECT_TRUE(said);
+  }
+  ASSERT_EQ(Say("SETUNITS / GREGORIAN\n"), "ACK");
+  EXPECT_EQ(Text("ALLACCESS */\n"), allAccess);
+}
+
 TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
   pyxtest::CapturePosts(false);
   struct Case {

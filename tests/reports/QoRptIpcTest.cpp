@@ -85,6 +85,25 @@ class Ipc : public RptWorld {
     delete msg.replyLines;
     return s;
   }
+  // A style of the user's library for TestSat: one section over time of the service's
+  // elements, the first the independent time.
+  static void SaveOverTime(const std::string& dir, QoTRptStyle* s, const char* name,
+                           const char* service, std::initializer_list<const char*> elements) {
+    QoErr e = 0;
+    QoMMemFree(s->Name, e);
+    s->Name = Text(name);
+    double step = 1;
+    QoTRptLine* l = AddLine(AddSection(s, "Section 1", QO_RP_TIME_SAMPLED, {}, &step));
+    bool first = true;
+    for (const char* el : elements) {
+      AddElement(l, {service, el, el, 0, "%.3f", 0, first}, nullptr);
+      first = false;
+    }
+    QoTRptStyleRef ref{const_cast<char*>(dir.c_str()), const_cast<char*>(name),
+                       const_cast<char*>(".rst")};
+    QoRptSaveStyle(kSat1, s, &ref, e);
+    ASSERT_EQ(e, 0u);
+  }
 };
 
 TEST_F(Ipc, SyntaxErrorsAreRefused) {
@@ -207,6 +226,110 @@ TEST_F(Ipc, AReportOverTimeOfAnObjectWithoutPointsFails) {
   sat->points = true;
   EXPECT_EQ(Send(kSat1, "GETREPORT", "\"Over Time\"").status, QO_RMT_OK);
   sat->ephemeris = 0;
+}
+
+// A provider that cannot compute some of its values fails every report of them with its code,
+// read in the module that raised it, the object and the service named: nothing is written,
+// whether the failure is in the first samples or the last, the rows asked in slices or whole.
+TEST_F(Ipc, AReportWhoseProviderFailsIsRefusedWithItsCodeAndWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(SaveOverTime(tmp_.path() + "/user/Styles/TestSat", NewStyle(), "Sine",
+                                       "Sine", {"Time", "s"}));
+  const std::string file = tmp_.path() + "/sine.out";
+  const std::string times = " \"0\" \"10\" 1";
+  struct Case {
+    const char* command;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"GETREPORT", "\"Sine\"" + times},
+      {"REPORT", "SAVEAS \"Sine\" " + file + times},
+      {"REPORT", "EXPORT \"Sine\" " + file + times},
+      {"REPORT", "EXPORTCOMPLETE \"Sine\" " + file + times},
+  };
+  const std::string reason = QoUtErrorReason(QoErrModule::Ephemeris, 1021);
+  for (const bool sliced : {true, false}) {
+    QoRptStreamSetSliceRowsForTest(sliced ? 4 : 0);
+    QoRptStreamDisableForTest(!sliced);
+    for (const double from : {0.0, 9.0}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args + (sliced ? " in slices" : " whole") +
+                     " failing from " + std::to_string(from));
+        W().sineFails = 0;
+        ASSERT_EQ(Send(kSat1, c.command, c.args).status, QO_RMT_OK);  // the style itself runs
+        std::filesystem::remove(file);
+        W().sineFails = 1021;
+        W().sineFailsFrom = from;
+        QoUtErrorRecorder rec;
+        const Sent got = Send(kSat1, c.command, c.args);
+        EXPECT_EQ(got.status, QO_RMT_FAIL);
+        EXPECT_TRUE(got.replies.empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        // the report's refusal: the provider's code in the planetary file's words, the object
+        // and the service
+        bool refused = false, named = false;
+        for (size_t i = 0; i < rec.posts().size(); ++i) {
+          const auto& p = rec.posts()[i];
+          if (p.line < 1 || p.code != 1021 || p.text.find("QoReportOps") == std::string::npos)
+            continue;
+          refused = p.origin.module == QoErrModule::Ephemeris && p.origin.begins;
+          named = i + 2 < rec.posts().size() && rec.posts()[i + 1].text == kSat1 &&
+                  rec.posts()[i + 2].text.find("data provider Sine") != std::string::npos;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(named);
+        EXPECT_NE(reason.rfind("error ", 0), 0u) << reason;
+      }
+    }
+  }
+  W().sineFails = 0;
+  QoRptStreamDisableForTest(false);
+  QoRptStreamSetSliceRowsForTest(0);
+  // the command's own answer is the provider's code
+  W().sineFails = 1021;
+  double interval[2] = {0, 10}, step = 1;
+  QoTRptIpcRequest req{"Sine", nullptr, QO_RPT_IPC_LINES_READ, interval, &step, nullptr};
+  QoErr err = 0;
+  EXPECT_EQ(ExecFirst(kSat1, QO_LOCAL, "CreateRptIPC", reinterpret_cast<QoWord>(&req), err), 0);
+  EXPECT_EQ(err, 1021u);
+  W().sineFails = 0;
+}
+
+// A section whose provider answers named sets (a chain's strands) cannot go in slices: the
+// first fetch already holds it whole, so its provider is asked once per command, and the lines
+// and the file are those of the whole build.
+TEST_F(Ipc, ASectionOfNamedSetsIsAskedOfItsProviderOnce) {
+  ASSERT_NO_FATAL_FAILURE(SaveOverTime(tmp_.path() + "/user/Styles/TestSat", NewStyle(), "Sets",
+                                       "Sets", {"Time", "x"}));
+  const std::string file = tmp_.path() + "/sets.txt";
+  const std::string times = " \"0\" \"10\" 1";
+  QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+  auto asked = [] {
+    int n = 0;
+    for (const std::string& f : W().frames) n += f.find(" Sets ") != std::string::npos;
+    return n;
+  };
+  std::vector<std::string> lines[2];
+  std::string saved[2];
+  for (const bool sliced : {true, false}) {
+    SCOPED_TRACE(sliced ? "in slices" : "whole");
+    QoRptStreamDisableForTest(!sliced);
+    W().frames.clear();
+    const Sent got = Send(kSat1, "GETREPORT", "\"Sets\"" + times);
+    EXPECT_EQ(got.status, QO_RMT_OK);
+    EXPECT_EQ(asked(), 1);
+    lines[sliced] = got.replies;
+    W().frames.clear();
+    EXPECT_EQ(Send(kSat1, "REPORT", "SAVEAS \"Sets\" " + file + times).status, QO_RMT_OK);
+    EXPECT_EQ(asked(), 1);
+    saved[sliced] = ReadFile(file);
+  }
+  QoRptStreamDisableForTest(false);
+  QoRptSetClockForTest(nullptr);
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_GT(lines[1].size(), 4u);
+  EXPECT_EQ(saved[1], saved[0]);
+  // the second piece of set "A" holds x = 5 and 6
+  EXPECT_NE(saved[1].find("6.000"), std::string::npos) << saved[1];
 }
 
 TEST_F(Ipc, FailuresOfTheStyleAndTheFileGive14010) {

@@ -13,6 +13,7 @@
 #include "../platform/TempFolder.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "reports/QoReportOps.h"
@@ -48,6 +49,10 @@ struct World {
   std::vector<std::string> texts;   // its "t3" and "txt" texts
   std::vector<std::pair<double, double>> accesses = {{10, 40}, {60, 90}};
   int32_t evalPieces = 1;  // pieces the "Sine" provider gives for a one-instant request
+  // a code "Sine" fails with (posted as the planetary file's, its rows made all the same) for
+  // samples from `sineFailsFrom` on; 0: it never fails
+  QoErr sineFails = 0;
+  double sineFailsFrom = 0;
 };
 inline World& W() {
   static World w;
@@ -175,6 +180,17 @@ inline QoWord Sine(const char* path, QoWord data, QoWord arg, QoErr& err) {
       }
     }
     QoUtListAddEntry(Piece(t.front(), t.back(), rows), a->list, e);
+  }
+  if (W().sineFails) {
+    // the rows stand as made; the samples it cannot compute are said, with its code
+    bool failed = false;
+    for (auto& t : pieces)
+      for (double x : t) failed = failed || x >= W().sineFailsFrom;
+    if (failed) {
+      QoUtErrorPost(QoUtErrorRaise(QoErrModule::Ephemeris, W().sineFails), "TestSat", __LINE__,
+                    path, "the samples after the file's last date");
+      err = W().sineFails;
+    }
   }
   return reinterpret_cast<QoWord>(a);
 }

@@ -822,9 +822,12 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   QoUtListIterate(elements, e);
   while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e)))
     wantsTime |= std::strcmp(name, "Time") == 0;
+  // the time column: a hop that stopped keeps its error
+  QoErr te = 0;
   if (wantsTime)
-    if (double* v = RealRowWhole(rows, "Time", n, err))
+    if (double* v = RealRowWhole(rows, "Time", n, te))
       for (int32_t i = 0; i < n; ++i) v[i] = times[i];
+  if (te && !err) err = te;
   QoMMemFree(times, e);
 }
 
@@ -857,17 +860,22 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr be = 0;
   QoCoLinkBandwidths({tx, rx}, be);
   QoTRpDataBuilder d(err);
+  // the first window the link could not be computed over: the answer's error, whatever the
+  // building after it leaves in err
+  QoErr failed = 0;
   for (int32_t w = 0; windows && w < windows->count; ++w) {
     auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
     QoTList* rows = d.Piece(iv->start, iv->stop);
     if (!rows) break;
     QoErr le = 0;
     QoCoComputeLink({tx, rx}, *iv, *rq->step, rq->elements, rows, le);
-    if (le && !err) err = le;
+    if (le && !failed) failed = le;
   }
   DeleteList(windows);
-  const QoWord answer = d.Done();
-  return answer ? answer : Message("No Access Found", err);
+  QoWord answer = d.Done();
+  if (!answer) answer = Message("No Access Found", err);
+  if (failed) err = failed;
+  return answer;
 }
 
 // The builder's pieces as one named set of the list; nothing without pieces.
@@ -998,6 +1006,9 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->intervals || !rq->elements || !rq->step) return 0;
   QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
   if (!sets) return 0;
+  // the first hop that could not be computed: the answer's error, whatever the building after
+  // it leaves in err
+  QoErr failed = 0;
   for (int32_t k = 0; k < ch->strands->count; ++k) {
     auto* s = static_cast<const QoTChStrand*>(ch->strands->entries[k]);
     const std::vector<std::string> objects = StrandObjects(path, s);
@@ -1021,14 +1032,16 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
       if (!rows) break;
       QoErr le = 0;
       QoCoComputeLink(objects, *iv, *rq->step, rq->elements, rows, le);
-      if (le && !err) err = le;
+      if (le && !failed) failed = le;
     }
     DeleteList(windows);
     char name[32];
     std::snprintf(name, sizeof name, "Strand %d", k + 1);
     AddSet(sets, name, b);
   }
-  return SetsAnswer(sets, err);
+  const QoWord answer = SetsAnswer(sets, err);
+  if (failed) err = failed;
+  return answer;
 }
 
 const char* PolText(int32_t p) {

@@ -215,9 +215,10 @@ void QoDbDtedAddSource(QoTAsCentBody* cb, int32_t code, const char* path, QoErr&
                                               : "there is no such file");
     return void(err = QO_AS_ERR_NULL_ARG);
   }
+  // a file listed already: the registry's own code, for its callers to say so
   for (int32_t i = 1; i <= Count(gSources); ++i)
     if (std::strcmp(Nth<QoTDbDtedSource>(gSources, i)->path, path) == 0)
-      return void(err = QO_AS_ERR_NULL_OUT);
+      return void(err = QoUtErrorRaise(QoErrModule::Terrain, QO_DB_ERR_DTED_LISTED));
   QoTDbDtedFormat* f = QoDbDtedFindFormat(cb, code, err);
   if (!f) return void(err = QO_AS_ERR_NULL_ARG);
   if (!f->readHeader) {

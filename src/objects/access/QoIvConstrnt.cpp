@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -74,14 +75,24 @@ std::string Fmt(const char* f, double v) {
 void* ReadLimits(const QoTDbExtLoadRequest* ctx, double scale, QoErr& err) {
   err = 0;
   if (!ctx || !ctx->stream) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
-  const std::string line = Upper(RestOfLine(ctx->stream));
+  const std::string text = RestOfLine(ctx->stream);
+  const std::string line = Upper(text);
   auto* v = static_cast<QoTIvMinMax*>(QoMMemAlloc(1, sizeof(QoTIvMinMax), err));
   if (!v) return nullptr;
   for (int k = 0; k < 2; ++k) {
     size_t at = line.find(k == 0 ? "MIN" : "MAX");
     if (at == std::string::npos) continue;
-    double x = 0;
-    if (std::sscanf(line.c_str() + at + 3, "%lf", &x) != 1) continue;
+    // a limit named is a number, whole: a word taken for no limit would widen the constraint
+    const char* from = text.c_str() + at + 3;
+    char* end = nullptr;
+    const double x = std::strtod(from, &end);
+    if (end == from || (*end && !std::isspace(static_cast<unsigned char>(*end)))) {
+      QoErr e;
+      QoMMemFree(v, e);
+      const std::string why =
+          std::string("Limit ") + (k == 0 ? "Min" : "Max") + " is not a number: " + text;
+      return err = Post(QO_IV_ERR_VALUE, __LINE__, why.c_str()), nullptr;
+    }
     // "nan" reads as a number, and a NaN limit would let every time through
     if (!std::isfinite(x)) {
       QoErr e;

@@ -327,6 +327,7 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
     }
     const QoTIvConstraintType* t = TypeOf(path, w.c_str());
     // the value words of an unknown name go with it, so none of them is taken for a name
+    const long at = std::ftell(f);
     const std::string text = RestOfLine(f);
     if (!t) continue;
     QoTIvObjConstraint* c = NewEntry(t, err);
@@ -336,13 +337,15 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
       void* v = ReadText(t, path, ctx->dir, text, re);
       if (re) {
         QoErr pe;
-        // one error, the object and the constraint as its continuations: posted as errors of
-        // their own they read as the core's
-        const size_t at = text.find_first_not_of(" \t");
+        // one error, the object, the file's line and the constraint as its continuations:
+        // posted as errors of their own they read as the core's
+        const size_t first = text.find_first_not_of(" \t");
         const std::string why =
-            std::string(c->name) + " '" + (at == std::string::npos ? "" : text.substr(at)) +
+            std::string(c->name) + " '" + (first == std::string::npos ? "" : text.substr(first)) +
             "': the value cannot be read, so the constraint never holds until it is set again";
-        QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, path, why.c_str());
+        QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, path);
+        QoUtErrorPost(QO_IV_ERR_VALUE, QoDbStreamPlaceAt(f, at).c_str(), 0, 0, pe);
+        QoUtErrorPost(QO_IV_ERR_VALUE, why.c_str(), 0, 0, pe);
         if (v) {
           if (t->valueFree)
             t->valueFree(v, pe);

@@ -177,6 +177,9 @@ QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
         QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
   const double step = req->step ? *req->step : 60.0;
   const size_t width = m.elems.size();
+  // the first sample that could not be computed: the answer's error, whatever the building of
+  // the rows after it leaves in err
+  QoErr failed = 0;
   std::vector<double> values;
   if (answer && answer->list && req->intervals) {
     QoUtListIterate(req->intervals, e);
@@ -192,11 +195,13 @@ QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
       int32_t n = 0;
       QoErr se = 0;
       double* times = QoUtIntervalSampleTimes(iv, step, &n, se);
-      if (se) err = se;
+      if (se && !failed) failed = se;
       values.assign(size_t(n > 0 ? n : 0) * width, 0.0);
       for (int32_t i = 0; i < n; ++i) {
         const double epoch = kind <= kCartVel && cs && cs->epochSettable ? times[0] : times[i];
-        Sample(m, apparent, body, cs, pl, times[i], epoch, values.data() + i * width, err);
+        QoErr fe = 0;
+        Sample(m, apparent, body, cs, pl, times[i], epoch, values.data() + i * width, fe);
+        if (fe && !failed) failed = fe;
       }
       if (req->elements) {
         QoUtListIterate(req->elements, e);
@@ -217,6 +222,7 @@ QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
     }
   }
   if (systems) QoUtListDelete(systems, e);
+  if (failed) err = failed;
   if (answer && (!answer->list || QoUtListNumEntries(answer->list, e) == 0)) {
     QoRpDataAnswerFree(answer, 0, e);
     return 0;

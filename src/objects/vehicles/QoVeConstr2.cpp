@@ -528,7 +528,21 @@ void* QoVeTimeSlipRead(const QoTDbExtLoadRequest* ctx, QoErr& err) {
   v->findMode = 1;
   v->testMode = 0;
   int used = 0;
-  std::sscanf(line.c_str(), "%lf %lf %lf%n", &v->startOffset, &v->stopOffset, &v->threshold, &used);
+  // the three numbers are the constraint: words in their place would stand as offsets of 0
+  if (std::sscanf(line.c_str(), "%lf %lf %lf%n", &v->startOffset, &v->stopOffset, &v->threshold,
+                  &used) != 3 ||
+      !std::isfinite(v->startOffset) || !std::isfinite(v->stopOffset) ||
+      !std::isfinite(v->threshold)) {
+    QoErr e;
+    QoMMemFree(v, e);
+    QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, 0, e);
+    const std::string text =
+        "TimeSlipRange needs a start offset, a stop offset and a threshold, each a finite "
+        "number: " +
+        line;
+    QoUtErrorPost(QO_IV_ERR_VALUE, text.c_str(), 0, 0, e);
+    return err = QO_IV_ERR_VALUE, nullptr;
+  }
   const std::string rest = QoDbUpper(line.substr(static_cast<size_t>(used)));
   if (rest.find("FINDMAXIMUM") != std::string::npos)
     v->findMode = 0;

@@ -405,9 +405,9 @@ TEST(CommProgram, ARelayedHopTakesTheBandwidthOfTheSourcesSignal) {
 }
 
 // A source without a modulation (a file naming one that is not registered) gives a receiver
-// that follows the modulation no bandwidth behind the relay: the hop's rows are absent, not
-// zeros, and the run says which receiver, which transmitter and why; the hop before it, into
-// a receiver of a bandwidth of its own, keeps its values.
+// that follows the modulation no bandwidth behind the relay: the hop cannot be computed, and
+// the report is refused rather than given without it (or with zeros for it); the refusal says
+// which receiver, which transmitter and why, and the chain's link is computed once.
 TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
   pyxtest::TempFolder tmp;
   WriteLinkStyle(tmp, "Chain", "Relay Budget",
@@ -422,25 +422,28 @@ TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
   const auto [run, replies] =
       apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   const std::string said = run.out + run.err;
-  ASSERT_NE(said.find("24 commands, 0 failed"), std::string::npos) << said;
-  // the post: the transmitter's reason, the receiver, the source asked and the hop
-  EXPECT_NE(said.find("the transmitter has no modulation"), std::string::npos) << said;
-  EXPECT_NE(said.find("Facility/f/Receiver/r"), std::string::npos) << said;
-  EXPECT_NE(said.find("follows the signal of \"/Application/PYX/Scenario/sc1/Facility/g/"
-                      "Transmitter/up\", which gives none; hop 2"),
+  ASSERT_NE(said.find("24 commands, 1 failed"), std::string::npos) << said;
+  // the refusal: the transmitter's reason, the receiver, the source asked and the hop
+  const size_t refused = said.find("cmd: 'GETREPORT */Chain/c \"Relay Budget\"");
+  ASSERT_NE(refused, std::string::npos) << said;
+  const std::string cause = said.substr(refused, said.find('\n', refused) - refused);
+  EXPECT_NE(cause.find("failed: the transmitter has no modulation"), std::string::npos) << cause;
+  EXPECT_NE(cause.find("Facility/f/Receiver/r"), std::string::npos) << cause;
+  EXPECT_NE(cause.find("follows the signal of \"/Application/PYX/Scenario/sc1/Facility/g/"
+                       "Transmitter/up\", which gives none; hop 2"),
             std::string::npos)
-      << said;
+      << cause;
+  EXPECT_NE(cause.find("data provider LinkInfo"), std::string::npos) << cause;
+  // the link is asked of the chain once: the hop is posted once before the refusal
+  int posts = 0;
+  for (size_t at = said.find("which gives none; hop 2"); at < refused;
+       at = said.find("which gives none; hop 2", at + 1))
+    ++posts;
+  EXPECT_EQ(posts, 1) << said;
+  // no rows of the hop before it either, nor zeros for this one
   const Table t = ReadTable(replies);
-  ASSERT_GE(t.Column("Bandwidth1"), 0) << replies.substr(0, 2000);
-  ASSERT_GE(t.Column("C/N1"), 0) << replies.substr(0, 2000);
-  EXPECT_EQ(t.Column("Bandwidth2"), -1) << replies.substr(0, 2000);
-  EXPECT_EQ(t.Column("C/N2"), -1) << replies.substr(0, 2000);
-  ASSERT_GT(t.rows.size(), 20u) << replies.substr(0, 2000);
-  for (const std::vector<std::string>& row : t.rows) {
-    // the uplink's receiver has its own bandwidth, half its 16 MHz (GHz here)
-    EXPECT_NEAR(std::stod(row[size_t(t.Column("Bandwidth1"))]), 8e-3, 1e-12);
-    EXPECT_GT(std::stod(row[size_t(t.Column("C/N1"))]), -100.0);
-  }
+  EXPECT_TRUE(t.header.empty()) << replies.substr(0, 2000);
+  EXPECT_TRUE(t.rows.empty()) << replies.substr(0, 2000);
 }
 
 // A complex transmitter's default dish (1 m, efficiency 0.55) at 8.4 GHz seen far off its
