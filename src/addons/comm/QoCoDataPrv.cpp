@@ -346,7 +346,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   }
   // blocks of this many samples (see below), and two columns of one block
   constexpr int32_t kBlock = 512;
-  std::array<double, kBlock> ratios{}, doppler{};
+  std::array<double, kBlock> ratios{}, doppler{}, ltot{};
+  std::array<uint8_t, kBlock> positive{};
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
   auto rates = [&](int32_t b0, int32_t b1, double* out, bool total) {
@@ -375,20 +376,63 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     // a source's one frequency shifted by each sample's range rate, in a loop of its own
     const bool shiftAll = fixed && s.rangeRate;
     if (shiftAll) QoRfDopplerFrequencies(hop.frequency, s.rangeRate + b0, b1 - b0, doppler.data());
+    int32_t most = 0;
     for (int32_t i = b0; i < b1; ++i) {
       const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
       fewest = std::min(fewest, nl);
-      const double* f = s.factors + size_t(i) * size_t(stride);
-      double ltot = 1.0, sum = 0.0;
-      bool positive = true;
-      for (int32_t k = 0; k < nl; ++k) {
-        ltot *= f[k];
-        const double d = Db(f[k]);
-        modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
-        sum += d;
-        positive = positive && f[k] > 0;
+      most = std::max(most, nl);
+    }
+    // each sample's losses: their product, their decibels model by model and the sum of those
+    // in model order, and whether every factor is positive
+    const size_t S = size_t(stride);
+    if (fewest == most) {
+      // every sample has the same models: model by model over the block, so that a model that
+      // is off (a factor of 1 everywhere) costs a fill and the sums a plain loop
+      std::fill(prop + b0, prop + b1, 0.0);
+      std::fill(ltot.begin(), ltot.begin() + (b1 - b0), 1.0);
+      std::fill(positive.begin(), positive.begin() + (b1 - b0), uint8_t(1));
+      for (int32_t k = 0; k < most; ++k) {
+        const double* f = s.factors + size_t(k);
+        double* d = modelDb + size_t(k) * size_t(n);
+        int32_t first = b0;  // the first sample where the model is on
+        while (first < b1 && f[size_t(first) * S] == 1.0) ++first;
+        if (first == b1) {
+          // 0 dB everywhere: a product with 1 and a sum with 0 change nothing
+          std::fill(d + b0, d + b1, 0.0);
+          continue;
+        }
+        std::fill(d + b0, d + first, 0.0);
+        for (int32_t i = first; i < b1; ++i) d[i] = Db(f[size_t(i) * S]);
+        for (int32_t i = first; i < b1; ++i) {
+          const double x = f[size_t(i) * S];
+          ltot[size_t(i - b0)] *= x;
+          prop[i] += d[i];
+          positive[size_t(i - b0)] &= x > 0 ? 1 : 0;
+        }
       }
-      prop[i] = positive ? sum : Db(ltot);
+      for (int32_t i = b0; i < b1; ++i)
+        if (!positive[size_t(i - b0)]) prop[i] = Db(ltot[size_t(i - b0)]);
+    } else {
+      for (int32_t i = b0; i < b1; ++i) {
+        const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+        const double* f = s.factors + size_t(i) * S;
+        double lt = 1.0, sum = 0.0;
+        bool pos = true;
+        for (int32_t k = 0; k < nl; ++k) {
+          lt *= f[k];
+          const double d = Db(f[k]);
+          modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
+          sum += d;
+          pos = pos && f[k] > 0;
+        }
+        prop[i] = pos ? sum : Db(lt);
+        ltot[size_t(i - b0)] = lt;
+        positive[size_t(i - b0)] = pos ? 1 : 0;
+      }
+    }
+    for (int32_t i = b0; i < b1; ++i) {
+      const double lossProduct = ltot[size_t(i - b0)];
+      const bool allPositive = positive[size_t(i - b0)] != 0;
       QoTRcLinkResult& r = s.results[i];
       if (s.computed && !s.computed[i]) {
         // no receiver result: the sample's values are those of an empty one
@@ -405,11 +449,11 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
       // a complex source's EIRP in dB holds where its carrier in watts underflows
       const bool sum1 =
-          noise == 0.0 && (carrier > 0 || (s.eirpDb && s.eirpDb[i] > Db(0.0))) && positive;
+          noise == 0.0 && (carrier > 0 || (s.eirpDb && s.eirpDb[i] > Db(0.0))) && allPositive;
       if (sum1) {
         r.isoPower = (fixed ? eirpDb : s.eirpDb ? s.eirpDb[i] : Db(carrier)) + prop[i];
       } else {
-        const double c0 = carrier * ltot, n0 = noise * ltot;
+        const double c0 = carrier * lossProduct, n0 = noise * lossProduct;
         r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
       }
       if (!fluxSet || fluxKey != freq) {
@@ -583,6 +627,64 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       }
     }
   }
+}
+
+bool QoCoSimpleHopPieces(const QoTCoHopBudget& hop, QoTRcvr* rcvr, QoTList* models,
+                         const QoTRfLossBlock& losses, const QoTRcLinkBlock& ratios, uint32_t parts,
+                         const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
+                         std::vector<double>& scratch, QoErr& err) {
+  err = 0;
+  if (!rcvr || rcvr->model != QO_XM_SIMPLE || !s.results || !s.factors || !s.temps ||
+      !s.lossCount || s.n != losses.n || s.n != ratios.n)
+    return false;
+  // a piece's factors, temperatures, results and rows together stay well inside the cache
+  constexpr int32_t kPiece = 512;
+  const size_t S = size_t(std::max(s.stride, 0));
+  auto* counts = const_cast<int32_t*>(s.lossCount);
+  auto* factors = const_cast<double*>(s.factors);
+  auto* temps = const_cast<double*>(s.temps);
+  std::vector<QoTCoHopRow> piece(rows);
+  for (int32_t b0 = 0; b0 < s.n; b0 += kPiece) {
+    const int32_t m = std::min(s.n - b0, kPiece);
+    const size_t o = size_t(b0);
+    auto at = [o](auto* p, size_t width = 1) { return p ? p + o * width : p; };
+    QoTRfLossBlock l = losses;
+    l.n = m;
+    l.distance = at(l.distance);
+    l.frequency = at(l.frequency);
+    l.ground = at(l.ground);
+    l.lla = at(l.lla, 3);
+    l.elevation = at(l.elevation);
+    QoErr le = 0;
+    const int32_t k = QoRfComputeLossBlock(models, l, factors + o * S, temps + o * S, s.stride, le);
+    if (le && !err) err = le;
+    std::fill(counts + o, counts + o + size_t(m), k);
+    QoTRcLinkBlock r = ratios;
+    r.n = m;
+    r.carrier = at(r.carrier);
+    r.noise = at(r.noise);
+    r.factors = factors + o * S;
+    r.lossCount = counts + o;
+    r.stride = s.stride;
+    QoRcvrSimpleLinkRatios(rcvr, r, parts, s.results + o);
+    QoTCoHopSamples p = s;
+    p.n = m;
+    p.results = s.results + o;
+    p.computed = at(s.computed);
+    p.outputs = at(s.outputs);
+    p.range = at(s.range);
+    p.rangeRate = at(s.rangeRate);
+    p.gains = at(s.gains);
+    p.eirpDb = at(s.eirpDb);
+    p.txAngles = at(s.txAngles, 2);
+    p.rxAngles = at(s.rxAngles, 2);
+    p.lossCount = counts + o;
+    p.factors = factors + o * S;
+    p.temps = temps + o * S;
+    for (size_t q = 0; q < rows.size(); ++q) piece[q].values = rows[q].values + o;
+    QoCoHopFill(hop, p, piece, scratch);
+  }
+  return true;
 }
 
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
