@@ -705,6 +705,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<double> gains, eirps;
   std::vector<int32_t> lossCount(N);
   std::vector<double> factors, temps, carriers, noises;
+  std::vector<double> distance, frequency, lla, elevation;
+  std::vector<int8_t> ground;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -797,6 +799,21 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     // a simple receiver's ratios wait for the whole hop (its G/T the same at every sample)
     const bool simpleRcvr = rcvr && rcvr->model == QO_XM_SIMPLE;
     const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
+    // the built-in loss models go over the samples as a block: each sample's distance,
+    // frequency and ground end are kept for them (a simple receiver's hop then goes a piece at
+    // a time); a model of no block form is asked sample by sample
+    const bool blockLosses = models && QoRfLossModelsBlockable(models);
+    const bool wantGround = blockLosses && QoRfLossWantsGround(models, nullptr);
+    const bool pieces = blockLosses && simpleRcvr;
+    std::vector<char*> names;
+    for (int32_t q = 1; blockLosses && q <= models->count && int32_t(names.size()) < stride; ++q)
+      if (auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(q, models, e)))
+        names.push_back(m->name);
+    distance.resize(blockLosses ? N : 0);
+    frequency.resize(blockLosses ? N : 0);
+    ground.assign(blockLosses ? N : 0, int8_t(-1));
+    lla.resize(wantGround ? 3 * N : 0);
+    elevation.resize(wantGround ? N : 0);
     carriers.resize(simpleRcvr && !fixedEirp ? N : 0);
     noises.resize(simpleRcvr && !fixedEirp ? N : 0);
     QoTIvStateCache ct{}, cr{};
@@ -847,7 +864,37 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         (*angles)[2 * size_t(i) + 1] = ang[1];
       }
       int32_t nl = 0;
-      if (models) {
+      const double* p = cr.relPosition;
+      const double* v = cr.relVelocity;
+      const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      if (blockLosses) {
+        const size_t u = size_t(i);
+        distance[u] = rr;
+        frequency[u] = out.frequency;
+        if (wantGround) {
+          const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
+          QoErr ge = 0;
+          ground[u] = int8_t(QoRfLossGroundEnd(models, &smp, &lla[3 * u], &elevation[u], ge));
+        }
+        if (!pieces) {
+          // this sample's losses for its receiver, which may weigh their temperatures
+          const QoTRfLossBlock one{1,
+                                   &distance[u],
+                                   &frequency[u],
+                                   0.0,
+                                   &ground[u],
+                                   wantGround ? &lla[3 * u] : nullptr,
+                                   wantGround ? &elevation[u] : nullptr,
+                                   tx,
+                                   rx};
+          QoErr le = 0;
+          nl = QoRfComputeLossBlock(models, one, &factors[u * size_t(stride)],
+                                    &temps[u * size_t(stride)], stride, le);
+          for (int32_t k = 0; k < nl; ++k)
+            losses[k] = QoTRfLossResult{names[size_t(k)], factors[u * size_t(stride) + size_t(k)],
+                                        temps[u * size_t(stride) + size_t(k)]};
+        }
+      } else if (models) {
         const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
         QoErr le = 0;
         nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
@@ -870,10 +917,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       }
       range[size_t(i)] = cr.range;
       // the range rate as the receiver takes it for its Doppler shift
-      const double* p = cr.relPosition;
-      const double* v = cr.relVelocity;
-      const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
       rate[size_t(i)] = rr > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / rr : 0.0;
+      if (pieces) continue;  // the pieces compute the losses
       // the losses as the receiver left them (its noise temperature may weigh them)
       lossCount[size_t(i)] = std::min(nl, stride);
       for (int32_t k = 0; k < lossCount[size_t(i)]; ++k) {
@@ -881,7 +926,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         temps[size_t(i) * size_t(stride) + size_t(k)] = losses[k].temperature;
       }
     }
-    if (simpleRcvr) {
+    if (simpleRcvr && !pieces) {
       const QoTRcLinkBlock blk{n,
                                B,
                                fixedEirp ? nullptr : carriers.data(),
@@ -908,7 +953,30 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.lossCount = lossCount.data();
     smp.factors = factors.data();
     smp.temps = temps.data();
-    QoCoHopFill(hop, smp, plans, scratch);
+    if (pieces) {
+      const QoTRfLossBlock all{n,
+                               distance.data(),
+                               frequency.data(),
+                               0.0,
+                               ground.data(),
+                               wantGround ? lla.data() : nullptr,
+                               wantGround ? elevation.data() : nullptr,
+                               tx,
+                               rx};
+      const QoTRcLinkBlock in{n,
+                              B,
+                              fixedEirp ? nullptr : carriers.data(),
+                              hop.eirpW,
+                              fixedEirp ? nullptr : noises.data(),
+                              0.0,
+                              nullptr,
+                              nullptr,
+                              stride};
+      QoErr pe = 0;
+      QoCoSimpleHopPieces(hop, rcvr, models, all, in, parts, smp, plans, scratch, pe);
+    } else {
+      QoCoHopFill(hop, smp, plans, scratch);
+    }
     if (models) QoUtListDelete(models, e);
     QoIvStateDataFree(txTab, e);
     QoIvStateDataFree(rxTab, e);
