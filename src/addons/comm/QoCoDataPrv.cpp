@@ -803,7 +803,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     // frequency and ground end are kept for them (a simple receiver's hop then goes a piece at
     // a time); a model of no block form is asked sample by sample
     const bool blockLosses = models && QoRfLossModelsBlockable(models);
-    const bool wantGround = blockLosses && QoRfLossWantsGround(models, nullptr);
+    void* seeker = blockLosses ? QoRfLossGroundSeeker(models) : nullptr;
+    const bool wantGround = seeker != nullptr;
     const bool pieces = blockLosses && simpleRcvr;
     std::vector<char*> names;
     for (int32_t q = 1; blockLosses && q <= models->count && int32_t(names.size()) < stride; ++q)
@@ -874,7 +875,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         if (wantGround) {
           const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
           QoErr ge = 0;
-          ground[u] = int8_t(QoRfLossGroundEnd(models, &smp, &lla[3 * u], &elevation[u], ge));
+          ground[u] = int8_t(QoRfLossGroundEnd(seeker, &smp, &lla[3 * u], &elevation[u], ge));
         }
         if (!pieces) {
           // this sample's losses for its receiver, which may weigh their temperatures

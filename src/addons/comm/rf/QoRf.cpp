@@ -363,6 +363,15 @@ double SurfaceBound(const QoTAsCentBody* b) {
   return b->RefDistance > 0 ? 1.1 * b->RefDistance : 0.0;
 }
 
+// Whether the length of p exceeds the distance d, as Norm(p) > d answers it: the square root
+// only where the squares are too close to tell.
+bool Above(const double* p, double d) {
+  const double q = Dot(p, p), dd = d * d;
+  if (d > 0 && q > dd * (1 + 1e-9)) return true;
+  if (d > 0 && q < dd * (1 - 1e-9)) return false;
+  return Norm(p) > d;
+}
+
 bool SameBits(const double* a, const double* b) {
   return std::memcmp(a, b, 3 * sizeof(double)) == 0;
 }
@@ -370,7 +379,7 @@ bool SameBits(const double* a, const double* b) {
 // QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
 // With a memo, a position converted before (bit for bit, on the same body) is not converted again.
 int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err,
-              QoTRfLossContext::GeoMemo* memo = nullptr) {
+              QoTRfLossContext::GeoMemo* memo = nullptr, bool belowAny = false) {
   err = 0;
   if (!s || !s->xmtrState || !s->rcvrState) {
     err = QO_RF_ERR_NULL;
@@ -400,8 +409,8 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
     }
     // an end far above any point of the surface cannot be the ground end: its height is
     // all that is asked of it, and it is above the limit
-    const double r = Norm(pos[k]), bound = SurfaceBound(c->centralBody);
-    if (bound > 0 && r > bound + limit) {
+    const double bound = SurfaceBound(c->centralBody);
+    if (bound > 0 && Above(pos[k], bound + limit)) {
       geo[k][0] = geo[k][1] = 0.0;
       geo[k][2] = HUGE_VAL;
       have[k] = true;
@@ -452,10 +461,17 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
       g->upSet = 1;
     }
   }
-  const double r = Norm(rel[ground]);
-  if (elevation)
-    *elevation =
-        r > 0 ? std::asin(std::clamp(Dot(up, rel[ground]) / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
+  if (elevation) {
+    const double* v = rel[ground];
+    const double dot = Dot(up, v);
+    // the sine below -0.0014 with room for the rounding: well under the horizon
+    if (belowAny && dot < 0 && dot * dot > 2e-6 * Dot(v, v) * Dot(up, up)) {
+      *elevation = -M_PI / 2;
+    } else {
+      const double r = Norm(v);
+      *elevation = r > 0 ? std::asin(std::clamp(dot / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
+    }
+  }
   if (lla) std::memcpy(lla, geo[ground], sizeof geo[ground]);
   return ground;
 }
@@ -592,18 +608,14 @@ QoTRfLossContext* GroundSeeker(const QoTList* models) {
 
 }  // namespace
 
-bool QoRfLossWantsGround(const QoTList* models, double* heightLimit) {
-  const QoTRfLossContext* c = GroundSeeker(models);
-  if (c && heightLimit) *heightLimit = c->env->gasAbsorbHeight;
-  return c != nullptr;
-}
+void* QoRfLossGroundSeeker(const QoTList* models) { return GroundSeeker(models); }
 
-int32_t QoRfLossGroundEnd(const QoTList* models, const QoTRfLinkSample* s, double* lla,
-                          double* elevation, QoErr& err) {
+int32_t QoRfLossGroundEnd(void* seeker, const QoTRfLinkSample* s, double* lla, double* elevation,
+                          QoErr& err) {
   err = 0;
-  QoTRfLossContext* c = GroundSeeker(models);
-  if (!c) return -1;
-  return GroundEnd(s, c->env->gasAbsorbHeight, lla, elevation, err, c->geo);
+  auto* c = static_cast<QoTRfLossContext*>(seeker);
+  if (!c || !c->env) return -1;
+  return GroundEnd(s, c->env->gasAbsorbHeight, lla, elevation, err, c->geo, true);
 }
 
 int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,

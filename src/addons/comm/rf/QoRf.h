@@ -184,13 +184,15 @@ struct QoTRfLossBlock {
 // Whether every model has a block form (the built-in ones): only then may a link's losses be
 // computed over a block.
 bool QoRfLossModelsBlockable(const QoTList* models);
-// Whether a prepared model of the list looks for a ground end (the gas model for its loss or
-// its sky noise, the rain model when it is on); with it, the height below which an end is one.
-bool QoRfLossWantsGround(const QoTList* models, double* heightLimit);
+// The ground-end search of a prepared list of models: the context of the first that looks for
+// a ground end (the gas model for its loss or its sky noise, the rain model when it is on), or
+// null when none does.
+void* QoRfLossGroundSeeker(const QoTList* models);
 // The ground end of a sample as the gas and rain models find it, a site's geodetic point kept
-// from sample to sample in the models' context: -1 when none.
-int32_t QoRfLossGroundEnd(const QoTList* models, const QoTRfLinkSample* s, double* lla,
-                          double* elevation, QoErr& err);
+// from sample to sample in the seeker: -1 when none. An end seen well below the horizon, where
+// the models look no further, has the elevation -pi/2.
+int32_t QoRfLossGroundEnd(void* seeker, const QoTRfLinkSample* s, double* lla, double* elevation,
+                          QoErr& err);
 // Every model's factor and temperature of the block's samples: factors[i * stride + k] of
 // model k (at most `stride` models); answers the number of models, the same at every sample.
 int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,
