@@ -346,8 +346,9 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   }
   // blocks of this many samples (see below), and two columns of one block
   constexpr int32_t kBlock = 512;
-  std::array<double, kBlock> ratios{}, doppler{}, ltot{};
-  std::array<uint8_t, kBlock> positive{};
+  // (each is written before it is read: not cleared at every call)
+  std::array<double, kBlock> ratios, doppler, ltot;
+  std::array<uint8_t, kBlock> positive;
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
   auto rates = [&](int32_t b0, int32_t b1, double* out, bool total) {
