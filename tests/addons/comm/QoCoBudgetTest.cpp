@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ class BudgetColumns : public pyxtest::PostsTest {
       if (std::strcmp(r->name, name) == 0) return static_cast<const double*>(r->values);
     }
     return nullptr;
+  }
+  // The plans of the named rows over n samples.
+  std::vector<QoTCoHopRow> Plans(std::initializer_list<const char*> rows, int32_t n) {
+    QoErr e = 0;
+    QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* r : rows) QoUtListAddEntry(const_cast<char*>(r), names, e);
+    std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names, 1, 0, models_, n, rows_, e);
+    QoUtListDeleteShallow(names, e);
+    return plans;
   }
   // The samples of a hop of three loss models a sample, over the given columns.
   static QoTCoHopSamples Samples(std::vector<QoTRcLinkResult>& results,
@@ -211,12 +221,8 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
 // models it lacks are 0, whatever its stride holds there and whatever the scratch kept from
 // an earlier hop.
 TEST_F(BudgetColumns, ASampleWithFewerLossesHasNoneOfTheOthers) {
-  QoErr e = 0;
-  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const char* n : {"Free Space Loss", "Atmos Loss", "Tatmos", "Prop Loss"})
-    QoUtListAddEntry(const_cast<char*>(n), names, e);
-  const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names, 1, 0, models_, 3, rows_, e);
-  QoUtListDeleteShallow(names, e);
+  const std::vector<QoTCoHopRow> plans =
+      Plans({"Free Space Loss", "Atmos Loss", "Tatmos", "Prop Loss"}, 3);
   ASSERT_EQ(plans.size(), 4u);
   std::vector<QoTRcLinkResult> results(3);
   std::vector<uint8_t> computed = {1, 1, 1};
@@ -245,12 +251,8 @@ TEST_F(BudgetColumns, ASampleWithFewerLossesHasNoneOfTheOthers) {
 // rain): its decibels are 0 where it is off, and the propagation loss is each sample's sum in
 // model order.
 TEST_F(BudgetColumns, AModelOffAtFirstIsOnWhereItsFactorsStart) {
-  QoErr e = 0;
-  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const char* n : {"Free Space Loss", "Atmos Loss", "Rain Loss", "Prop Loss"})
-    QoUtListAddEntry(const_cast<char*>(n), names, e);
-  const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names, 1, 0, models_, 4, rows_, e);
-  QoUtListDeleteShallow(names, e);
+  const std::vector<QoTCoHopRow> plans =
+      Plans({"Free Space Loss", "Atmos Loss", "Rain Loss", "Prop Loss"}, 4);
   ASSERT_EQ(plans.size(), 4u);
   std::vector<QoTRcLinkResult> results(4);
   std::vector<uint8_t> computed(4, 1);
