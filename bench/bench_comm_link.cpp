@@ -198,7 +198,7 @@ struct FromRanges {
   std::vector<QoTRcLinkResult> results;
   std::vector<uint8_t> computed;
   std::vector<int32_t> counts;
-  std::vector<int8_t> ground;
+  std::vector<int32_t> ground;
   std::vector<double> factors, temps, scratch;
   FromRanges() {
     QoTList* rows = nullptr;
@@ -239,7 +239,7 @@ struct FromRanges {
     if (models) QoRfLossModelsPrepare(models, kTx.c_str(), kRx.c_str(), e);
     ok = ok && models && QoRfLossModelsBlockable(models) && models->count == 3;
     // the facility receiver is the ground end wherever the geometry has an elevation
-    for (double el : g.el) ground.push_back(std::isnan(el) ? int8_t(-1) : int8_t(1));
+    for (double el : g.el) ground.push_back(std::isnan(el) ? -1 : 1);
     const size_t n3 = g.t.size() * 3;
     results.resize(g.t.size());
     computed.assign(g.t.size(), 1);

@@ -707,7 +707,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<int32_t> lossCount(N);
   std::vector<double> factors, temps, carriers, noises;
   std::vector<double> distance, frequency, lla, elevation;
-  std::vector<int8_t> ground;
+  std::vector<int32_t> ground;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -813,7 +813,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         names.push_back(m->name);
     distance.resize(blockLosses ? N : 0);
     frequency.resize(blockLosses ? N : 0);
-    ground.assign(blockLosses ? N : 0, int8_t(-1));
+    ground.assign(blockLosses ? N : 0, -1);
     lla.resize(wantGround ? 3 * N : 0);
     elevation.resize(wantGround ? N : 0);
     carriers.resize(simpleRcvr && !fixedEirp ? N : 0);
@@ -876,7 +876,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         if (wantGround) {
           const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
           QoErr ge = 0;
-          ground[u] = int8_t(QoRfLossGroundEnd(seeker, &smp, &lla[3 * u], &elevation[u], ge));
+          ground[u] = QoRfLossGroundEnd(seeker, &smp, &lla[3 * u], &elevation[u], ge);
         }
         if (!pieces) {
           // this sample's losses for its receiver, which may weigh their temperatures

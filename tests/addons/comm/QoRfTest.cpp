@@ -410,7 +410,7 @@ TEST_F(RfEnv, LossesOverABlockAreThoseSampleBySample) {
   void* seeker = QoRfLossGroundSeeker(block);
   ASSERT_NE(seeker, nullptr);
   std::vector<double> want, distance(kN), lla(3 * kN), el(kN);
-  std::vector<int8_t> ground(kN);
+  std::vector<int32_t> ground(kN);
   pyxtest::Posts().clear();
   for (size_t i = 0; i < kN; ++i) {
     Link l;
@@ -421,7 +421,7 @@ TEST_F(RfEnv, LossesOverABlockAreThoseSampleBySample) {
     for (const QoTRfLossResult& r : one) want.insert(want.end(), {r.factor, r.temperature});
     const double* p = l.rx.relPosition;
     distance[i] = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    ground[i] = int8_t(QoRfLossGroundEnd(seeker, &s, &lla[3 * i], &el[i], e));
+    ground[i] = QoRfLossGroundEnd(seeker, &s, &lla[3 * i], &el[i], e);
   }
   const size_t refusedAlone = pyxtest::Posts().size();
   EXPECT_GT(refusedAlone, 0u);
@@ -439,7 +439,7 @@ TEST_F(RfEnv, LossesOverABlockAreThoseSampleBySample) {
     }
   // what the samples were: the satellite's end the ground end only where the ends meet; gas
   // and rain over the facility, none where the satellite is below its horizon
-  EXPECT_EQ(ground, (std::vector<int8_t>{1, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(ground, (std::vector<int32_t>{1, 1, 1, 1, 1, 0, 1}));
   EXPECT_GT(el[1], 0.0);
   EXPECT_LT(el[1], 0.05);
   EXPECT_EQ(el[3], -kPiRf / 2);

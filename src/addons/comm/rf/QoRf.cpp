@@ -681,7 +681,7 @@ int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* f
       continue;
     }
     for (size_t i = 0; i < n; ++i) {
-      const int g = b.ground[i];
+      const int32_t g = b.ground[i];
       if (g < 0) continue;
       QoErr me = 0;
       if (atmos)

@@ -175,7 +175,7 @@ struct QoTRfLossBlock {
   const double* distance;   // m
   const double* frequency;  // Hz a sample, or null for `f` at every sample
   double f;
-  const int8_t* ground;     // the ground end (-1 none, 0 the transmitter, 1 the receiver), or null
+  const int32_t* ground;    // the ground end (-1 none, 0 the transmitter, 1 the receiver), or null
   const double* lla;        // n x 3: the ground end's geodetic point (rad, rad, m)
   const double* elevation;  // n: the other end's elevation seen from the ground end
   const char* xmtrPath;     // the ends, for an atmosphere the context does not hold
