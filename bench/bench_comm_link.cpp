@@ -183,23 +183,22 @@ bool WritePeerFiles(const Geometry& g, QoTList* rows, const std::string& geometr
   return f && o && ok;
 }
 
-// Our budget from the geometry the peer is handed: per sample the free-space loss of the range,
-// the gas model at the elevation (its sky noise; its absorption is off), the rain model (off);
-// then the simple receiver's ratios of every sample in one call and the hop's rows column by
-// column (the Doppler shift from the range rate among them), as the link computation does. This is
-// Link Information without its state tables, light time, frames and ground-end search; the hop's
-// constants are asked of the objects once, as it does per hop.
+// Our budget from the geometry the peer is handed: the loss models over the day's samples (the
+// free-space loss of the range, the gas model at the elevation, its sky noise; its absorption and
+// the rain model are off), then the simple receiver's ratios of every sample in one call and the
+// hop's rows column by column (the Doppler shift from the range rate among them), as the link
+// computation does. This is Link Information without its state tables, light time, frames and
+// ground-end search; the hop's constants are asked of the objects once, as it does per hop.
 struct FromRanges {
   bool ok = false;
   Geometry g;
   QoTCoHopBudget hop{};
   QoTRcvr* rcvr = nullptr;
-  QoTRfLossContext* ctx = nullptr;
-  bool sky = false;
   QoTList* models = nullptr;
   std::vector<QoTRcLinkResult> results;
   std::vector<uint8_t> computed;
   std::vector<int32_t> counts;
+  std::vector<int32_t> ground;
   std::vector<double> factors, temps, scratch;
   FromRanges() {
     QoTList* rows = nullptr;
@@ -235,10 +234,12 @@ struct FromRanges {
     rcvr = reinterpret_cast<QoTRcvr*>(QoUtGetInstData(kRx.c_str(), e));
     hop.preRcvDb = rcvr ? rcvr->preRcvTotal : 0;
     hop.preDemodDb = rcvr ? rcvr->preDemodTotal : 0;
-    ctx = static_cast<QoTRfLossContext*>(QoRfLossContext(kTx.c_str(), kRx.c_str(), e));
-    ok = ok && rcvr && ctx && ctx->env && ctx->noise && ctx->atm[1];
-    sky = ok && ctx->noise->staticParent && !ctx->noise->useNoiseFile;
+    ok = ok && rcvr;
     models = QoRfGetLossModelList(e);
+    if (models) QoRfLossModelsPrepare(models, kTx.c_str(), kRx.c_str(), e);
+    ok = ok && models && QoRfLossModelsBlockable(models) && models->count == 3;
+    // the facility receiver is the ground end wherever the geometry has an elevation
+    for (double el : g.el) ground.push_back(std::isnan(el) ? -1 : 1);
     const size_t n3 = g.t.size() * 3;
     results.resize(g.t.size());
     computed.assign(g.t.size(), 1);
@@ -252,34 +253,12 @@ struct FromRanges {
     const int32_t n = static_cast<int32_t>(g.t.size());
     QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
     const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop, L().names, 1, 0, models, n, rows, e);
-    const double f = hop.frequency;
-    const bool absorb = ctx->env->useGasAbsorbModel != 0;
-    static char fs[] = "Free Space", gas[] = "Atmos", rain[] = "Rain";
-    QoTRfLossResult losses[3] = {{fs, 1, 0}, {gas, 1, 0}, {rain, 1, 0}};
-    // only the range and the range rate change from sample to sample
-    QoTIvStateCache c{};
-    for (int32_t i = 0; i < n; ++i) {
-      c.relPosition[0] = g.r[size_t(i)];
-      c.relVelocity[0] = g.rdot[size_t(i)];
-      c.range = g.r[size_t(i)];
-      const QoTRfLinkSample smp{kTx.c_str(), nullptr, kRx.c_str(), &c, g.t[size_t(i)], f};
-      QoRfFreeSpaceLoss(&smp, nullptr, &losses[0].factor, &losses[0].temperature, e);
-      const double el = g.el[size_t(i)];
-      losses[1].factor = 1.0;
-      losses[1].temperature = 0.0;
-      // the gas model's own test: a ground end seen above the horizon
-      if (el >= -0.0001)
-        QoRfAtmosAt(absorb, sky, f, el, ctx->atm[1], &losses[1].factor, &losses[1].temperature, e);
-      QoRfRainLoss(&smp, ctx, &losses[2].factor, &losses[2].temperature, e);
-      for (int k = 0; k < 3; ++k) {
-        factors[3 * size_t(i) + size_t(k)] = losses[k].factor;
-        temps[3 * size_t(i) + size_t(k)] = losses[k].temperature;
-      }
-    }
-    // the simple receiver's ratios of the whole day, as the link computation asks them
-    const QoTRcLinkBlock blk{n,   hop.bandwidth,  nullptr,       hop.eirpW, nullptr,
-                             0.0, factors.data(), counts.data(), 3};
-    QoRcvrSimpleLinkRatios(rcvr, blk, QO_RC_LINK_RATIOS, results.data());
+    // the loss models, the simple receiver's ratios and the rows of the day, as the link
+    // computation asks them
+    const QoTRfLossBlock blk{n,       g.r.data(),  nullptr,     hop.frequency, ground.data(),
+                             nullptr, g.el.data(), kTx.c_str(), kRx.c_str()};
+    const QoTRcLinkBlock in{n,   hop.bandwidth, nullptr, hop.eirpW, nullptr,
+                            0.0, nullptr,       nullptr, 3};
     QoTCoHopSamples s;
     s.n = n;
     s.stride = 3;
@@ -290,7 +269,7 @@ struct FromRanges {
     s.lossCount = counts.data();
     s.factors = factors.data();
     s.temps = temps.data();
-    QoCoHopFill(hop, s, plans, scratch);
+    QoCoSimpleHopPieces(hop, rcvr, models, blk, in, QO_RC_LINK_RATIOS, s, plans, scratch, e);
     if (double* v = qoivrpt::RealRow(rows, "Time", n, e))
       for (int32_t i = 0; i < n; ++i) v[i] = g.t[size_t(i)];
     return rows;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -57,6 +60,15 @@ void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err) {
   } else {
     *out = (f <= -0.5 ? i - 1.0 : i) * p;
   }
+}
+
+void QoUtSqrts(const double* x, int32_t n, double* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // the square root instruction is correctly rounded, as the library's root is
+  for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+#endif
+  for (; i < n; ++i) out[i] = std::sqrt(x[i]);
 }
 
 double QoUtSafeSqrt(double x, QoErr& err) {

@@ -11,6 +11,9 @@ using QoTUtScalarFn = double (*)(double x, void* userData);
 // value rounded to a multiple of 10^n, halves away from zero.
 void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err);
 double QoUtSafeSqrt(double x, QoErr& err);
+// out[i] = std::sqrt(x[i]) of n values, two at a time (out may be x): the same roots, where the
+// compiler keeps the library's call of each for its error number.
+void QoUtSqrts(const double* x, int32_t n, double* out);
 double QoUtGammaLn(double x);
 double QoUtGammaP(double a, double x, QoErr& err);
 double QoUtGammaQ(double a, double x, QoErr& err);

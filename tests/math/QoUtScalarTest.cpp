@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "math/QoUtScalar.h"
@@ -32,6 +35,25 @@ TEST(SafeSqrt, NegativeIsDomainError) {
   EXPECT_EQ(err, 5u);
   EXPECT_EQ(QoUtSafeSqrt(9.0, err), 3.0);
   EXPECT_EQ(err, 0u);
+}
+
+// Roots of an array, two at a time and the odd one left: each the library's root bit for bit,
+// the domain's edges among them (a negative's NaN, -0, infinity, the smallest subnormal).
+TEST(SafeSqrt, AnArrayOfRootsIsTheLibrarysRootOfEach) {
+  const double x[] = {9.0,   2.0,    -1.0,         -0.0, 0.0, HUGE_VAL, 4.9406564584124654e-324,
+                      1e308, 1e-300, std::nan(""), 7.25};
+  constexpr int32_t kN = int32_t(std::size(x));
+  for (int32_t n : {0, 1, 2, kN}) {
+    double out[kN], same[kN];
+    std::copy(x, x + kN, same);
+    QoUtSqrts(x, n, out);
+    QoUtSqrts(same, n, same);  // in place
+    for (int32_t i = 0; i < n; ++i) {
+      const double want = std::sqrt(x[i]);
+      EXPECT_EQ(std::memcmp(&out[i], &want, sizeof want), 0) << x[i] << " of " << n;
+      EXPECT_EQ(std::memcmp(&same[i], &want, sizeof want), 0) << x[i] << " in place";
+    }
+  }
 }
 
 TEST(Gamma, LanczosLogGamma) {

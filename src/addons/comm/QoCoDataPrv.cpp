@@ -346,7 +346,9 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   }
   // blocks of this many samples (see below), and two columns of one block
   constexpr int32_t kBlock = 512;
-  std::array<double, kBlock> ratios{}, doppler{};
+  // (each is written before it is read: not cleared at every call)
+  std::array<double, kBlock> ratios, doppler, ltot;
+  std::array<uint8_t, kBlock> positive;
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
   auto rates = [&](int32_t b0, int32_t b1, double* out, bool total) {
@@ -375,20 +377,63 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     // a source's one frequency shifted by each sample's range rate, in a loop of its own
     const bool shiftAll = fixed && s.rangeRate;
     if (shiftAll) QoRfDopplerFrequencies(hop.frequency, s.rangeRate + b0, b1 - b0, doppler.data());
+    int32_t most = 0;
     for (int32_t i = b0; i < b1; ++i) {
       const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
       fewest = std::min(fewest, nl);
-      const double* f = s.factors + size_t(i) * size_t(stride);
-      double ltot = 1.0, sum = 0.0;
-      bool positive = true;
-      for (int32_t k = 0; k < nl; ++k) {
-        ltot *= f[k];
-        const double d = Db(f[k]);
-        modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
-        sum += d;
-        positive = positive && f[k] > 0;
+      most = std::max(most, nl);
+    }
+    // each sample's losses: their product, their decibels model by model and the sum of those
+    // in model order, and whether every factor is positive
+    const size_t S = size_t(stride);
+    if (fewest == most) {
+      // every sample has the same models: model by model over the block, so that a model that
+      // is off (a factor of 1 everywhere) costs a fill and the sums a plain loop
+      std::fill(prop + b0, prop + b1, 0.0);
+      std::fill(ltot.begin(), ltot.begin() + (b1 - b0), 1.0);
+      std::fill(positive.begin(), positive.begin() + (b1 - b0), uint8_t(1));
+      for (int32_t k = 0; k < most; ++k) {
+        const double* f = s.factors + size_t(k);
+        double* d = modelDb + size_t(k) * size_t(n);
+        int32_t first = b0;  // the first sample where the model is on
+        while (first < b1 && f[size_t(first) * S] == 1.0) ++first;
+        if (first == b1) {
+          // 0 dB everywhere: a product with 1 and a sum with 0 change nothing
+          std::fill(d + b0, d + b1, 0.0);
+          continue;
+        }
+        std::fill(d + b0, d + first, 0.0);
+        for (int32_t i = first; i < b1; ++i) d[i] = Db(f[size_t(i) * S]);
+        for (int32_t i = first; i < b1; ++i) {
+          const double x = f[size_t(i) * S];
+          ltot[size_t(i - b0)] *= x;
+          prop[i] += d[i];
+          positive[size_t(i - b0)] &= x > 0 ? 1 : 0;
+        }
       }
-      prop[i] = positive ? sum : Db(ltot);
+      for (int32_t i = b0; i < b1; ++i)
+        if (!positive[size_t(i - b0)]) prop[i] = Db(ltot[size_t(i - b0)]);
+    } else {
+      for (int32_t i = b0; i < b1; ++i) {
+        const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+        const double* f = s.factors + size_t(i) * S;
+        double lt = 1.0, sum = 0.0;
+        bool pos = true;
+        for (int32_t k = 0; k < nl; ++k) {
+          lt *= f[k];
+          const double d = Db(f[k]);
+          modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
+          sum += d;
+          pos = pos && f[k] > 0;
+        }
+        prop[i] = pos ? sum : Db(lt);
+        ltot[size_t(i - b0)] = lt;
+        positive[size_t(i - b0)] = pos ? 1 : 0;
+      }
+    }
+    for (int32_t i = b0; i < b1; ++i) {
+      const double lossProduct = ltot[size_t(i - b0)];
+      const bool allPositive = positive[size_t(i - b0)] != 0;
       QoTRcLinkResult& r = s.results[i];
       if (s.computed && !s.computed[i]) {
         // no receiver result: the sample's values are those of an empty one
@@ -405,11 +450,11 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
       // a complex source's EIRP in dB holds where its carrier in watts underflows
       const bool sum1 =
-          noise == 0.0 && (carrier > 0 || (s.eirpDb && s.eirpDb[i] > Db(0.0))) && positive;
+          noise == 0.0 && (carrier > 0 || (s.eirpDb && s.eirpDb[i] > Db(0.0))) && allPositive;
       if (sum1) {
         r.isoPower = (fixed ? eirpDb : s.eirpDb ? s.eirpDb[i] : Db(carrier)) + prop[i];
       } else {
-        const double c0 = carrier * ltot, n0 = noise * ltot;
+        const double c0 = carrier * lossProduct, n0 = noise * lossProduct;
         r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
       }
       if (!fluxSet || fluxKey != freq) {
@@ -585,6 +630,64 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   }
 }
 
+bool QoCoSimpleHopPieces(const QoTCoHopBudget& hop, QoTRcvr* rcvr, QoTList* models,
+                         const QoTRfLossBlock& losses, const QoTRcLinkBlock& ratios, uint32_t parts,
+                         const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
+                         std::vector<double>& scratch, QoErr& err) {
+  err = 0;
+  if (!rcvr || rcvr->model != QO_XM_SIMPLE || !s.results || !s.factors || !s.temps ||
+      !s.lossCount || s.n != losses.n || s.n != ratios.n)
+    return false;
+  // a piece's factors, temperatures, results and rows together stay well inside the cache
+  constexpr int32_t kPiece = 512;
+  const size_t S = size_t(std::max(s.stride, 0));
+  auto* counts = const_cast<int32_t*>(s.lossCount);
+  auto* factors = const_cast<double*>(s.factors);
+  auto* temps = const_cast<double*>(s.temps);
+  std::vector<QoTCoHopRow> piece(rows);
+  for (int32_t b0 = 0; b0 < s.n; b0 += kPiece) {
+    const int32_t m = std::min(s.n - b0, kPiece);
+    const size_t o = size_t(b0);
+    auto at = [o](auto* p, size_t width = 1) { return p ? p + o * width : p; };
+    QoTRfLossBlock l = losses;
+    l.n = m;
+    l.distance = at(l.distance);
+    l.frequency = at(l.frequency);
+    l.ground = at(l.ground);
+    l.lla = at(l.lla, 3);
+    l.elevation = at(l.elevation);
+    QoErr le = 0;
+    const int32_t k = QoRfComputeLossBlock(models, l, factors + o * S, temps + o * S, s.stride, le);
+    if (le && !err) err = le;
+    std::fill(counts + o, counts + o + size_t(m), k);
+    QoTRcLinkBlock r = ratios;
+    r.n = m;
+    r.carrier = at(r.carrier);
+    r.noise = at(r.noise);
+    r.factors = factors + o * S;
+    r.lossCount = counts + o;
+    r.stride = s.stride;
+    QoRcvrSimpleLinkRatios(rcvr, r, parts, s.results + o);
+    QoTCoHopSamples p = s;
+    p.n = m;
+    p.results = s.results + o;
+    p.computed = at(s.computed);
+    p.outputs = at(s.outputs);
+    p.range = at(s.range);
+    p.rangeRate = at(s.rangeRate);
+    p.gains = at(s.gains);
+    p.eirpDb = at(s.eirpDb);
+    p.txAngles = at(s.txAngles, 2);
+    p.rxAngles = at(s.rxAngles, 2);
+    p.lossCount = counts + o;
+    p.factors = factors + o * S;
+    p.temps = temps + o * S;
+    for (size_t q = 0; q < rows.size(); ++q) piece[q].values = rows[q].values + o;
+    QoCoHopFill(hop, p, piece, scratch);
+  }
+  return true;
+}
+
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
                      double step, QoTList* elements, QoTList* rows, QoErr& err) {
   err = 0;
@@ -609,6 +712,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<double> gains, eirps;
   std::vector<int32_t> lossCount(N);
   std::vector<double> factors, temps, carriers, noises;
+  std::vector<double> distance, frequency, lla, elevation;
+  std::vector<int32_t> ground;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -701,6 +806,22 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     // a simple receiver's ratios wait for the whole hop (its G/T the same at every sample)
     const bool simpleRcvr = rcvr && rcvr->model == QO_XM_SIMPLE;
     const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
+    // the built-in loss models go over the samples as a block: each sample's distance,
+    // frequency and ground end are kept for them (a simple receiver's hop then goes a piece at
+    // a time); a model of no block form is asked sample by sample
+    const bool blockLosses = models && QoRfLossModelsBlockable(models);
+    void* seeker = blockLosses ? QoRfLossGroundSeeker(models) : nullptr;
+    const bool wantGround = seeker != nullptr;
+    const bool pieces = blockLosses && simpleRcvr;
+    std::vector<char*> names;
+    for (int32_t q = 1; blockLosses && q <= models->count && int32_t(names.size()) < stride; ++q)
+      if (auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(q, models, e)))
+        names.push_back(m->name);
+    distance.resize(blockLosses ? N : 0);
+    frequency.resize(blockLosses ? N : 0);
+    ground.assign(blockLosses ? N : 0, -1);
+    lla.resize(wantGround ? 3 * N : 0);
+    elevation.resize(wantGround ? N : 0);
     carriers.resize(simpleRcvr && !fixedEirp ? N : 0);
     noises.resize(simpleRcvr && !fixedEirp ? N : 0);
     QoTIvStateCache ct{}, cr{};
@@ -751,7 +872,37 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         (*angles)[2 * size_t(i) + 1] = ang[1];
       }
       int32_t nl = 0;
-      if (models) {
+      const double* p = cr.relPosition;
+      const double* v = cr.relVelocity;
+      const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      if (blockLosses) {
+        const size_t u = size_t(i);
+        distance[u] = rr;
+        frequency[u] = out.frequency;
+        if (wantGround) {
+          const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
+          QoErr ge = 0;
+          ground[u] = QoRfLossGroundEnd(seeker, &smp, &lla[3 * u], &elevation[u], ge);
+        }
+        if (!pieces) {
+          // this sample's losses for its receiver, which may weigh their temperatures
+          const QoTRfLossBlock one{1,
+                                   &distance[u],
+                                   &frequency[u],
+                                   0.0,
+                                   &ground[u],
+                                   wantGround ? &lla[3 * u] : nullptr,
+                                   wantGround ? &elevation[u] : nullptr,
+                                   tx,
+                                   rx};
+          QoErr le = 0;
+          nl = QoRfComputeLossBlock(models, one, &factors[u * size_t(stride)],
+                                    &temps[u * size_t(stride)], stride, le);
+          for (int32_t k = 0; k < nl; ++k)
+            losses[k] = QoTRfLossResult{names[size_t(k)], factors[u * size_t(stride) + size_t(k)],
+                                        temps[u * size_t(stride) + size_t(k)]};
+        }
+      } else if (models) {
         const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
         QoErr le = 0;
         nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
@@ -774,10 +925,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       }
       range[size_t(i)] = cr.range;
       // the range rate as the receiver takes it for its Doppler shift
-      const double* p = cr.relPosition;
-      const double* v = cr.relVelocity;
-      const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
       rate[size_t(i)] = rr > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / rr : 0.0;
+      if (pieces) continue;  // the pieces compute the losses
       // the losses as the receiver left them (its noise temperature may weigh them)
       lossCount[size_t(i)] = std::min(nl, stride);
       for (int32_t k = 0; k < lossCount[size_t(i)]; ++k) {
@@ -785,7 +934,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         temps[size_t(i) * size_t(stride) + size_t(k)] = losses[k].temperature;
       }
     }
-    if (simpleRcvr) {
+    if (simpleRcvr && !pieces) {
       const QoTRcLinkBlock blk{n,
                                B,
                                fixedEirp ? nullptr : carriers.data(),
@@ -812,7 +961,30 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.lossCount = lossCount.data();
     smp.factors = factors.data();
     smp.temps = temps.data();
-    QoCoHopFill(hop, smp, plans, scratch);
+    if (pieces) {
+      const QoTRfLossBlock all{n,
+                               distance.data(),
+                               frequency.data(),
+                               0.0,
+                               ground.data(),
+                               wantGround ? lla.data() : nullptr,
+                               wantGround ? elevation.data() : nullptr,
+                               tx,
+                               rx};
+      const QoTRcLinkBlock in{n,
+                              B,
+                              fixedEirp ? nullptr : carriers.data(),
+                              hop.eirpW,
+                              fixedEirp ? nullptr : noises.data(),
+                              0.0,
+                              nullptr,
+                              nullptr,
+                              stride};
+      QoErr pe = 0;
+      QoCoSimpleHopPieces(hop, rcvr, models, all, in, parts, smp, plans, scratch, pe);
+    } else {
+      QoCoHopFill(hop, smp, plans, scratch);
+    }
     if (models) QoUtListDelete(models, e);
     QoIvStateDataFree(txTab, e);
     QoIvStateDataFree(rxTab, e);

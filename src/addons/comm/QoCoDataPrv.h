@@ -83,6 +83,17 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
 void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
                  const std::vector<QoTCoHopRow>& rows, std::vector<double>& scratch);
 
+// A simple receiver's hop whose loss models all have a block form, a piece of samples at a
+// time: each piece's losses (QoRfComputeLossBlock of `losses`), the receiver's ratios
+// (QoRcvrSimpleLinkRatios of `ratios`, whose factors and counts are those of `s`) and the rows
+// (QoCoHopFill), while the piece's columns stay in the cache. Fills s's losses, counts and
+// results; the values are those of the three over the whole hop. False, nothing computed, for
+// another receiver.
+bool QoCoSimpleHopPieces(const QoTCoHopBudget& hop, QoTRcvr* rcvr, QoTList* models,
+                         const QoTRfLossBlock& losses, const QoTRcLinkBlock& ratios, uint32_t parts,
+                         const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
+                         std::vector<double>& scratch, QoErr& err);
+
 const QoTMethod* QoCoAccessLinkMethods(int32_t* count);
 // "Link Information" of a chain: one set per complete strand, each hop of the strand a link.
 const QoTMethod* QoCoChainLinkMethods(int32_t* count);

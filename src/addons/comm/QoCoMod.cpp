@@ -291,6 +291,28 @@ void QoCoComputeBERs(const QoTCoMod* m, const double* x, int32_t n, double* out,
     m->bitsFor = M;
   }
   const double bits = m->bits;
+  // the normal-tail models: their square roots in a loop of their own, which the compiler
+  // widens, then the tails; the same expressions as one ratio at a time
+  const double scale = fn == QoCoBerBPSK ? 2.0 : fn == QoCoBerQPSK || fn == QoCoBerFSK ? 1.0 : 0.0;
+  if (scale > 0) {
+    bool negative = false;
+    for (int32_t i = 0; i < n; ++i) {
+      const double a = scale * x[i];
+      negative |= a < 0.0;
+      out[i] = a < 0.0 ? 0.0 : a;
+    }
+    if (negative) keep(QO_ERR_DOMAIN);
+    QoUtSqrts(out, n, out);
+    for (int32_t i = 0; i < n; ++i) out[i] = out[i] * 0.7071067811865476;
+    const double times = fn == QoCoBerQPSK ? 2.0 : 1.0;
+    for (int32_t i = 0; i < n; ++i) out[i] = 0.5 * std::erfc(out[i]);
+    if (times != 1.0)
+      for (int32_t i = 0; i < n; ++i) out[i] = times * out[i];
+    // a division by one is no division
+    if (bits != 1.0)
+      for (int32_t i = 0; i < n; ++i) out[i] = out[i] / bits;
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) {
     QoErr e = 0;
     out[i] = fn(x[i], e) / bits;

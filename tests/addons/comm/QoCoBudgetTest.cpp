@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ class BudgetColumns : public pyxtest::PostsTest {
       if (std::strcmp(r->name, name) == 0) return static_cast<const double*>(r->values);
     }
     return nullptr;
+  }
+  // The plans of the named rows over n samples.
+  std::vector<QoTCoHopRow> Plans(std::initializer_list<const char*> rows, int32_t n) {
+    QoErr e = 0;
+    QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* r : rows) QoUtListAddEntry(const_cast<char*>(r), names, e);
+    std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names, 1, 0, models_, n, rows_, e);
+    QoUtListDeleteShallow(names, e);
+    return plans;
   }
   // The samples of a hop of three loss models a sample, over the given columns.
   static QoTCoHopSamples Samples(std::vector<QoTRcLinkResult>& results,
@@ -211,12 +221,8 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
 // models it lacks are 0, whatever its stride holds there and whatever the scratch kept from
 // an earlier hop.
 TEST_F(BudgetColumns, ASampleWithFewerLossesHasNoneOfTheOthers) {
-  QoErr e = 0;
-  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const char* n : {"Free Space Loss", "Atmos Loss", "Tatmos", "Prop Loss"})
-    QoUtListAddEntry(const_cast<char*>(n), names, e);
-  const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names, 1, 0, models_, 3, rows_, e);
-  QoUtListDeleteShallow(names, e);
+  const std::vector<QoTCoHopRow> plans =
+      Plans({"Free Space Loss", "Atmos Loss", "Tatmos", "Prop Loss"}, 3);
   ASSERT_EQ(plans.size(), 4u);
   std::vector<QoTRcLinkResult> results(3);
   std::vector<uint8_t> computed = {1, 1, 1};
@@ -239,6 +245,128 @@ TEST_F(BudgetColumns, ASampleWithFewerLossesHasNoneOfTheOthers) {
   EXPECT_EQ(Row("Tatmos")[0], 40.0);
   EXPECT_EQ(Row("Tatmos")[2], 20.0);
   EXPECT_NEAR(Row("Prop Loss")[2], -140.0 + Db(0.8), 1e-9);
+}
+
+// A model that is off at the block's first samples and on at the later ones (the gas, then the
+// rain): its decibels are 0 where it is off, and the propagation loss is each sample's sum in
+// model order.
+TEST_F(BudgetColumns, AModelOffAtFirstIsOnWhereItsFactorsStart) {
+  const std::vector<QoTCoHopRow> plans =
+      Plans({"Free Space Loss", "Atmos Loss", "Rain Loss", "Prop Loss"}, 4);
+  ASSERT_EQ(plans.size(), 4u);
+  std::vector<QoTRcLinkResult> results(4);
+  std::vector<uint8_t> computed(4, 1);
+  std::vector<int32_t> counts(4, 3);
+  std::vector<double> range(4, 1e6), temps(12, 0.0), scratch;
+  const double fs[] = {1e-16, 2e-16, 3e-16, 4e-16}, gas[] = {1, 1, 0.5, 0.25},
+               rain[] = {1, 1, 1, 0.8};
+  std::vector<double> factors;
+  for (int i = 0; i < 4; ++i) factors.insert(factors.end(), {fs[i], gas[i], rain[i]});
+  QoTCoHopSamples s = Samples(results, computed, range, counts, factors, temps);
+  QoCoHopFill(hop_, s, plans, scratch);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Row("Free Space Loss")[i], Db(fs[i]));
+    EXPECT_EQ(Row("Atmos Loss")[i], gas[i] == 1 ? 0.0 : Db(gas[i]));
+    EXPECT_EQ(Row("Rain Loss")[i], rain[i] == 1 ? 0.0 : Db(rain[i]));
+    double sum = 0.0;
+    for (double x : {fs[i], gas[i], rain[i]}) sum += x == 1 ? 0.0 : Db(x);
+    EXPECT_EQ(Row("Prop Loss")[i], sum);
+  }
+}
+
+// A simple receiver's hop a piece at a time gives the rows, results and counts of the whole hop
+// at once (the losses over all samples, the ratios, then the rows): samples over several pieces,
+// the last one short, the free-space loss refused where a range is 0; and another receiver is
+// refused without a value written.
+TEST_F(BudgetColumns, ASimpleHopInPiecesIsTheWholeHop) {
+  constexpr int32_t kN = 1300;
+  const size_t N = kN;
+  QoErr e = 0;
+  std::vector<double> range(N), rate(N);
+  for (size_t i = 0; i < N; ++i) {
+    range[i] = i % 97 == 5 ? 0.0 : 1.0e6 + 2.5e3 * double(i);
+    rate[i] = -7000.0 + 11.0 * double(i);
+  }
+  QoTRcvr rcvr{};
+  rcvr.model = QO_XM_SIMPLE;
+  rcvr.gt = 5.0;
+  rcvr.preRcvTotal = -0.5;
+  const QoTRfLossBlock losses{kN, range.data(), nullptr, kF, nullptr, nullptr, nullptr, "", ""};
+  const QoTRcLinkBlock ratios{kN, kB, nullptr, hop_.eirpW, nullptr, 0.0, nullptr, nullptr, 3};
+  struct Hop {
+    QoTList* rows;
+    std::vector<QoTRcLinkResult> results;
+    std::vector<uint8_t> computed;
+    std::vector<int32_t> counts;
+    std::vector<double> factors, temps, scratch;
+    QoTCoHopSamples s;
+  };
+  auto hop = [&](Hop& h) {
+    h.rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+    h.results.assign(N, QoTRcLinkResult{});
+    h.computed.assign(N, 1);
+    h.counts.assign(N, -1);
+    h.factors.assign(3 * N, -1.0);
+    h.temps.assign(3 * N, -1.0);
+    h.s = Samples(h.results, h.computed, range, h.counts, h.factors, h.temps);
+    h.s.rangeRate = rate.data();
+    return QoCoHopRows(hop_, names_, 1, 0, models_, kN, h.rows, e);
+  };
+  // with the rows of the range, the range rate and every loss model
+  for (const char* n : {"Range", "Rcvd. Frequency", "Atmos Loss", "Rain Loss", "Train"})
+    QoUtListAddEntry(const_cast<char*>(n), names_, e);
+  Hop whole, pieces;
+  const std::vector<QoTCoHopRow> wholeRows = hop(whole);
+  ASSERT_EQ(wholeRows.size(), std::size(kRows) - 1 + 5);
+  pyxtest::Posts().clear();
+  const int32_t k =
+      QoRfComputeLossBlock(models_, losses, whole.factors.data(), whole.temps.data(), 3, e);
+  ASSERT_EQ(k, 3);
+  EXPECT_EQ(e, QO_RF_ERR_RANGE);
+  std::fill(whole.counts.begin(), whole.counts.end(), k);
+  QoTRcLinkBlock all = ratios;
+  all.factors = whole.factors.data();
+  all.lossCount = whole.counts.data();
+  ASSERT_TRUE(QoRcvrSimpleLinkRatios(&rcvr, all, QO_RC_LINK_RATIOS, whole.results.data()));
+  const QoTRcLinkResult lastWhole = rcvr.link;
+  QoCoHopFill(hop_, whole.s, wholeRows, whole.scratch);
+  // each refusal's first post names the source, a line of this file
+  auto refused = [] {
+    return std::count_if(pyxtest::Posts().begin(), pyxtest::Posts().end(),
+                         [](const pyxtest::Post& p) { return p.line > 0; });
+  };
+  const auto refusals = refused();
+  EXPECT_EQ(refusals, kN / 97 + 1);
+
+  const std::vector<QoTCoHopRow> pieceRows = hop(pieces);
+  pyxtest::Posts().clear();
+  rcvr.link = QoTRcLinkResult{};
+  ASSERT_TRUE(QoCoSimpleHopPieces(hop_, &rcvr, models_, losses, ratios, QO_RC_LINK_RATIOS, pieces.s,
+                                  pieceRows, pieces.scratch, e));
+  EXPECT_EQ(e, QO_RF_ERR_RANGE);
+  EXPECT_EQ(refused(), refusals);
+  EXPECT_EQ(std::memcmp(&rcvr.link, &lastWhole, sizeof lastWhole), 0);
+  EXPECT_EQ(pieces.counts, whole.counts);
+  EXPECT_EQ(std::memcmp(pieces.factors.data(), whole.factors.data(), 3 * N * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(pieces.temps.data(), whole.temps.data(), 3 * N * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(pieces.results.data(), whole.results.data(), N * sizeof(QoTRcLinkResult)),
+            0);
+  ASSERT_EQ(pieces.rows->count, whole.rows->count);
+  for (int32_t r = 0; r < whole.rows->count; ++r) {
+    auto* a = static_cast<QoTRpDataRow*>(whole.rows->entries[r]);
+    auto* b = static_cast<QoTRpDataRow*>(pieces.rows->entries[r]);
+    ASSERT_STREQ(a->name, b->name);
+    EXPECT_EQ(std::memcmp(a->values, b->values, N * sizeof(double)), 0) << a->name;
+  }
+  // a receiver that is not simple: refused, nothing written
+  rcvr.model = QO_XM_MEDIUM;
+  pieces.counts.assign(N, -1);
+  EXPECT_FALSE(QoCoSimpleHopPieces(hop_, &rcvr, models_, losses, ratios, QO_RC_LINK_RATIOS,
+                                   pieces.s, pieceRows, pieces.scratch, e));
+  EXPECT_EQ(pieces.counts, std::vector<int32_t>(N, -1));
+  QoUtListDelete(whole.rows, e);
+  QoUtListDelete(pieces.rows, e);
 }
 
 }  // namespace

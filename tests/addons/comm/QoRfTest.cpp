@@ -379,6 +379,81 @@ TEST_F(RfEnv, AGroundEndThatMovesIsTakenWhereItIs) {
   QoUtListDelete(models, e);
 }
 
+// The models over a block of samples give each sample what they give it alone, bit for bit,
+// with the gas and rain models on: a satellite high over the facility, on either side of its
+// horizon and near it, below it (where the search skips the elevation), on the far side, the ends
+// at one point (the free-space loss refused, the transmitter's end the ground end) and the
+// satellite again; the refusal is posted as often as sample by sample.
+TEST_F(RfEnv, LossesOverABlockAreThoseSampleBySample) {
+  pyxtest::TempFolder dir;
+  for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "Isotherms.dat", "SpecAtten.dat"})
+    dir.write(n, pyxtest::TempFolder::read(kDataRf + "rain/" + n));
+  dir.write("GACoeff.dat", pyxtest::TempFolder::read(kShipped + "/GACoeff.dat"));
+  QoRfSetCommDataDir(dir.path().c_str());
+  Env()->useGasAbsorbModel = 1;
+  Env()->useRainModel = 1;
+  Env()->rainModel = 1;
+  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0};
+  // along the meridian, 800 km up: the horizon is 27.3 degrees away
+  const double sats[][3] = {
+      {41 * kDegRf, -101 * kDegRf, 800e3},   {66 * kDegRf, -100 * kDegRf, 800e3},
+      {67.3 * kDegRf, -100 * kDegRf, 800e3}, {69 * kDegRf, -100 * kDegRf, 800e3},
+      {-40 * kDegRf, 80 * kDegRf, 800e3},    {40 * kDegRf, -100 * kDegRf, 100.0},
+      {41 * kDegRf, -101 * kDegRf, 800e3}};
+  constexpr size_t kN = std::size(sats);
+  QoErr e = 0;
+  QoTList* alone = QoRfGetLossModelList(e);
+  QoTList* block = QoRfGetLossModelList(e);
+  QoRfLossModelsPrepare(alone, kSatTx, kFacRx, e);
+  QoRfLossModelsPrepare(block, kSatTx, kFacRx, e);
+  ASSERT_TRUE(QoRfLossModelsBlockable(block));
+  void* seeker = QoRfLossGroundSeeker(block);
+  ASSERT_NE(seeker, nullptr);
+  std::vector<double> want, distance(kN), lla(3 * kN), el(kN);
+  std::vector<int32_t> ground(kN);
+  pyxtest::Posts().clear();
+  for (size_t i = 0; i < kN; ++i) {
+    Link l;
+    l.Set(earth, sats[i], fac);
+    QoTRfLinkSample s{kSatTx, &l.tx, kFacRx, &l.rx, 0.0, 14e9};
+    QoTRfLossResult one[3];
+    ASSERT_EQ(QoRfComputeLossesInto(alone, &s, one, 3, e), 3);
+    for (const QoTRfLossResult& r : one) want.insert(want.end(), {r.factor, r.temperature});
+    const double* p = l.rx.relPosition;
+    distance[i] = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    ground[i] = QoRfLossGroundEnd(seeker, &s, &lla[3 * i], &el[i], e);
+  }
+  const size_t refusedAlone = pyxtest::Posts().size();
+  EXPECT_GT(refusedAlone, 0u);
+  pyxtest::Posts().clear();
+  std::vector<double> factors(3 * kN, -1.0), temps(3 * kN, -1.0);
+  const QoTRfLossBlock b{int32_t(kN), distance.data(), nullptr, 14e9,  ground.data(),
+                         lla.data(),  el.data(),       kSatTx,  kFacRx};
+  EXPECT_EQ(QoRfComputeLossBlock(block, b, factors.data(), temps.data(), 3, e), 3);
+  EXPECT_EQ(e, QO_RF_ERR_RANGE);
+  EXPECT_EQ(pyxtest::Posts().size(), refusedAlone);
+  for (size_t i = 0; i < kN; ++i)
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(factors[3 * i + k], want[6 * i + 2 * k]) << "sample " << i << " model " << k;
+      EXPECT_EQ(temps[3 * i + k], want[6 * i + 2 * k + 1]) << "sample " << i << " model " << k;
+    }
+  // what the samples were: the satellite's end the ground end only where the ends meet; gas
+  // and rain over the facility, none where the satellite is below its horizon
+  EXPECT_EQ(ground, (std::vector<int32_t>{1, 1, 1, 1, 1, 0, 1}));
+  EXPECT_GT(el[1], 0.0);
+  EXPECT_LT(el[1], 0.05);
+  EXPECT_EQ(el[3], -kPiRf / 2);
+  EXPECT_EQ(el[4], -kPiRf / 2);
+  EXPECT_LT(factors[3 * 0 + 1], 1.0);
+  EXPECT_LT(factors[3 * 0 + 2], 1.0);
+  EXPECT_LT(factors[3 * 1 + 2], 1.0);
+  EXPECT_EQ(factors[3 * 4 + 1], 1.0);
+  EXPECT_EQ(factors[3 * 4 + 2], 1.0);
+  EXPECT_EQ(factors[3 * 5 + 0], 1.0);  // refused
+  QoUtListDelete(alone, e);
+  QoUtListDelete(block, e);
+}
+
 TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   pyxtest::TempFolder dir;
   for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "CraneMap.dat", "CraneRates.dat",

@@ -72,6 +72,13 @@ QoTRfLossModel* CopyLoss(const QoTRfLossModel* m, QoErr& err) {
   return c;
 }
 
+// The free-space factor of a distance and frequency both positive.
+double FreeSpaceFactor(double r, double f) {
+  // (c / (4 pi R f))^2 straight: the dB form's logarithm and power cost a sample twice
+  const double x = QO_RF_C / (4.0 * M_PI * r * f);
+  return x * x;
+}
+
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Norm(const double* a) { return std::sqrt(Dot(a, a)); }
 void MatVec(const double* m, const double* v, double* out) {
@@ -340,9 +347,7 @@ void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void*, double* factor, double* 
     QoRfFreeSpaceLossDb(r, s->frequency, err);  // posts the refusal
     return;
   }
-  // (c / (4 pi R f))^2 straight: the dB form's logarithm and power cost a sample twice
-  const double x = QO_RF_C / (4.0 * M_PI * r * s->frequency);
-  *factor = x * x;
+  *factor = FreeSpaceFactor(r, s->frequency);
 }
 
 namespace {
@@ -358,6 +363,15 @@ double SurfaceBound(const QoTAsCentBody* b) {
   return b->RefDistance > 0 ? 1.1 * b->RefDistance : 0.0;
 }
 
+// Whether the length of p exceeds the distance d, as Norm(p) > d answers it: the square root
+// only where the squares are too close to tell.
+bool Above(const double* p, double d) {
+  const double q = Dot(p, p), dd = d * d;
+  if (d > 0 && q > dd * (1 + 1e-9)) return true;
+  if (d > 0 && q < dd * (1 - 1e-9)) return false;
+  return Norm(p) > d;
+}
+
 bool SameBits(const double* a, const double* b) {
   return std::memcmp(a, b, 3 * sizeof(double)) == 0;
 }
@@ -365,7 +379,7 @@ bool SameBits(const double* a, const double* b) {
 // QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
 // With a memo, a position converted before (bit for bit, on the same body) is not converted again.
 int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err,
-              QoTRfLossContext::GeoMemo* memo = nullptr) {
+              QoTRfLossContext::GeoMemo* memo = nullptr, bool belowAny = false) {
   err = 0;
   if (!s || !s->xmtrState || !s->rcvrState) {
     err = QO_RF_ERR_NULL;
@@ -395,8 +409,8 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
     }
     // an end far above any point of the surface cannot be the ground end: its height is
     // all that is asked of it, and it is above the limit
-    const double r = Norm(pos[k]), bound = SurfaceBound(c->centralBody);
-    if (bound > 0 && r > bound + limit) {
+    const double bound = SurfaceBound(c->centralBody);
+    if (bound > 0 && Above(pos[k], bound + limit)) {
       geo[k][0] = geo[k][1] = 0.0;
       geo[k][2] = HUGE_VAL;
       have[k] = true;
@@ -447,19 +461,74 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
       g->upSet = 1;
     }
   }
-  const double r = Norm(rel[ground]);
-  if (elevation)
-    *elevation =
-        r > 0 ? std::asin(std::clamp(Dot(up, rel[ground]) / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
+  if (elevation) {
+    const double* v = rel[ground];
+    const double dot = Dot(up, v);
+    // the sine below -0.0014 with room for the rounding: well under the horizon
+    if (belowAny && dot < 0 && dot * dot > 2e-6 * Dot(v, v) * Dot(up, up)) {
+      *elevation = -M_PI / 2;
+    } else {
+      const double r = Norm(v);
+      *elevation = r > 0 ? std::asin(std::clamp(dot / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
+    }
+  }
   if (lla) std::memcpy(lla, geo[ground], sizeof geo[ground]);
   return ground;
 }
 
 // The ground end's atmosphere: the one the context holds for that end, else asked of it.
-const QoTRfAtmAbsp* GroundAtmosphere(const QoTRfLinkSample* s, const QoTRfLossContext* c,
-                                     int ground) {
+const QoTRfAtmAbsp* GroundAtmosphere(const char* xmtrPath, const char* rcvrPath,
+                                     const QoTRfLossContext* c, int ground) {
   if (c->atm[ground]) return c->atm[ground];
-  return AtmosphereOf(ground == 0 ? s->xmtrPath : s->rcvrPath);
+  return AtmosphereOf(ground == 0 ? xmtrPath : rcvrPath);
+}
+
+// The gas model's context when it is on (its loss or a ground receiver's sky noise), else null.
+const QoTRfLossContext* AtmosOn(const void* context, bool* sky) {
+  auto* c = static_cast<const QoTRfLossContext*>(context);
+  if (!c || !c->env || !c->noise || !c->rain) return nullptr;
+  *sky = c->noise->staticParent && !c->noise->useNoiseFile;
+  return c->env->useGasAbsorbModel || *sky ? c : nullptr;
+}
+// The rain model's context when it is on, else null.
+const QoTRfLossContext* RainOn(const void* context) {
+  auto* c = static_cast<const QoTRfLossContext*>(context);
+  if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel)
+    return nullptr;
+  return c;
+}
+
+// The gas model of a sample whose ground end was found (factor and temperature preset to 1
+// and 0).
+void AtmosOfGround(const QoTRfLossContext* c, bool sky, int ground, double el, double f,
+                   const char* xmtrPath, const char* rcvrPath, double* factor, double* temp,
+                   QoErr& err) {
+  if (ground < 0 || el < -0.0001) return;
+  const QoTRfAtmAbsp* atm = GroundAtmosphere(xmtrPath, rcvrPath, c, ground);
+  if (!atm) return;
+  QoRfAtmosAt(c->env->useGasAbsorbModel != 0, sky, f, el, atm, factor, temp, err);
+}
+
+// The rain model of a sample whose ground end was found, likewise.
+void RainOfGround(const QoTRfLossContext* c, int ground, const double* lla, double el, double f,
+                  const char* xmtrPath, const char* rcvrPath, double* factor, double* temp,
+                  QoErr& err) {
+  // no slant path through rain for an end seen below the horizon; both models are finite at
+  // the horizon itself, where an access begins and ends (the same tolerance as the gas loss)
+  if (ground < 0 || el < -0.0001) return;
+  el = std::max(el, 0.0);
+  const char* region = QoRfRainRegion(lla[0], lla[1], c->env->rainModel, err);
+  if (!region) return;
+  const double p = c->rain->outage;
+  const double a = c->env->rainModel == 1
+                       ? QoRfRainCCIR1983(f, region, lla[0], lla[1], lla[2], el, p, err)
+                       : QoRfRainCrane1982(f, region, lla[0], lla[1], lla[2], el, p, err);
+  if (err) return;
+  *factor = std::pow(10.0, -0.1 * a);
+  if (c->noise->staticParent) {
+    const QoTRfAtmAbsp* atm = GroundAtmosphere(xmtrPath, rcvrPath, c, ground);
+    *temp = ((atm ? atm->temperature : 0.0) + 273.15) * (1.0 - *factor);
+  }
 }
 
 }  // namespace
@@ -477,17 +546,13 @@ void QoRfAtmosLoss(const QoTRfLinkSample* s, void* context, double* factor, doub
   err = 0;
   *factor = 1.0;
   *temp = 0.0;
-  auto* c = static_cast<const QoTRfLossContext*>(context);
-  if (!c || !c->env || !c->noise || !c->rain) return;
-  const bool sky = c->noise->staticParent && !c->noise->useNoiseFile;
-  if (!c->env->useGasAbsorbModel && !sky) return;
+  bool sky = false;
+  const QoTRfLossContext* c = AtmosOn(context, &sky);
+  if (!c) return;
   double lla[3], el = 0;
   const int ground =
       GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
-  if (ground < 0 || el < -0.0001) return;
-  const QoTRfAtmAbsp* atm = GroundAtmosphere(s, c, ground);
-  if (!atm) return;
-  QoRfAtmosAt(c->env->useGasAbsorbModel != 0, sky, s->frequency, el, atm, factor, temp, err);
+  AtmosOfGround(c, sky, ground, el, s->frequency, s->xmtrPath, s->rcvrPath, factor, temp, err);
 }
 
 void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm,
@@ -508,29 +573,127 @@ void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, doubl
   err = 0;
   *factor = 1.0;
   *temp = 0.0;
-  auto* c = static_cast<const QoTRfLossContext*>(context);
-  if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel)
-    return;
+  const QoTRfLossContext* c = RainOn(context);
+  if (!c) return;
   double lla[3], el = 0;
-  // no slant path through rain for an end seen below the horizon; both models are finite at
-  // the horizon itself, where an access begins and ends (the same tolerance as the gas loss)
   const int ground =
       GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
-  if (ground < 0 || el < -0.0001) return;
-  el = std::max(el, 0.0);
-  const char* region = QoRfRainRegion(lla[0], lla[1], c->env->rainModel, err);
-  if (!region) return;
-  const double p = c->rain->outage;
-  const double a =
-      c->env->rainModel == 1
-          ? QoRfRainCCIR1983(s->frequency, region, lla[0], lla[1], lla[2], el, p, err)
-          : QoRfRainCrane1982(s->frequency, region, lla[0], lla[1], lla[2], el, p, err);
-  if (err) return;
-  *factor = std::pow(10.0, -0.1 * a);
-  if (c->noise->staticParent) {
-    const QoTRfAtmAbsp* atm = GroundAtmosphere(s, c, ground);
-    *temp = ((atm ? atm->temperature : 0.0) + 273.15) * (1.0 - *factor);
+  RainOfGround(c, ground, lla, el, s->frequency, s->xmtrPath, s->rcvrPath, factor, temp, err);
+}
+
+bool QoRfLossModelsBlockable(const QoTList* models) {
+  QoErr e = 0;
+  for (int32_t i = 1; models && i <= models->count; ++i) {
+    auto* m = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(i, models, e));
+    if (m && m->fn && m->fn != QoRfFreeSpaceLoss && m->fn != QoRfAtmosLoss && m->fn != QoRfRainLoss)
+      return false;
   }
+  return models != nullptr;
+}
+
+namespace {
+
+// The context of the first model that looks for a ground end, or null.
+QoTRfLossContext* GroundSeeker(const QoTList* models) {
+  QoErr e = 0;
+  for (int32_t i = 1; models && i <= models->count; ++i) {
+    auto* m = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(i, models, e));
+    bool sky = false;
+    if (m && ((m->fn == QoRfAtmosLoss && AtmosOn(m->context, &sky)) ||
+              (m->fn == QoRfRainLoss && RainOn(m->context))))
+      return static_cast<QoTRfLossContext*>(m->context);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void* QoRfLossGroundSeeker(const QoTList* models) { return GroundSeeker(models); }
+
+int32_t QoRfLossGroundEnd(void* seeker, const QoTRfLinkSample* s, double* lla, double* elevation,
+                          QoErr& err) {
+  err = 0;
+  auto* c = static_cast<QoTRfLossContext*>(seeker);
+  if (!c || !c->env) return -1;
+  return GroundEnd(s, c->env->gasAbsorbHeight, lla, elevation, err, c->geo, true);
+}
+
+int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,
+                             double* temps, int32_t stride, QoErr& err) {
+  err = 0;
+  if (!models || b.n < 0 || (b.n > 0 && (!b.distance || !factors || !temps)) || stride < 0) {
+    err = QO_RF_ERR_ARG;
+    Post(err, __LINE__);
+    return 0;
+  }
+  auto keep = [&err](QoErr e) {
+    if (e && !err) err = e;
+  };
+  const size_t S = size_t(stride), n = size_t(b.n);
+  auto freq = [&b](size_t i) { return b.frequency ? b.frequency[i] : b.f; };
+  int32_t k = 0;
+  QoErr e = 0;
+  for (int32_t q = 1; q <= models->count && k < stride; ++q) {
+    auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(q, models, e));
+    if (!m) continue;
+    double* fk = factors + k;
+    double* tk = temps + k;
+    ++k;
+    if (m->fn == QoRfFreeSpaceLoss) {
+      // the quotients a piece at a time in a loop of their own, which the compiler widens
+      constexpr size_t kPiece = 256;
+      double x[kPiece];
+      bool refused = false;
+      for (size_t p0 = 0; p0 < n; p0 += kPiece) {
+        const size_t p1 = std::min(n, p0 + kPiece);
+        if (b.frequency)
+          for (size_t i = p0; i < p1; ++i) x[i - p0] = b.frequency[i];
+        else
+          std::fill(x, x + (p1 - p0), b.f);
+        for (size_t i = p0; i < p1; ++i) {
+          const double r = b.distance[i], f = x[i - p0];
+          const bool ok = r > 0 && f > 0;
+          refused |= !ok;
+          x[i - p0] = ok ? FreeSpaceFactor(r, f) : 1.0;
+        }
+        for (size_t i = p0; i < p1; ++i) fk[i * S] = x[i - p0], tk[i * S] = 0.0;
+      }
+      for (size_t i = 0; refused && i < n; ++i)
+        if (!(b.distance[i] > 0) || !(freq(i) > 0)) {
+          QoErr fe = 0;
+          QoRfFreeSpaceLossDb(b.distance[i], freq(i), fe);  // posts the refusal
+          keep(fe);
+        }
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) fk[i * S] = 1.0, tk[i * S] = 0.0;
+    if (!m->fn) continue;
+    bool sky = false;
+    const QoTRfLossContext* atmos = m->fn == QoRfAtmosLoss ? AtmosOn(m->context, &sky) : nullptr;
+    const QoTRfLossContext* rain = m->fn == QoRfRainLoss ? RainOn(m->context) : nullptr;
+    if (m->fn != QoRfAtmosLoss && m->fn != QoRfRainLoss) {
+      keep(QO_RF_ERR_ARG);  // a model of no block form: QoRfLossModelsBlockable said so
+      continue;
+    }
+    if ((!atmos && !rain) || !b.ground) continue;
+    if (!b.elevation || (rain && !b.lla)) {
+      keep(QO_RF_ERR_ARG);  // a ground end given without its place
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t g = b.ground[i];
+      if (g < 0) continue;
+      QoErr me = 0;
+      if (atmos)
+        AtmosOfGround(atmos, sky, g, b.elevation[i], freq(i), b.xmtrPath, b.rcvrPath, fk + i * S,
+                      tk + i * S, me);
+      else
+        RainOfGround(rain, g, b.lla + 3 * i, b.elevation[i], freq(i), b.xmtrPath, b.rcvrPath,
+                     fk + i * S, tk + i * S, me);
+      keep(me);
+    }
+  }
+  return k;
 }
 
 // ---- gain/loss lists
@@ -704,8 +867,10 @@ double QoRfDopplerFrequency(double f, double v) {
 }
 
 void QoRfDopplerFrequencies(double f, const double* v, int32_t n, double* out) {
-  // the same expression as one at a time, in a loop the compiler can widen
-  for (int32_t i = 0; i < n; ++i) out[i] = f * std::sqrt((QO_RF_C - v[i]) / (QO_RF_C + v[i]));
+  // the same expression as one at a time, each step in a loop of its own that is widened
+  for (int32_t i = 0; i < n; ++i) out[i] = (QO_RF_C - v[i]) / (QO_RF_C + v[i]);
+  QoUtSqrts(out, n, out);
+  for (int32_t i = 0; i < n; ++i) out[i] = f * out[i];
 }
 
 double QoRfFluxDensity(double p, double f) {

@@ -166,6 +166,37 @@ void QoRfLossResultFree(void* result, QoErr& err);
 // models'. Answers the number of results.
 int32_t QoRfComputeLossesInto(QoTList* models, const QoTRfLinkSample* sample, QoTRfLossResult* out,
                               int32_t capacity, QoErr& err);
+// The loss models over a block of samples of one link, whose geometry the caller found once a
+// sample: the distance between the ends (the length of the relative position) and the ground
+// end as the gas and rain models find it (QoRfLossGroundEnd). Each model gives every sample
+// the factor and temperature it gives that sample alone.
+struct QoTRfLossBlock {
+  int32_t n;
+  const double* distance;   // m
+  const double* frequency;  // Hz a sample, or null for `f` at every sample
+  double f;
+  const int32_t* ground;    // the ground end (-1 none, 0 the transmitter, 1 the receiver), or null
+  const double* lla;        // n x 3: the ground end's geodetic point (rad, rad, m)
+  const double* elevation;  // n: the other end's elevation seen from the ground end
+  const char* xmtrPath;     // the ends, for an atmosphere the context does not hold
+  const char* rcvrPath;
+};
+// Whether every model has a block form (the built-in ones): only then may a link's losses be
+// computed over a block.
+bool QoRfLossModelsBlockable(const QoTList* models);
+// The ground-end search of a prepared list of models: the context of the first that looks for
+// a ground end (the gas model for its loss or its sky noise, the rain model when it is on), or
+// null when none does.
+void* QoRfLossGroundSeeker(const QoTList* models);
+// The ground end of a sample as the gas and rain models find it, a site's geodetic point kept
+// from sample to sample in the seeker: -1 when none. An end seen well below the horizon, where
+// the models look no further, has the elevation -pi/2.
+int32_t QoRfLossGroundEnd(void* seeker, const QoTRfLinkSample* s, double* lla, double* elevation,
+                          QoErr& err);
+// Every model's factor and temperature of the block's samples: factors[i * stride + k] of
+// model k (at most `stride` models); answers the number of models, the same at every sample.
+int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,
+                             double* temps, int32_t stride, QoErr& err);
 void* QoRfLossContext(const char* xmtrPath, const char* rcvrPath, QoErr& err);
 void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void* ctx, double* factor, double* temp,
                        QoErr& err);
