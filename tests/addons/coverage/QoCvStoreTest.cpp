@@ -251,7 +251,9 @@ TEST(CoverageStore, ADayOfAPointAtRestTakesTheBitsOfItsLayout) {
   ASSERT_EQ(l->count, static_cast<int32_t>(in.size()));
   for (int32_t i = 0; i < l->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
-    const auto& [a, b, o] = in[static_cast<size_t>(i)];
+    const double a = std::get<0>(in[static_cast<size_t>(i)]),
+                 b = std::get<1>(in[static_cast<size_t>(i)]);
+    const QoWord o = std::get<2>(in[static_cast<size_t>(i)]);
     const bool first = i == 0 || std::none_of(in.begin(), in.begin() + i,
                                               [&](const auto& x) { return std::get<2>(x) == o; });
     const bool last = std::none_of(in.begin() + i + 1, in.end(),
