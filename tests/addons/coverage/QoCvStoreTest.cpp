@@ -199,6 +199,30 @@ TEST(CoverageStore, APointAtRestKeepsItsTimesToTheirMicrosecond) {
       {"an asset's last stop and the next's first start in one microsecond",
        {{10, 20.0000002, kA}, {20.0000004, 30, kB}},
        {{10, 20.0000002}, {20.0000004, 30}}},
+      // the run's parameter is set by the many short steps: the long one is written whole
+      {"ten short accesses and one a hundred days later",
+       {{10, 11, kA},
+        {12, 13, kA},
+        {14, 15, kA},
+        {16, 17, kA},
+        {18, 19, kA},
+        {20, 21, kA},
+        {22, 23, kA},
+        {24, 25, kA},
+        {26, 27, kA},
+        {28, 29, kA},
+        {8.64e6, 8.64e6 + 1, kB}},
+       {{10, 11},
+        {12, 13},
+        {14, 15},
+        {16, 17},
+        {18, 19},
+        {20, 21},
+        {22, 23},
+        {24, 25},
+        {26, 27},
+        {28, 29},
+        {8.64e6, 8.64e6 + 1}}},
   };
   for (const auto& c : cases) {
     QoTCvPoint p{};
@@ -223,8 +247,9 @@ TEST(CoverageStore, APointAtRestKeepsItsTimesToTheirMicrosecond) {
   }
 }
 
-// A day of 24 assets at a point, six passes each at times of no round number: read back at rest
-// to the microsecond (each asset's first and last to the bit), in fewer bytes than the bit stream
+// A day of 24 assets at a point, six passes each at times of no round number, some intervals
+// open at their stop: read back at rest to the microsecond (each asset's first and last to the
+// bit) with their kinds, in fewer bytes than the bit stream
 // allows (31 bits a transition, about 28 of them the microseconds between two, and 20 an
 // interval: where whole bytes a number would take 5 and 3). Each cut of its bytes, held as a
 // point's store, is refused by the reader (no list), but the flags alone: a point of no access.
@@ -245,6 +270,10 @@ TEST(CoverageStore, ADayOfAPointAtRestTakesTheBitsOfItsLayout) {
     }
   std::sort(in.begin(), in.end());
   for (const auto& [a, b, o] : in) QoCvAddAccess(&p.accesses, a, b, o, e);
+  // every seventh interval open at its stop: the kinds go with them
+  const auto kindOf = [](int32_t i) { return i % 7 ? QO_INTERVAL_CLOSED : QO_INTERVAL_OPEN_STOP; };
+  for (int32_t i = 0; i < p.accesses->count; ++i)
+    static_cast<QoTUtInterval*>(p.accesses->entries[i])->kind = kindOf(i);
   ASSERT_TRUE(QoCvSealPoint(&p));
   const QoTList* l = QoCvPointAccesses(&p);
   ASSERT_NE(l, nullptr);
@@ -259,6 +288,7 @@ TEST(CoverageStore, ADayOfAPointAtRestTakesTheBitsOfItsLayout) {
     const bool last = std::none_of(in.begin() + i + 1, in.end(),
                                    [&](const auto& x) { return std::get<2>(x) == o; });
     EXPECT_EQ(reinterpret_cast<QoWord>(iv->extra), o) << "#" << i;
+    EXPECT_EQ(iv->kind, kindOf(i)) << "#" << i;
     EXPECT_EQ(Bits(iv->start), Bits(first ? a : std::round(a * 1e6) / 1e6)) << "#" << i;
     EXPECT_EQ(Bits(iv->stop), Bits(last ? b : std::round(b * 1e6) / 1e6)) << "#" << i;
   }
