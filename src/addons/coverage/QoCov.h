@@ -598,11 +598,12 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
 // intervals: their number, the width of an object's index, the starts' indices after the one
 // before (zigzag), the stops' after their starts, each one's object (and kind, 2 bits). Counts
 // and single numbers are written as their width in 7 bits and their bits; each run of numbers
-// Rice coded with a parameter of its own (6 bits) that makes it shortest. A point whose times no such count holds (not finite, or 2^53 microseconds or more
-// from 0) is kept exactly. Readers take the point's list through QoCvPointAccesses, which answers
-// the point's own list while it has one, else its store decoded into a list of the calling thread:
-// the list stays until the thread has decoded kCvDecodedKept other points or the point is changed,
-// and is only read (never kept, changed or freed). Null for a point that has no list.
+// Rice coded with a parameter of its own (6 bits) that makes it shortest. A point whose times no
+// such count holds (not finite, or 2^53 microseconds or more from 0) is kept exactly. Readers take
+// the point's list through QoCvPointAccesses, which answers the point's own list while it has one,
+// else its store decoded into a list of the calling thread: the list stays until the thread has
+// decoded kCvDecodedKept other points or the point is changed, and is only read (never kept,
+// changed or freed). Null for a point that has no list.
 constexpr int32_t kCvDecodedKept = 8;
 const QoTList* QoCvPointAccesses(const QoTCvPoint* p);
 // Puts the point's list into the store and frees the list. A list the store cannot hold (an

@@ -643,18 +643,18 @@ void PutRun(BitsOut& out, const std::vector<uint64_t>& v) {
 }
 
 // The store at rest in ticks: flags (kTicks, kPerAsset, kHasList, kKinds), then, but for a point
-// of no access, in bits: the number of transitions (wide); the first transition's ticks (zigzag, wide) and each other's
-// ticks after the one before (a run); the transitions whose time is kept exactly: their number
-// (wide), their indices after the one before (the first's from 0, a run) and each one's
-// difference of its number (as in the exact form) from its ticks' time's (zigzag, wide); the
-// number of intervals (wide) and, when there are some, the width of an object's index (7
-// bits), the starts' indices after the one before (zigzag, a run), the stops' after their
-// starts (a run), and each interval's object (and its kind in 2 bits with kKinds), an interval
-// after another. The times kept exactly are each asset's first start and last stop at the
-// point: they hold the ends of the interval the accesses were cut to, which the figures of
-// merit compare with the definition's, and they stay what they are when another asset is added.
-// A time of the same tick as one kept exactly is taken as the nearest of those. False, nothing
-// written, for times a tick count cannot hold (not finite, or 2^53 ticks or more from 0).
+// of no access, in bits: the number of transitions (wide); the first transition's ticks (zigzag,
+// wide) and each other's ticks after the one before (a run); the transitions whose time is kept
+// exactly: their number (wide), their indices after the one before (the first's from 0, a run) and
+// each one's difference of its number (as in the exact form) from its ticks' time's (zigzag, wide);
+// the number of intervals (wide) and, when there are some, the width of an object's index (7 bits),
+// the starts' indices after the one before (zigzag, a run), the stops' after their starts (a run),
+// and each interval's object (and its kind in 2 bits with kKinds), an interval after another. The
+// times kept exactly are each asset's first start and last stop at the point: they hold the ends of
+// the interval the accesses were cut to, which the figures of merit compare with the definition's,
+// and they stay what they are when another asset is added. A time of the same tick as one kept
+// exactly is taken as the nearest of those. False, nothing written, for times a tick count cannot
+// hold (not finite, or 2^53 ticks or more from 0).
 bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out) {
   const int32_t n = accesses ? accesses->count : 0;
   const auto tick = [](double t) { return std::llround(t * kTicksPerSecond); };
