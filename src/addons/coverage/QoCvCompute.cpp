@@ -1634,6 +1634,9 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     result = e ? e : RegionItems(p, own ? own : d->grid.regions, 0, true);
     QoUtListDeleteShallow(own, e);
     result = QoCvSpreadExchange(path, d, 0, plan, result);
+    // the regions' accesses, kept while their points are searched, each laid out in one run
+    for (int32_t ri = 0; d->grid.regions && ri < d->grid.regions->count; ++ri)
+      QoCvPackAccesses(static_cast<QoTCvRegion*>(d->grid.regions->entries[ri])->accesses, e);
   } else {
     DayScreens(p, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop);
     // of several processes, each searches its block of the regions' points
