@@ -590,15 +590,20 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
 // removed, so a store reads back the words it was written with). At rest the times are whole
 // microseconds (flag 8), but for each asset's first start and last stop, kept exactly: they hold
 // the ends of the interval the accesses were cut to (a time of the same microsecond as one of
-// those is taken as it); two times of the same microsecond are one transition. After the flags
-// and the number of transitions, each transition's microseconds after the one before (the
-// first's from 0, zigzag), shifted up a bit that says it is kept exactly, and then its number's
-// difference from its microsecond's, zigzag; no counts (its intervals give them); the intervals
-// as above. A point whose times no such count holds (not finite, or 2^53 microseconds or more
-// from 0) is kept exactly. Readers take the point's list through QoCvPointAccesses, which answers
-// the point's own list while it has one, else its store decoded into a list of the calling thread:
-// the list stays until the thread has decoded kCvDecodedKept other points or the point is changed,
-// and is only read (never kept, changed or freed). Null for a point that has no list.
+// those is taken as it); two times of the same microsecond are one transition. After the flags,
+// but for a point of no access, a stream of bits (low bits first): the number of transitions,
+// the first one's microseconds from 0 (zigzag) and each other's after the one before, the
+// transitions kept exactly (their number, each one's index after the one before and its number's
+// difference from its microsecond's, zigzag), no counts (its intervals give them), and the
+// intervals: their number, the width of an object's index, the starts' indices after the one
+// before (zigzag), the stops' after their starts, each one's object (and kind, 2 bits). Counts
+// and single numbers are written as their width in 7 bits and their bits; each run of numbers
+// Rice coded with a parameter of its own (6 bits) that makes it shortest. A point whose times no
+// such count holds (not finite, or 2^53 microseconds or more from 0) is kept exactly. Readers take
+// the point's list through QoCvPointAccesses, which answers the point's own list while it has one,
+// else its store decoded into a list of the calling thread: the list stays until the thread has
+// decoded kCvDecodedKept other points or the point is changed, and is only read (never kept,
+// changed or freed). Null for a point that has no list.
 constexpr int32_t kCvDecodedKept = 8;
 const QoTList* QoCvPointAccesses(const QoTCvPoint* p);
 // Puts the point's list into the store and frees the list. A list the store cannot hold (an

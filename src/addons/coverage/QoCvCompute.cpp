@@ -145,6 +145,30 @@ struct Screen {
   }
 };
 
+// An object's tables over the level's whole interval, which every lane's screen samples at the
+// multiples of the screen step (so that every pass and every added span sees the same ones),
+// and the bound on its speed that all those samples give. The tables hold a fraction of the
+// samples they give.
+struct DayTables {
+  QoTIvDynStateData* tables = nullptr;
+  double first = 0;  // the first sample's number of steps
+  double last = 0;   // the last one's
+  double speed = 0;
+  DayTables() = default;
+  DayTables(const DayTables&) = delete;
+  DayTables& operator=(const DayTables&) = delete;
+  DayTables(DayTables&& o) noexcept { *this = std::move(o); }
+  DayTables& operator=(DayTables&& o) noexcept {
+    std::swap(tables, o.tables);
+    first = o.first, last = o.last, speed = o.speed;
+    return *this;
+  }
+  ~DayTables() {
+    QoErr e = 0;
+    if (tables) QoIvStateDataFree(tables, e);
+  }
+};
+
 struct Pass {
   const char* path = nullptr;
   QoTCvDefinition* d = nullptr;
@@ -153,7 +177,7 @@ struct Pass {
   QoErr status = 0;  // 1001 once cancelled
   Workers* workers = nullptr;
   std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
-  std::unordered_map<QoWord, Screen> days;        // per object searched, over the level's interval
+  std::unordered_map<QoWord, DayTables> days;     // per object searched, over the level's interval
 };
 
 void UpdateDisplay(Pass& p, const char* message = nullptr) {
@@ -323,32 +347,32 @@ bool MakeScreen(const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
   return true;
 }
 
-// A lane's screen from its asset's screen over the whole interval: the samples of that screen
-// inside each window, with the window's ends from the lane's tables. The bound on the speed
-// is the whole interval's. False where the tables do not answer an end.
-bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
+// A lane's screen from its asset's tables over the whole interval: their samples at the
+// multiples of the screen step inside each window, with the window's ends from the lane's
+// tables. The bound on the speed is the whole interval's. False where the tables do not answer
+// a sample.
+bool FromDay(const DayTables& day, const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
   if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !windows) return false;
-  int32_t hint = 0;
-  auto put = [&](double at) {
+  int32_t hint = 0, dayHint = 0;
+  auto put = [&s](double at, const QoTIvDynStateData* from, int32_t& near) {
     double r[3];
     QoErr e = 0;
-    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r,
-                            nullptr, e);
+    near = QoAsPosVelInterp(at, from->posTimes, from->positions, nullptr, from->posCount, near,
+                            from->order, r, nullptr, e);
     if (e) return false;
     s.Put(at, r);
     return true;
   };
   for (int32_t w = 0; w < windows->count; ++w) {
     auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
-    if (!(iv->stop >= iv->start) || !put(iv->start)) return false;
+    if (!(iv->stop >= iv->start) || !put(iv->start, t, hint)) return false;
     if (iv->stop > iv->start) {
-      size_t k = static_cast<size_t>(
-          std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
-      for (; k < day.times.size() && day.times[k] < iv->stop; ++k) {
-        const double r[3] = {day.x[k], day.y[k], day.z[k]};
-        s.Put(day.times[k], r);
-      }
-      if (!put(iv->stop)) return false;
+      // from the first sample after the window's start
+      double k = std::max(day.first, std::floor(iv->start / kScreenStep));
+      while (k <= day.last && k * kScreenStep <= iv->start) k += 1;
+      for (; k <= day.last && k * kScreenStep < iv->stop; k += 1)
+        if (!put(k * kScreenStep, day.tables, dayHint)) return false;
+      if (!put(iv->stop, t, hint)) return false;
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
   }
@@ -356,25 +380,32 @@ bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windo
   return true;
 }
 
-// An asset's screen over [start, stop] from tables over it: samples at the multiples of the
-// screen step, so that every pass and every added span sees the same ones.
-bool DayScreen(const QoTIvDynStateData* t, double start, double stop, Screen& s) {
+// The bound on an asset's speed over [start, stop] from its tables there, which the day keeps
+// for the lanes' screens: the distances between their samples at the multiples of the screen
+// step. False where the tables do not answer a sample, or give fewer than two.
+bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
   if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !(stop >= start)) return false;
   int32_t hint = 0;
-  double speed = 0;
-  for (double k = std::ceil(start / kScreenStep); k * kScreenStep <= stop; k += 1) {
+  double speed = 0, before[3] = {0, 0, 0}, k = std::ceil(start / kScreenStep);
+  s.first = k;
+  for (; k * kScreenStep <= stop; k += 1) {
     const double at = k * kScreenStep;
     double r[3];
     QoErr e = 0;
     hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r,
                             nullptr, e);
     if (e) return false;
-    if (!s.times.empty())
-      speed = std::max(speed, s.From(s.times.size() - 1, r) / (at - s.times.back()));
-    s.Put(at, r);
+    if (k > s.first) {
+      const double dx = r[0] - before[0], dy = r[1] - before[1], dz = r[2] - before[2];
+      speed =
+          std::max(speed, std::sqrt(dx * dx + dy * dy + dz * dz) / (at - (k - 1) * kScreenStep));
+    }
+    std::copy(r, r + 3, before);
   }
-  if (s.times.size() < 2) return false;
+  s.last = k - 1;
+  if (s.last <= s.first) return false;
   s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
+  s.tables = t;
   return true;
 }
 
@@ -1024,10 +1055,10 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
   return result;
 }
 
-// The screens over the level's whole interval of the objects the point passes may search on
-// the workers (plain assets and the members of the others): tables asked once per object
-// here, sampled on the workers. The lanes take their windows' samples from them (FromDay)
-// instead of sampling every region's windows anew.
+// The tables over the level's whole interval of the objects the point passes may search on
+// the workers (plain assets and the members of the others): asked once per object here, their
+// samples' bound on the speed found on the workers. The lanes take their windows' samples from
+// them (FromDay), at the same times whatever the windows.
 void DayScreens(Pass& p, double start, double stop) {
   QoTCvDefinition* d = p.d;
   if (!p.workers || !d->tempPointPath || !((stop - start) / kScreenStep < kMostDaySamples)) return;
@@ -1053,14 +1084,14 @@ void DayScreens(Pass& p, double start, double stop) {
       ask(sub->object, PathOf(sub->object));
     }
   }
-  std::vector<Screen> screens(asked.size());
-  std::vector<char> made(asked.size(), 0);
-  p.workers->Run(static_cast<int32_t>(asked.size()), [&](int32_t k, int32_t) {
-    made[k] = DayScreen(asked[k].second, start, stop, screens[k]) ? 1 : 0;
-  });
+  std::vector<DayTables> days(asked.size());
+  p.workers->Run(static_cast<int32_t>(asked.size()),
+                 [&](int32_t k, int32_t) { DaySamples(asked[k].second, start, stop, days[k]); });
   for (size_t k = 0; k < asked.size(); ++k) {
-    if (made[k]) p.days[asked[k].first] = std::move(screens[k]);
-    QoIvStateDataFree(asked[k].second, ge);
+    if (days[k].tables)
+      p.days[asked[k].first] = std::move(days[k]);
+    else
+      QoIvStateDataFree(asked[k].second, ge);
   }
   QoUtListDelete(whole, e);
 }
@@ -1360,9 +1391,9 @@ double MachineMemory() {
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
 // grids over one and seven days (bench/bench_coverage_scale.cpp, 1.0 to 1.3 times what they
 // used): the program itself, each point's record, each object's tables and screens over a day,
-// and the accesses of a point to an object over a day in the point's store (about 80 bytes)
+// and the accesses of a point to an object over a day in the point's store (about 55 bytes)
 // with what the search holds while it runs.
-constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 120;
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 80;
 
 std::string Size(double bytes) {
   char text[32];
@@ -1595,6 +1626,9 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     result = e ? e : RegionItems(p, own ? own : d->grid.regions, 0, true);
     QoUtListDeleteShallow(own, e);
     result = QoCvSpreadExchange(path, d, 0, plan, result);
+    // the regions' accesses, kept while their points are searched, each laid out in one run
+    for (int32_t ri = 0; d->grid.regions && ri < d->grid.regions->count; ++ri)
+      QoCvPackAccesses(static_cast<QoTCvRegion*>(d->grid.regions->entries[ri])->accesses, e);
   } else {
     DayScreens(p, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop);
     // of several processes, each searches its block of the regions' points

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -520,15 +521,140 @@ void FreeStore(QoTCvPoint* p) {
   p->storeSerial = 0;
 }
 
-// The store at rest in ticks: flags (kTicks, kPerAsset, kHasList, kKinds), the number of
-// transitions, each transition's ticks after the one before (the first's from 0, zigzag) shifted
-// up a bit whose 1 says the time is kept exactly, and then the difference of its number (as in
-// the exact form) from its ticks' time's, zigzag; then the intervals as in the exact form. The
-// times kept exactly are each asset's first start and last stop at the point: they hold the ends
-// of the interval the accesses were cut to, which the figures of merit compare with the
-// definition's, and they stay what they are when another asset is added. A time of the same
-// tick as one kept exactly is taken as the nearest of those. False, nothing written, for times
-// a tick count cannot hold (not finite, or 2^53 ticks or more from 0).
+// The store at rest is a stream of bits after its flag byte, low bits first. A count is "wide":
+// its width in 7 bits, then that many bits. A run of numbers of one kind is Rice coded with one
+// parameter k for the run (6 bits, chosen for the run): a number v as v >> k in ones and a zero,
+// then its k low bits; a quotient of kRiceEscape or more as kRiceEscape ones and v wide.
+constexpr int kRiceEscape = 32;
+constexpr int kMostRiceBits = 56;
+
+class BitsOut {
+ public:
+  explicit BitsOut(std::vector<uint8_t>& out) : out_(out) {}
+  // the low w bits of v
+  void Put(uint64_t v, int w) {
+    if (w > 32) {
+      Put(v & 0xFFFFFFFFu, 32);
+      Put(v >> 32, w - 32);
+      return;
+    }
+    if (w < 64) v &= (uint64_t{1} << w) - 1;
+    acc_ |= v << held_;
+    held_ += w;
+    while (held_ >= 8) {
+      out_.push_back(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+      held_ -= 8;
+    }
+  }
+  void Wide(uint64_t v) {
+    const int w = static_cast<int>(std::bit_width(v));
+    Put(static_cast<uint64_t>(w), 7);
+    Put(v, w);
+  }
+  void Rice(uint64_t v, int k) {
+    const uint64_t q = v >> k;
+    if (q >= kRiceEscape) {
+      Put(~uint64_t{0}, kRiceEscape);
+      Wide(v);
+      return;
+    }
+    Put(~uint64_t{0}, static_cast<int>(q));
+    Put(0, 1);
+    Put(v, k);
+  }
+  void Flush() {
+    if (held_ > 0) out_.push_back(static_cast<uint8_t>(acc_));
+    acc_ = 0, held_ = 0;
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint64_t acc_ = 0;
+  int held_ = 0;
+};
+
+struct BitsIn {
+  const uint8_t* bytes;
+  size_t size, pos;
+  uint64_t acc = 0;
+  int held = 0;
+  bool bad = false;
+
+  uint64_t Get(int w) {
+    if (w > 32) {
+      const uint64_t low = Get(32);
+      return low | (Get(w - 32) << 32);
+    }
+    while (held < w) {
+      if (pos >= size) {
+        bad = true;
+        return 0;
+      }
+      acc |= static_cast<uint64_t>(bytes[pos++]) << held;
+      held += 8;
+    }
+    const uint64_t v = w == 0 ? 0 : acc & ((uint64_t{1} << w) - 1);
+    acc >>= w;
+    held -= w;
+    return v;
+  }
+  uint64_t Wide() {
+    const int w = static_cast<int>(Get(7));
+    if (w > 64) bad = true;
+    return bad ? 0 : Get(w);
+  }
+  uint64_t Rice(int k) {
+    uint64_t q = 0;
+    while (q < kRiceEscape && Get(1) == 1 && !bad) ++q;
+    if (bad) return 0;
+    if (q == kRiceEscape) return Wide();
+    return (q << k) | Get(k);
+  }
+  // every bit read, and the last byte's bits left over all 0
+  bool AtEnd() const { return !bad && pos == size && acc == 0; }
+  // at least n more bits could follow
+  bool Holds(uint64_t n) const { return n <= 8 * (size - pos) + static_cast<uint64_t>(held); }
+};
+
+// The Rice parameter that writes the numbers in the fewest bits.
+int RiceParameter(const std::vector<uint64_t>& v) {
+  if (v.empty()) return 0;
+  uint64_t sum = 0;
+  for (uint64_t x : v) sum += std::min<uint64_t>(x, uint64_t{1} << 40);
+  const int mean = static_cast<int>(std::bit_width(sum / v.size()));
+  int best = 0;
+  uint64_t least = UINT64_MAX;
+  for (int k = std::max(0, mean - 3); k <= std::min(kMostRiceBits, mean + 1); ++k) {
+    uint64_t bits = 0;
+    for (uint64_t x : v) {
+      const uint64_t q = x >> k;
+      bits += q >= kRiceEscape ? kRiceEscape + 7 + std::bit_width(x) : q + 1 + k;
+    }
+    if (bits < least) least = bits, best = k;
+  }
+  return best;
+}
+
+void PutRun(BitsOut& out, const std::vector<uint64_t>& v) {
+  const int k = RiceParameter(v);
+  out.Put(static_cast<uint64_t>(k), 6);
+  for (uint64_t x : v) out.Rice(x, k);
+}
+
+// The store at rest in ticks: flags (kTicks, kPerAsset, kHasList, kKinds), then, but for a point
+// of no access, in bits: the number of transitions (wide); the first transition's ticks (zigzag,
+// wide) and each other's ticks after the one before (a run); the transitions whose time is kept
+// exactly: their number (wide), their indices after the one before (the first's from 0, a run) and
+// each one's difference of its number (as in the exact form) from its ticks' time's (zigzag, wide);
+// the number of intervals (wide) and, when there are some, the width of an object's index (7 bits),
+// the starts' indices after the one before (zigzag, a run), the stops' after their starts (a run),
+// and each interval's object (and its kind in 2 bits with kKinds), an interval after another. The
+// times kept exactly are each asset's first start and last stop at the point: they hold the ends of
+// the interval the accesses were cut to, which the figures of merit compare with the definition's,
+// and they stay what they are when another asset is added. A time of the same tick as one kept
+// exactly is taken as the nearest of those. False, nothing written, for times a tick count cannot
+// hold (not finite, or 2^53 ticks or more from 0).
 bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out) {
   const int32_t n = accesses ? accesses->count : 0;
   const auto tick = [](double t) { return std::llround(t * kTicksPerSecond); };
@@ -538,6 +664,7 @@ bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uin
   thread_local std::vector<std::pair<double, bool>> ends;
   thread_local std::vector<double> exact, times;
   thread_local std::vector<char> kept;
+  thread_local std::vector<uint64_t> run, objects;
   span.clear(), ends.clear(), exact.clear(), times.clear(), kept.clear();
   bool kinds = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -578,60 +705,143 @@ bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uin
   for (const auto& e : ends)
     if (times.empty() || times.back() != e.first)
       times.push_back(e.first), kept.push_back(e.second);
+  const size_t start = out.size();
   out.push_back(static_cast<uint8_t>(kTicks | kPerAsset | kHasList | (kinds ? kKinds : 0)));
-  Put(out, times.size());
-  int64_t last = 0;
-  for (size_t k = 0; k < times.size(); ++k) {
-    const int64_t at = tick(times[k]);
-    const uint64_t step = k == 0 ? ZigZag(at) : static_cast<uint64_t>(at - last);
-    Put(out, (step << 1) | (kept[k] ? 1 : 0));
-    if (kept[k]) Put(out, ZigZag(static_cast<int64_t>(Ordered(times[k]) - Ordered(onGrid(at)))));
-    last = at;
+  if (n == 0) return true;  // the flags alone
+  BitsOut bits(out);
+  bits.Wide(times.size());
+  run.clear();
+  for (size_t k = 1; k < times.size(); ++k)
+    run.push_back(static_cast<uint64_t>(tick(times[k]) - tick(times[k - 1])));
+  if (!times.empty()) {
+    bits.Wide(ZigZag(tick(times[0])));
+    PutRun(bits, run);
   }
-  const auto index = [&](double t) {
-    return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
-                                times.begin());
-  };
-  if (PutIntervals(accesses, index, indexOf, kinds, out)) return true;
-  out.clear();
-  return false;
+  run.clear();
+  size_t last = 0;
+  for (size_t k = 0; k < times.size(); ++k)
+    if (kept[k]) run.push_back(k - last), last = k;
+  bits.Wide(run.size());
+  if (!run.empty()) {
+    PutRun(bits, run);
+    for (size_t k = 0; k < times.size(); ++k)
+      if (kept[k])
+        bits.Wide(
+            ZigZag(static_cast<int64_t>(Ordered(times[k]) - Ordered(onGrid(tick(times[k]))))));
+  }
+  bits.Wide(static_cast<uint64_t>(n));
+  if (n > 0) {
+    // the intervals' indices and objects, then written run by run
+    const auto index = [&](double t) {
+      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
+                                  times.begin());
+    };
+    run.clear(), objects.clear();
+    thread_local std::vector<uint64_t> lengths;
+    lengths.clear();
+    int64_t previous = 0;
+    uint64_t most = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+      const int64_t first = index(iv->start), second = index(iv->stop);
+      uint64_t object = 0;
+      if (!indexOf(reinterpret_cast<QoWord>(iv->extra), object)) {
+        out.resize(start);
+        return false;
+      }
+      run.push_back(ZigZag(first - previous));
+      lengths.push_back(static_cast<uint64_t>(second - first));
+      objects.push_back(object);
+      most = std::max(most, object);
+      previous = first;
+    }
+    const int width = static_cast<int>(std::bit_width(most));
+    bits.Put(static_cast<uint64_t>(width), 7);
+    PutRun(bits, run);
+    PutRun(bits, lengths);
+    for (int32_t i = 0; i < n; ++i) {
+      bits.Put(objects[static_cast<size_t>(i)], width);
+      if (kinds)
+        bits.Put(static_cast<uint64_t>(static_cast<const Iv*>(accesses->entries[i])->kind), 2);
+    }
+  }
+  bits.Flush();
+  return true;
 }
 
 bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
   thread_local std::vector<double> times;
+  thread_local std::vector<uint64_t> starts, lengths;
   const uint8_t flags = r.Byte();
-  const uint64_t n = r.Get();
-  if (r.bad || n > r.size) return false;
+  if (r.bad) return false;
+  ivs.clear();
+  if (r.pos == r.size) return true;  // a point of no access
+  BitsIn b{r.bytes, r.size, r.pos};
+  const uint64_t n = b.Wide();
+  if (b.bad || !b.Holds(n)) return false;
   times.resize(n);
-  int64_t at = 0;
-  for (uint64_t k = 0; k < n; ++k) {
-    const uint64_t v = r.Get();
-    at = k == 0 ? UnZigZag(v >> 1) : at + static_cast<int64_t>(v >> 1);
-    if (!(std::fabs(static_cast<double>(at)) < kMostSeconds * kTicksPerSecond)) return false;
-    times[k] = static_cast<double>(at) / kTicksPerSecond;
-    if (v & 1) times[k] = FromOrdered(Ordered(times[k]) + static_cast<uint64_t>(UnZigZag(r.Get())));
+  constexpr double kMostTicks = kMostSeconds * kTicksPerSecond;
+  if (n > 0) {
+    int64_t at = UnZigZag(b.Wide());
+    const int k = static_cast<int>(b.Get(6));
+    for (uint64_t i = 0; i < n && !b.bad; ++i) {
+      if (i > 0) {
+        const uint64_t step = b.Rice(k);
+        if (step > static_cast<uint64_t>(2 * kMostTicks)) return false;
+        at += static_cast<int64_t>(step);
+      }
+      if (!(std::fabs(static_cast<double>(at)) < kMostTicks)) return false;
+      times[i] = static_cast<double>(at) / kTicksPerSecond;
+    }
   }
-  const uint64_t count = r.Get();
-  if (r.bad || count > r.size) return false;
+  const uint64_t keptCount = b.Wide();
+  if (b.bad || keptCount > n) return false;
+  if (keptCount > 0) {
+    const int k = static_cast<int>(b.Get(6));
+    starts.resize(keptCount);
+    uint64_t at = 0;
+    for (uint64_t i = 0; i < keptCount && !b.bad; ++i) {
+      at += b.Rice(k);
+      if (at >= n || (i > 0 && at == starts[i - 1])) return false;
+      starts[i] = at;
+    }
+    for (uint64_t i = 0; i < keptCount && !b.bad; ++i) {
+      double& t = times[starts[i]];
+      t = FromOrdered(Ordered(t) + static_cast<uint64_t>(UnZigZag(b.Wide())));
+    }
+  }
+  const uint64_t count = b.Wide();
+  if (b.bad || !b.Holds(count)) return false;
   ivs.clear();
   ivs.reserve(count);
-  int64_t start = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    start += UnZigZag(r.Get());
-    const int64_t stop = start + static_cast<int64_t>(r.Get());
-    QoWord owner = 0;
-    const bool known = objectAt(r.Get(), owner);
-    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
-                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
-    if (r.bad || !known || start < 0 || stop < start || stop >= static_cast<int64_t>(n))
-      return false;
-    Iv iv{};
-    iv.start = times[static_cast<size_t>(start)];
-    iv.stop = times[static_cast<size_t>(stop)];
-    iv.kind = kind;
-    iv.extra = reinterpret_cast<void*>(owner);
-    ivs.push_back(iv);
+  if (count > 0) {
+    const int width = static_cast<int>(b.Get(7));
+    if (width > 64) return false;
+    starts.resize(count), lengths.resize(count);
+    for (auto* v : {&starts, &lengths}) {
+      const int k = static_cast<int>(b.Get(6));
+      for (uint64_t i = 0; i < count && !b.bad; ++i) (*v)[i] = b.Rice(k);
+    }
+    int64_t start = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      start += UnZigZag(starts[i]);
+      const int64_t stop = start + static_cast<int64_t>(lengths[i]);
+      QoWord owner = 0;
+      const bool known = objectAt(b.Get(width), owner);
+      const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(b.Get(2))
+                                            : static_cast<int32_t>(QO_INTERVAL_CLOSED);
+      if (b.bad || !known || start < 0 || stop < start || stop >= static_cast<int64_t>(n))
+        return false;
+      Iv iv{};
+      iv.start = times[static_cast<size_t>(start)];
+      iv.stop = times[static_cast<size_t>(stop)];
+      iv.kind = kind;
+      iv.extra = reinterpret_cast<void*>(owner);
+      ivs.push_back(iv);
+    }
   }
+  if (!b.AtEnd()) return false;
+  r.pos = b.pos;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -178,61 +179,61 @@ TEST(CoverageStore, AKnownPointTakesTheBytesOfItsLayout) {
 // What cannot be written or read is refused with its reason: an object not among the
 // definition's, a time that is no number; every cut of a good store, unknown flags and a
 // block whose points are not the ones asked, the points then left as they were.
-// A point at rest takes the bytes its layout gives: per transition its microseconds after the
-// one before with the bit of a time kept exactly (and then that time's few bits off its
-// microsecond), per interval its three small numbers; each asset's first start and last stop
-// read back to the bit, a time between them to its microsecond, and two kept times within one
-// microsecond stay two. The width of an object's index in the process's table is taken from a
-// point of one interval of that object.
-TEST(CoverageStore, APointAtRestTakesTheBytesOfItsLayout) {
+// A point at rest reads back each asset's first start and last stop to the bit, a time between
+// them to its microsecond, and two kept times within one microsecond stay two; a point of no
+// access is its flags alone.
+TEST(CoverageStore, APointAtRestKeepsItsTimesToTheirMicrosecond) {
   constexpr QoWord kA = 0x5A0001, kB = 0x5A0002;
-  const auto seal = [](std::initializer_list<std::tuple<double, double, QoWord>> ivs) {
-    QoTCvPoint p{};
-    QoErr e = 0;
-    p.accesses = QoCvNewAccessList(e);
-    for (const auto& [a, b, o] : ivs) QoCvAddAccess(&p.accesses, a, b, o, e);
-    EXPECT_TRUE(QoCvSealPoint(&p));
-    EXPECT_EQ(p.accesses, nullptr);
-    return p;
-  };
-  // flags, two counts; 10 s and 20 s kept exactly: four bytes of ticks and one of bits each;
-  // the interval's two indices and its object
-  QoTCvPoint probeA = seal({{10, 20, kA}}), probeB = seal({{10, 20, kB}});
-  const int64_t wA = static_cast<int64_t>(probeA.storeSize) - 15,
-                wB = static_cast<int64_t>(probeB.storeSize) - 15;
-  ASSERT_GE(wA, 1);
-  ASSERT_GE(wB, 1);
   const struct {
     const char* what;
     std::vector<std::tuple<double, double, QoWord>> in;
-    int64_t bytes;  // without the objects' indices
     std::vector<std::pair<double, double>> out;
   } cases[] = {
-      {"no access", {}, 3, {}},
+      {"no access", {}, {}},
       {"two assets, every time an asset's first or last",
        {{10, 20, kA}, {15, 30, kB}},
-       3 + 4 * 5 + 2 * 2,
        {{10, 20}, {15, 30}}},
       {"a stop and a start between an asset's first and last",
        {{10, 20.0000001, kA}, {25.0000004, 40, kA}},
-       3 + 5 + 4 + 4 + 5 + 2 * 2,
        {{10, 20}, {25, 40}}},
       {"an asset's last stop and the next's first start in one microsecond",
        {{10, 20.0000002, kA}, {20.0000004, 30, kB}},
-       3 + 5 + (4 + 4) + (1 + 4) + 5 + 2 * 2,
        {{10, 20.0000002}, {20.0000004, 30}}},
+      // the run's parameter is set by the many short steps: the long one is written whole
+      {"ten short accesses and one a hundred days later",
+       {{10, 11, kA},
+        {12, 13, kA},
+        {14, 15, kA},
+        {16, 17, kA},
+        {18, 19, kA},
+        {20, 21, kA},
+        {22, 23, kA},
+        {24, 25, kA},
+        {26, 27, kA},
+        {28, 29, kA},
+        {8.64e6, 8.64e6 + 1, kB}},
+       {{10, 11},
+        {12, 13},
+        {14, 15},
+        {16, 17},
+        {18, 19},
+        {20, 21},
+        {22, 23},
+        {24, 25},
+        {26, 27},
+        {28, 29},
+        {8.64e6, 8.64e6 + 1}}},
   };
   for (const auto& c : cases) {
     QoTCvPoint p{};
     QoErr e = 0;
     p.accesses = QoCvNewAccessList(e);
-    int64_t indices = 0;
-    for (const auto& [a, b, o] : c.in) {
-      QoCvAddAccess(&p.accesses, a, b, o, e);
-      indices += o == kA ? wA : wB;
-    }
+    for (const auto& [a, b, o] : c.in) QoCvAddAccess(&p.accesses, a, b, o, e);
     ASSERT_TRUE(QoCvSealPoint(&p)) << c.what;
-    EXPECT_EQ(static_cast<int64_t>(p.storeSize), c.bytes + indices) << c.what;
+    EXPECT_EQ(p.accesses, nullptr) << c.what;
+    if (c.in.empty()) {
+      EXPECT_EQ(p.storeSize, 1u) << c.what;
+    }
     const QoTList* l = QoCvPointAccesses(&p);
     ASSERT_NE(l, nullptr) << c.what;
     ASSERT_EQ(l->count, static_cast<int32_t>(c.out.size())) << c.what;
@@ -244,8 +245,74 @@ TEST(CoverageStore, APointAtRestTakesTheBytesOfItsLayout) {
     }
     QoCvClearPoint(&p);
   }
-  QoCvClearPoint(&probeA);
-  QoCvClearPoint(&probeB);
+}
+
+// A day of 24 assets at a point, six passes each at times of no round number, some intervals
+// open at their stop: read back at rest to the microsecond (each asset's first and last to the
+// bit) with their kinds, in fewer bytes than the bit stream
+// allows (31 bits a transition, about 28 of them the microseconds between two, and 20 an
+// interval: where whole bytes a number would take 5 and 3). Each cut of its bytes, held as a
+// point's store, is refused by the reader (no list), but the flags alone: a point of no access.
+TEST(CoverageStore, ADayOfAPointAtRestTakesTheBitsOfItsLayout) {
+  QoTCvPoint p{};
+  QoErr e = 0;
+  p.accesses = QoCvNewAccessList(e);
+  uint64_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(seed >> 11) / static_cast<double>(uint64_t{1} << 53);
+  };
+  std::vector<std::tuple<double, double, QoWord>> in;
+  for (QoWord o = 0x6B0001; o <= 0x6B0018; ++o)
+    for (int pass = 0; pass < 6; ++pass) {
+      const double start = 2.4e8 + pass * 14400.0 + next() * 12000.0;
+      in.emplace_back(start, start + 300 + next() * 900, o);
+    }
+  std::sort(in.begin(), in.end());
+  for (const auto& [a, b, o] : in) QoCvAddAccess(&p.accesses, a, b, o, e);
+  // every seventh interval open at its stop: the kinds go with them
+  const auto kindOf = [](int32_t i) { return i % 7 ? QO_INTERVAL_CLOSED : QO_INTERVAL_OPEN_STOP; };
+  for (int32_t i = 0; i < p.accesses->count; ++i)
+    static_cast<QoTUtInterval*>(p.accesses->entries[i])->kind = kindOf(i);
+  ASSERT_TRUE(QoCvSealPoint(&p));
+  const QoTList* l = QoCvPointAccesses(&p);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->count, static_cast<int32_t>(in.size()));
+  for (int32_t i = 0; i < l->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+    const double a = std::get<0>(in[static_cast<size_t>(i)]),
+                 b = std::get<1>(in[static_cast<size_t>(i)]);
+    const QoWord o = std::get<2>(in[static_cast<size_t>(i)]);
+    const bool first = i == 0 || std::none_of(in.begin(), in.begin() + i,
+                                              [&](const auto& x) { return std::get<2>(x) == o; });
+    const bool last = std::none_of(in.begin() + i + 1, in.end(),
+                                   [&](const auto& x) { return std::get<2>(x) == o; });
+    EXPECT_EQ(reinterpret_cast<QoWord>(iv->extra), o) << "#" << i;
+    EXPECT_EQ(iv->kind, kindOf(i)) << "#" << i;
+    EXPECT_EQ(Bits(iv->start), Bits(first ? a : std::round(a * 1e6) / 1e6)) << "#" << i;
+    EXPECT_EQ(Bits(iv->stop), Bits(last ? b : std::round(b * 1e6) / 1e6)) << "#" << i;
+  }
+  const size_t transitions = 2 * in.size(), intervals = in.size();
+  EXPECT_LE(p.storeSize, (31 * transitions + 20 * intervals) / 8);
+  EXPECT_LT(p.storeSize, (5 * transitions + 3 * intervals) * 4 / 5);
+  const std::vector<uint8_t> bytes(p.store, p.store + p.storeSize);
+  QoCvClearPoint(&p);
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    QoTCvPoint q{};
+    q.store = static_cast<uint8_t*>(std::malloc(std::max<size_t>(cut, 1)));
+    ASSERT_NE(q.store, nullptr);
+    std::memcpy(q.store, bytes.data(), cut);
+    q.storeSize = static_cast<uint32_t>(cut);
+    q.storeSerial = (uint64_t{1} << 62) + cut;
+    const QoTList* read = QoCvPointAccesses(&q);
+    if (cut == 1) {
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->count, 0);
+    } else {
+      EXPECT_EQ(read, nullptr) << "cut at " << cut;
+    }
+    QoCvClearPoint(&q);
+  }
 }
 
 // What a process of a spread run sends of a point at rest and another puts in place: the
