@@ -1,5 +1,6 @@
 // What the page tests of every folder do alike: the default scenario's files put in a started
-// program's install folder, and a page's UiInit sent to its object as the framework sends it.
+// program's install folder, a page's UiInit sent to its object as the framework sends it, and
+// the help keyword of a page.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -45,6 +46,14 @@ inline QoTUiPageRec* OpenPage(const std::string& path, const std::string& messag
   EXPECT_EQ(e, 0u) << message;
   EXPECT_NE(rec, nullptr) << message;
   return rec;
+}
+
+// The help keyword the object answers to a page's help message (UiHelp<page>), "" for none.
+inline std::string Help(const std::string& path, const std::string& message) {
+  QoErr e = 0;
+  const auto* keyword =
+      reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, message.c_str(), 0, e));
+  return keyword ? keyword : "";
 }
 
 }  // namespace pagekit
