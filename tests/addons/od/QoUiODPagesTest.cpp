@@ -484,13 +484,9 @@ TEST_F(OdPages, DelayInTimeAndFeetOnFacilityAndSatellite) {
               30)
         << path;
   }
-  QoErr e = 0;
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(f.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
-      "<kelm>Defining_the_Transponder_Delay");
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(s.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
-      "<kelm>Defining_the_Satellite_s_Transponder_Delay");
+  EXPECT_EQ(pagekit::Help(f, "UiHelpKelmDelay"), "<kelm>Defining_the_Transponder_Delay");
+  EXPECT_EQ(pagekit::Help(s, "UiHelpKelmDelay"),
+            "<kelm>Defining_the_Satellite_s_Transponder_Delay");
 }
 
 // ---- the satellite's pages
