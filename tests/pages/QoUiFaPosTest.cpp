@@ -9,6 +9,7 @@
 
 #include "../app/StartUpReset.h"
 #include "../shell/QtPageShots.h"
+#include "PageKit.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
@@ -32,14 +33,7 @@ class FaPos : public apptest::AppWorld {
  protected:
   void SetUp() override {
     AppWorld::SetUp();
-    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f :
-         {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
-          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",
-          "Scenarios/Default/Madrid.f", "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa",
-          "Scenarios/Default/Cbers2.sa", "Scenarios/Default/Cbers2.tce",
-          "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"})
-      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    pagekit::CopyDefaultScenario(install);
     apptest::WriteDefaultScenarioPrefs(install);
     QoPyxInitResetForTest();
     ASSERT_EQ(QoPyxInit(), 0u);
@@ -61,12 +55,8 @@ class FaPos : public apptest::AppWorld {
   }
   // The page's value block for the object, as the framework makes it.
   QoTUiPageRec* Init(const char* path = kCanberra) {
-    QoTUiPageDesc d{"Basic", "Position", 0, 0};
-    std::vector<std::string> objs{path};
-    QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(path, QO_LOCAL, "UiInitBasicPosition", reinterpret_cast<QoWord>(&arg), e));
+    QoTUiPageRec* rec = pagekit::InitPage(path, "UiInitBasicPosition", 0, e);
     EXPECT_EQ(e, 0u);
     return rec;
   }

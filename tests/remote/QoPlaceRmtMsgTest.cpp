@@ -176,12 +176,7 @@ TEST_F(Places, ColourMarkerAndConstraintWords) {
   const std::string bmp = install + "/mark.bmp";
   apptest::WriteFile(bmp, "BM");
   QoErr e = 0;
-  QoTList* markers = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, e);
-  QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "POINT", 0, 0, 0), markers, e);
-  // in place of the list the Application loaded
-  QoGfxMarkerTableForget(QoPyxGetApp()->markerList);
-  QoUtListDelete(QoPyxGetApp()->markerList, e);
-  QoPyxGetApp()->markerList = markers;
+  QoTList* markers = rmttest::OnlyThePointMarker();
   EXPECT_EQ(Say("MARKER */Facility/f CUSTOM " + bmp + "\n"), "ACK");
   EXPECT_EQ(fa->markerStyle, 1);
   EXPECT_EQ(Say("MARKER */AreaTarget/a CUSTOM " + bmp + "\n"), "ACK");

@@ -60,12 +60,7 @@ TEST_F(Vehicles, ColoursAndMarkers) {
   apptest::WriteFile(install + "/mark.bmp", "BM");
   ::setenv("PYX_VE_MARK_DIR", install.c_str(), 1);
   QoErr e = 0;
-  QoTList* list = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, e);
-  QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "POINT", 0, 0, 0), list, e);
-  // in place of the list the Application loaded
-  QoGfxMarkerTableForget(QoPyxGetApp()->markerList);
-  QoUtListDelete(QoPyxGetApp()->markerList, e);
-  QoPyxGetApp()->markerList = list;
+  QoTList* list = rmttest::OnlyThePointMarker();
   EXPECT_EQ(Say("MARKER */Satellite/s CUSTOM ${PYX_VE_MARK_DIR}/mark.bmp\n"), "ACK");
   EXPECT_EQ(Veh()->attr.MarkerStyle, 1);
   ASSERT_EQ(Say("NEW / */Aircraft plane\n"), "ACK");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../app/AppTestSupport.h"
+#include "../app/StartUpReset.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "astro/bodies/QoAsCbEarth.h"
@@ -17,6 +18,8 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtList.h"
+#include "graphics/QoGfxMarker.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtAsync.h"
@@ -69,13 +72,7 @@ class Remote : public apptest::AppWorld {
     ExecFirst(kApp, QO_LOCAL, "RMHClean", 0, ce);
     QoApRmtMsgResetForTest();
     QoRmtAsyncResetForTest();
-    QoErr err = 0;
-    QoPyxStop(err);
-    QoPyxInitResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsJplResetForTest();
+    apptest::StopAndResetStartUp();
     AppWorld::TearDown();
   }
   void Poll(int times = 1) {
@@ -106,5 +103,18 @@ class Remote : public apptest::AppWorld {
     return got;
   }
 };
+
+// The Application's marker list replaced by one holding the point marker alone, so that a
+// test counts the styles its bitmaps add; the new list.
+inline QoTList* OnlyThePointMarker() {
+  QoErr e = 0;
+  QoTList* markers = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "POINT", 0, 0, 0), markers, e);
+  // in place of the list the Application loaded
+  QoGfxMarkerTableForget(QoPyxGetApp()->markerList);
+  QoUtListDelete(QoPyxGetApp()->markerList, e);
+  QoPyxGetApp()->markerList = markers;
+  return markers;
+}
 
 }  // namespace rmttest

@@ -255,9 +255,7 @@ def objects(p):
     ok(b"DOESOBJEXIST / */Facility/fac1"); assert reply(s, "DOESOBJEXIST") == b"1"
     ok(b"DOESOBJEXIST / */Facility/nope"); assert reply(s, "DOESOBJEXIST") == b"0"
     ok(b"CHECKSCENARIO /"); assert reply(s, "CHECKSCENARIO") == b"1\n"
-    d = os.path.join(p.tmp, "saved")
-    os.makedirs(d)
-    ok(b"SAVE / */Facility/fac1 " + d.encode())
+    d = save(p, ok, b"*/Facility/fac1")
     assert os.path.exists(os.path.join(d, "fac1.f")), os.listdir(d)
     ok(b"UNLOAD / */Facility/fac1")
     ok(b"DOESOBJEXIST / */Facility/fac1"); assert reply(s, "DOESOBJEXIST") == b"0"
@@ -521,6 +519,21 @@ def expect(s, cmd, want=b"ACK"):
     got = recv_exact(s, len(want))
     assert got == want, (cmd, want, got)
 
+def session(p, *setup):
+    """A new connection and its ok(cmd, want=b"ACK"), once each set-up command is acknowledged."""
+    s = p.connect()
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
+    for cmd in setup:
+        ok(cmd)
+    return s, ok
+
+def save(p, ok, obj, tag="saved"):
+    """SAVE of the object into a new folder of that name in the run's folder; the folder."""
+    d = os.path.join(p.tmp, tag)
+    os.makedirs(d)
+    ok(b"SAVE / " + obj + b" " + d.encode())
+    return d
+
 @case
 def star_rename(p):
     s = p.connect()
@@ -551,9 +564,7 @@ def star_rename(p):
                 b"RENAME */Star/none st4"]:
         ok(bad, b"NACK")
     assert exists(b"*/Star/st2") and exists(b"*/Star/st3") and not exists(b"*/Star/st4")
-    d = os.path.join(p.tmp, "saved")
-    os.makedirs(d)
-    ok(b"SAVE / */Star/st2 " + d.encode())
+    d = save(p, ok, b"*/Star/st2")
     assert os.listdir(d) == ["st2.st"], os.listdir(d)
     assert "st2" in open(os.path.join(d, "st2.st")).read()
 

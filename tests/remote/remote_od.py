@@ -8,7 +8,7 @@ Usage: remote_od.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
 import os, sys
 
 import remote_client as rc
-from remote_client import expect, reply
+from remote_client import reply
 
 rc.CASES.clear()
 case = rc.case
@@ -16,12 +16,8 @@ case = rc.case
 
 @case
 def kelm_commands(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    ok(b"NEW / Scenario sc1")
-    ok(b'SETEPOCH */ "1 Jul 2007 12:00:00.00"')
-    ok(b"NEW / */Satellite s1")
-    ok(b"NEW / */Facility f1")
+    s, ok = rc.session(p, b"NEW / Scenario sc1", b'SETEPOCH */ "1 Jul 2007 12:00:00.00"',
+                       b"NEW / */Satellite s1", b"NEW / */Facility f1")
     # each refused command is answered NACK with its reason and changes nothing
     for cmd, why in [(b"KELM */Satellite/s1 SETCOVARIANCE SET 1 2 3", b"Missing Parameter"),
                      (b"KELM */Facility/f1 SETPOSITIONSIGMA LATSIGMA 1 BOGUS", b"Unrecognized Parameter: BOGUS"),
@@ -46,9 +42,7 @@ def kelm_commands(p):
     why = reply(s, "PERFORMOD")
     assert b"Error: Unable to open TDF file" in why, why
     assert "File: merged.df" in p.stderr(), "the post names the missing file"
-    d = os.path.join(p.tmp, "saved")
-    os.makedirs(d)
-    ok(b"SAVE / * " + d.encode())
+    d = rc.save(p, ok, b"*")
     sa = open(os.path.join(d, "s1.sa")).read()
     for t in ["VehicleID               17\n", "ODStartTime             1 Jul 2007 13:00:00.00", "EstimateOrb             Off\n",
               "TimeStep            30.000000\n", "UseTransponderDelay      Yes\n", "TransponderDelay     1.250000000000e+01\n",

@@ -7,7 +7,7 @@ Usage: remote_places.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
 import os, signal, sys
 
 import remote_client as rc
-from remote_client import expect, reply, recv_exact, HDR
+from remote_client import reply, recv_exact, HDR
 
 rc.CASES.clear()
 case = rc.case
@@ -16,10 +16,7 @@ TLE = os.path.join(HERE, "..", "data", "remote", "tle_sets.tce")
 
 
 def session(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    ok(b"NEW / Scenario sc1")
-    return s, ok
+    return rc.session(p, b"NEW / Scenario sc1")
 
 
 def text(s, ok, cmd, word):
@@ -64,9 +61,7 @@ def facility_commands(p):
     assert "Pyx/ZEP: Unrecognized parameter:  FROB for SETCONSTRAINT" in err, err[-2000:]
     assert "Pyx/ZEP: Unrecognized parameter:  ONWARD for LABEL" in err, err[-2000:]
     # what was set is what a save writes
-    d = os.path.join(p.tmp, "saved")
-    os.makedirs(d)
-    ok(b"SAVE / */Facility/f1 " + d.encode())
+    d = rc.save(p, ok, b"*/Facility/f1")
     assert os.path.exists(os.path.join(d, "f1.f")), os.listdir(d)
 
 
@@ -102,9 +97,7 @@ def area_target_commands(p):
               "Pyx/ZEP: Invalid value:  1000 0 0 for SetPosition\n",
               "Pyx/ZEP: Unrecognized parameter:  LIGHTING for SETCONSTRAINT\n"]:
         assert t in err, (t, err[-3000:])
-    d = os.path.join(p.tmp, "saved")
-    os.makedirs(d)
-    ok(b"SAVE / */AreaTarget/a2 " + d.encode())
+    d = rc.save(p, ok, b"*/AreaTarget/a2")
     saved = open(os.path.join(d, "a2.at")).read()
     assert "Ellipse" in saved, saved[:2000]
 

@@ -7,7 +7,7 @@ Usage: remote_sensors.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
 import os, sys
 
 import remote_client as rc
-from remote_client import expect, reply, recv_exact
+from remote_client import reply, recv_exact
 
 rc.CASES.clear()
 case = rc.case
@@ -16,12 +16,8 @@ SAT = b"*/Satellite/sat1/Sensor/s2"
 
 
 def session(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    for c in [b"NEW / Scenario sc1", b"NEW / */Facility f1", b"NEW / */Facility/f1/Sensor s1",
-              b"NEW / */Satellite sat1", b"NEW / */Satellite/sat1/Sensor s2"]:
-        ok(c)
-    return s, ok
+    return rc.session(p, b"NEW / Scenario sc1", b"NEW / */Facility f1", b"NEW / */Facility/f1/Sensor s1",
+                      b"NEW / */Satellite sat1", b"NEW / */Satellite/sat1/Sensor s2")
 
 
 def query(s, ok, obj=FAC, words=b""):

@@ -8,7 +8,7 @@ Usage: remote_vehatt.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
 import os, re, signal, sys
 
 import remote_client as rc
-from remote_client import expect, reply
+from remote_client import reply
 
 rc.CASES.clear()
 case = rc.case
@@ -18,22 +18,14 @@ EP = b'"1 Jul 2007 12:00:00.00"'
 
 
 def session(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    ok(b"NEW / Scenario sc")
-    ok(b'SETEPOCH */ "1 Jul 2007 12:00:00.00"')
-    ok(b'SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"')
-    ok(b"NEW / */Satellite s")
-    ok(b"SETUNITS / km")
-    ok(b"SETSTATECLASSICAL */Satellite/s TwoBody " + SPAN + b" J2000 " + EP + b" 7000 0.001 56 0 30 10")
-    return s, ok
+    return rc.session(p, b"NEW / Scenario sc", b"SETEPOCH */ " + EP,
+                      b'SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"',
+                      b"NEW / */Satellite s", b"SETUNITS / km",
+                      b"SETSTATECLASSICAL */Satellite/s TwoBody " + SPAN + b" J2000 " + EP + b" 7000 0.001 56 0 30 10")
 
 
 def saved(p, ok, name, tag):
-    d = os.path.join(p.tmp, tag)
-    os.makedirs(d)
-    ok(b"SAVE / */Satellite/" + name + b" " + d.encode())
-    return d
+    return rc.save(p, ok, b"*/Satellite/" + name, tag)
 
 
 @case

@@ -7,7 +7,7 @@ Usage: remote_vehicles.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
 import os, signal, sys
 
 import remote_client as rc
-from remote_client import expect, reply
+from remote_client import reply
 
 rc.CASES.clear()
 case = rc.case
@@ -18,13 +18,9 @@ EPOCH = b'"1 Jul 2007 12:00:00.00"'
 
 
 def session(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    ok(b"NEW / Scenario sc1")
-    ok(b'SETEPOCH */ ' + EPOCH)
-    ok(b'SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"')
-    ok(b"NEW / */Satellite s1")
-    return s, ok
+    return rc.session(p, b"NEW / Scenario sc1", b"SETEPOCH */ " + EPOCH,
+                      b'SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"',
+                      b"NEW / */Satellite s1")
 
 
 def text(s, ok, cmd, word):
@@ -55,9 +51,7 @@ def vehicle_words(p):
     for t in ["Pyx/ZEP: Unrecognized parameter:  FROB for SETCONSTRAINT\n",
               "Pyx/ZEP: Unrecognized parameter:  ONWARD for LABEL\n"]:
         assert t in err, (t, err[-3000:])
-    d = os.path.join(p.tmp, "saved")
-    os.makedirs(d)
-    ok(b"SAVE / */Satellite/s1 " + d.encode())
+    d = rc.save(p, ok, b"*/Satellite/s1")
     saved = open(os.path.join(d, "s1.sa")).read()
     assert "MarkerStyle" in saved and "ShowLabel            Off" in saved, saved[:3000]
 

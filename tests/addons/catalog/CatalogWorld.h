@@ -3,14 +3,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../app/AppTestSupport.h"
 #include "addons/catalog/QoCaFilters.h"
+#include "addons/catalog/QoGdFacDb.h"
 #include "addons/catalog/QoGdRegister.h"
 #include "addons/catalog/QoGdUtils.h"
 #include "app/QoPyx.h"
@@ -22,6 +25,7 @@
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/places/QoFac.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "support/PyxTestPosts.h"
@@ -48,6 +52,38 @@ inline bool Told(const std::string& part) {
   for (const std::string& m : Messages())
     if (m.find(part) != std::string::npos) return true;
   return false;
+}
+
+// The facilities made of the sites of the test data's sites.aft stand in scenario sc where
+// the CartConvert table (sites_geodetic.txt) puts the sites: all seven compared.
+inline void ExpectSitesWhereCartConvertPutsThem(const QoTList* sites) {
+  constexpr double kDeg = 3.14159265358979323846 / 180.0;
+  std::ifstream ref(TestData() + "/catalog/sites_geodetic.txt");
+  std::string line;
+  int compared = 0;
+  while (std::getline(ref, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    long x, y, z;
+    double lat, lon, h;
+    in >> x >> y >> z >> lat >> lon >> h;
+    for (int32_t i = 0; i < sites->count; ++i) {
+      const auto* s = static_cast<const QoTGdFacSite*>(sites->entries[i]);
+      if (s->x != x || s->y != y || s->z != z) continue;
+      QoErr e = 0;
+      const QoTFacility* f =
+          QoFaRec(QoUtGetInstData((std::string(kSc) + "/Facility/" + s->name).c_str(), e));
+      if (!f) {
+        ADD_FAILURE() << "no facility " << s->name;
+        continue;
+      }
+      EXPECT_NEAR(f->latitude, lat * kDeg, 1e-9) << s->name;
+      EXPECT_NEAR(std::remainder(f->longitude - lon * kDeg, 2 * M_PI), 0.0, 1e-9) << s->name;
+      EXPECT_NEAR(f->altitude, h, 1e-3) << s->name;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 7);
 }
 
 class World : public apptest::AppWorld {

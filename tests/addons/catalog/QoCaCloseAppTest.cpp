@@ -438,6 +438,19 @@ std::vector<RefPair> Reference() {
 
 class CloseAppReference : public CloseApp {
  protected:
+  // The reference catalogue dated over the day from the epoch, less its first set (the
+  // primary): the candidates; in prims the primary's own list, dated alone (its first entry).
+  QoTList* DayCandidates(QoTList*& prims, QoErr& err) {
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
+    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err),
+                     pl, err);
+    prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
+    QoUtListDeleteNthEntry(1, cands, err);  // the primary itself
+    return cands;
+  }
   double epoch = 0;
   std::string tce;
   // The settings of `primary` for a run against the reference catalogue from its epoch.
@@ -477,15 +490,9 @@ TEST_F(CloseAppReference, NoStageDropsAPairWithinTheRange) {
   ASSERT_EQ(within.size(), 10u);
   QoErr err = 0;
   auto survivors = [&](int stage) {
-    QoTList* sets = nullptr;
-    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
-    QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
-    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
-    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err),
-                     pl, err);
-    QoTList* prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
+    QoTList* prims = nullptr;
+    QoTList* cands = DayCandidates(prims, err);
     QoTCaCandidate* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
-    QoUtListDeleteNthEntry(1, cands, err);  // the primary itself
     const double range = 5000, pad = 30000;
     if (stage == 0 || stage == 4)
       QoCaApoPeriFilter(cands, 7.0e6 + pad + range, 6.6e6 - pad - range, err);
@@ -806,15 +813,9 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
   auto chain = [&](int32_t workers) {
     QoCaSetWorkers(workers);
     QoErr err = 0;
-    QoTList* sets = nullptr;
-    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
-    QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
-    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
-    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err),
-                     pl, err);
-    QoTList* prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
+    QoTList* prims = nullptr;
+    QoTList* cands = DayCandidates(prims, err);
     QoTCaCandidate* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
-    QoUtListDeleteNthEntry(1, cands, err);
     QoCaMeanElements(cands, 0, epoch, epoch + 86400.0, err);
     QoCaMeanSet(prim->sets[1], epoch + 43200.0, err);
     QoCaMeanSet(prim->sets[2], epoch + 86400.0, err);
@@ -879,21 +880,29 @@ class CloseAppMinima : public CloseApp {
     QoVePathPropagate(&veh->path, &days, QO_VE_PATH_ORBIT, "MSGP4", err);
     QoUtListDelete(sets, err);
     ASSERT_EQ(err, 0u);
+    details = ThreeDays();
+    ASSERT_NE(details, nullptr);
+  }
+  QoTCaSettings* s = nullptr;  // the satellite's settings of the run
+  QoTList* details = nullptr;  // the run's details list
+  // The close approaches of the satellite to the model's element sets over three days from
+  // the epoch within 5000 km (s: its settings); the details list, null when the run fails.
+  QoTList* ThreeDays() {
+    s = QoCaSettingsOf(sat.c_str());
+    QoCaSetDatabase(s, tce);
+    s->start = epoch;
+    s->stop = epoch + 3 * 86400.0;
+    s->range = 5000.0;
+    QoErr err = 0;
+    QoCaCloseApproach(s, 0, err);
+    EXPECT_EQ(err, 0u);
+    if (err) return nullptr;
+    return reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
   }
 };
 
 TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
-  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
-  QoCaSetDatabase(s, tce);
-  s->start = epoch;
-  s->stop = epoch + 3 * 86400.0;
-  s->range = 5000.0;
   QoErr err = 0;
-  QoCaCloseApproach(s, 0, err);
-  ASSERT_EQ(err, 0u);
-  auto* details =
-      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
-  ASSERT_NE(details, nullptr);
   std::map<QoWord, int32_t> numbers;
   for (int32_t k = 0; k < details->count; ++k) {
     auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
@@ -962,17 +971,7 @@ namespace {
 // not over the span: its states grow with its encounters. The companions, within range the
 // whole time, hold the span's states; each steep crossing a few dozen around each encounter.
 TEST_F(CloseAppMinima, AKeptSatelliteHoldsTheStatesOfItsEncountersNotOfTheSpan) {
-  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
-  QoCaSetDatabase(s, tce);
-  s->start = epoch;
-  s->stop = epoch + 3 * 86400.0;
-  s->range = 5000.0;
   QoErr err = 0;
-  QoCaCloseApproach(s, 0, err);
-  ASSERT_EQ(err, 0u);
-  auto* details =
-      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
-  ASSERT_NE(details, nullptr);
   std::map<QoWord, int32_t> encounters;
   for (int32_t k = 0; k < details->count; ++k) {
     auto* d = static_cast<QoTCaDetail*>(details->entries[k]);

@@ -105,27 +105,7 @@ TEST_F(Places, SitesBecomeFacilitiesWithPositionsAndConstraints) {
   EXPECT_TRUE(Exists("Constellation/Network"));
 
   // geodetic positions against CartConvert
-  std::ifstream ref(cattest::TestData() + "/catalog/sites_geodetic.txt");
-  std::string line;
-  int compared = 0;
-  while (std::getline(ref, line)) {
-    if (line[0] == '#') continue;
-    std::istringstream in(line);
-    long x, y, z;
-    double lat, lon, h;
-    in >> x >> y >> z >> lat >> lon >> h;
-    for (int32_t i = 0; i < sites->count; ++i) {
-      auto* s = static_cast<QoTGdFacSite*>(sites->entries[i]);
-      if (s->x != x || s->y != y || s->z != z) continue;
-      QoTFacility* f = Fac("Facility/" + s->name);
-      ASSERT_NE(f, nullptr) << s->name;
-      EXPECT_NEAR(f->latitude, lat * kDeg, 1e-9) << s->name;
-      EXPECT_NEAR(std::remainder(f->longitude - lon * kDeg, 2 * M_PI), 0.0, 1e-9) << s->name;
-      EXPECT_NEAR(f->altitude, h, 1e-3) << s->name;
-      ++compared;
-    }
-  }
-  EXPECT_EQ(compared, 7);
+  cattest::ExpectSitesWhereCartConvertPutsThem(sites);
 
   struct Case {
     const char* site;

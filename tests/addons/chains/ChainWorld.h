@@ -342,4 +342,12 @@ inline ::testing::AssertionResult Near(const Ivs& got, const Ivs& want, double t
   return ::testing::AssertionSuccess();
 }
 
+// The names of the result's data sets, in order.
+inline std::vector<std::string> SetNames(const QoTRpDataResult* a) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < a->list->count; ++i)
+    names.emplace_back(static_cast<const QoTRpDataSet*>(a->list->entries[i])->name);
+  return names;
+}
+
 }  // namespace chtest

@@ -135,6 +135,16 @@ TEST_F(ChainAvail, MatrixOperations) {
 
 class ChainCost : public ChainAvail {
  protected:
+  // The chain relay from Fac1 through the constellation con (Sat2 to Sat4) to Fac2, computed
+  // with its cost strands (in ch).
+  void ComputedRelay(QoTChain*& ch) {
+    Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
+    Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
+    QoErr err = 0;
+    ASSERT_NE(Compute("Chain/relay", err), 0);
+    ch = Ch("Chain/relay");
+    ASSERT_NE(ch->costStrands, nullptr);
+  }
   void SetUp() override {
     ChainAvail::SetUp();
     Objects();
@@ -142,12 +152,9 @@ class ChainCost : public ChainAvail {
 };
 
 TEST_F(ChainCost, CostStrandsMeetTheLeastHopPaths) {
-  Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
-  Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
+  QoTChain* ch = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ComputedRelay(ch));
   QoErr err = 0;
-  ASSERT_NE(Compute("Chain/relay", err), 0);
-  QoTChain* ch = Ch("Chain/relay");
-  ASSERT_NE(ch->costStrands, nullptr);
   EXPECT_EQ(ch->matrixSize, 5);
   const auto& ref = chtest::Ref().cost;
   ASSERT_EQ(ch->costStrands->count, static_cast<int32_t>(ref.size()));
@@ -255,12 +262,9 @@ namespace {
 // A member's change drops the chain's cost strands and matrix; a chain that computes
 // whenever needed has them again right after.
 TEST_F(ChainCost, AChangeOfAMemberMakesTheCostStrandsAgain) {
-  Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
-  Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
+  QoTChain* ch = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ComputedRelay(ch));
   QoErr err = 0;
-  ASSERT_NE(Compute("Chain/relay", err), 0);
-  QoTChain* ch = Ch("Chain/relay");
-  ASSERT_NE(ch->costStrands, nullptr);
   ch->autoCompute = 1;
   QoTList* before = ch->costStrands;
   const int32_t count = before->count;

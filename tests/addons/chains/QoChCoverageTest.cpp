@@ -220,18 +220,9 @@ TEST_F(ChainCoverageGrid, APointIsCoveredByTheAccessWithinTheCompleteIntervals) 
   const std::string path = P("CoverageDefinition/cov");
   auto* d = reinterpret_cast<QoTCvDefinition*>(QoUtGetInstData(path.c_str(), err));
   ASSERT_NE(d, nullptr);
-  d->updateMode = 0;
-  QoErr e = 0;
-  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec)
-    d->grid.gridClass->freeFn(d->gridClassRec, e);
-  QoCvFreeGridClassCopy(d->grid.gridClass, e);
-  d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
-  d->gridClassRec = d->grid.gridClass->newFn(d, e);
   const double lat = chtest::Ref().sites.at("Fac1")[0];
-  auto* rec = static_cast<QoTCvLatBounds*>(d->gridClassRec);
   const double lon = chtest::Ref().sites.at("Fac1")[1];
-  rec->minLat = (lat - 5) * chtest::kDeg;
-  rec->maxLat = (lat + 5) * chtest::kDeg;
+  cvtest::LatitudeBand(d, lat - 5, lat + 5);
   d->grid.latRes = d->grid.lonRes = 3.4 * chtest::kDeg;  // one level of points
   QoCvBuildGrid(path.c_str(), d, err);
   ASSERT_EQ(err, 0u);

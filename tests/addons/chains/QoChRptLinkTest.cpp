@@ -94,9 +94,7 @@ TEST_F(ChainLinkReports, RangeOfEachLinkOnce) {
   QoTRpDataResult* a = Ask("Chain/c", "ChainRangeData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < a->list->count; ++i)
-    names.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
+  const std::vector<std::string> names = chtest::SetNames(a);
   EXPECT_EQ(std::count(names.begin(), names.end(), "Fac1 to Sat1"), 1)
       << ::testing::PrintToString(names);
   EXPECT_EQ(std::count(names.begin(), names.end(), "Sat1 to Fac2"), 1);

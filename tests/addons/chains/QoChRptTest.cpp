@@ -163,9 +163,7 @@ TEST_F(ChainReports, ObjectTablesByDisplayName) {
   QoTRpDataResult* a = Ask("Chain/cam", "ObjectAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
-  std::vector<std::string> titles;
-  for (int32_t i = 0; i < a->list->count; ++i)
-    titles.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
+  const std::vector<std::string> titles = chtest::SetNames(a);
   EXPECT_EQ(titles, (std::vector<std::string>{"Fac1", "Sat1", "Sat1/Cam"}));
   auto* set = static_cast<QoTRpDataSet*>(a->list->entries[2]);
   ASSERT_EQ(set->list->count, 1);

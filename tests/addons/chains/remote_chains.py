@@ -8,21 +8,15 @@ import os, signal, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "remote"))
 import remote_client as rc  # noqa: E402
-from remote_client import expect, reply  # noqa: E402
+from remote_client import reply  # noqa: E402
 
 rc.CASES.clear()
 case = rc.case
 
 
 def session(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    ok(b"NEW / Scenario sc")
-    for f in (b"f1", b"f2"):
-        ok(b"NEW / */Facility " + f)
-    for n in (b"sat1", b"sat10"):
-        ok(b"NEW / */Satellite " + n)
-    return s, ok
+    return rc.session(p, b"NEW / Scenario sc", b"NEW / */Facility f1", b"NEW / */Facility f2",
+                      b"NEW / */Satellite sat1", b"NEW / */Satellite sat10")
 
 
 def saved(p, ok, obj, name):

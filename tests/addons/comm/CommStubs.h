@@ -4,6 +4,7 @@
 
 #include "addons/comm/QoCoMod.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/antenna/QoAntenna.h"
 
@@ -25,6 +26,20 @@ inline void RegisterRadioTypes() {
   EXPECT_EQ(e, 0u);
   QoAntennaRegisterBuiltinTypes(e);
   EXPECT_EQ(e, 0u);
+}
+// The modulations a test starts from: the built-in ones alone; the error of their making.
+inline QoErr BuiltinModulationsOnly() {
+  QoErr e = 0;
+  QoCoFreeModulations(e);
+  QoCoRegisterBuiltinModulations(e);
+  return e;
+}
+// The built-in types freed again, and the errors the test posted forgotten.
+inline void FreeRadioTypes() {
+  QoErr e = 0;
+  QoAntennaFreeTypes(e);
+  QoCoFreeModulations(e);
+  QoUtErrorResetForTest();
 }
 
 }  // namespace commtest

@@ -310,9 +310,7 @@ class TransmitterGfx : public pyxtest::ObjectTest {
     QoErr err = 0;
     QoGxDeviceFree(err);
     QoAsCbFree(g_body, err);
-    QoAntennaFreeTypes(err);
-    QoCoFreeModulations(err);
-    QoUtErrorResetForTest();
+    commtest::FreeRadioTypes();
   }
   static QoTXmtr* Tx() {
     QoErr e = 0;

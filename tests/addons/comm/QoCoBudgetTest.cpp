@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CommStubs.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCoMod.h"
 #include "addons/comm/rf/QoRf.h"
@@ -27,9 +28,7 @@ class BudgetColumns : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
     PostsTest::SetUp();
-    QoErr e = 0;
-    QoCoFreeModulations(e);
-    QoCoRegisterBuiltinModulations(e);
+    QoErr e = commtest::BuiltinModulationsOnly();
     QoRfRegisterBuiltinLossModels(e);
     bpsk_ = QoCoGetModulation("BPSK", e);
     models_ = QoRfGetLossModelList(e);

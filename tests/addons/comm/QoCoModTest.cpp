@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "CommStubs.h"
 #include "addons/comm/QoCoMod.h"
 #include "core/QoMMem.h"
 #include "support/PyxTestPosts.h"
@@ -22,10 +23,7 @@ class Modulation : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
     PostsTest::SetUp();
-    QoErr e = 0;
-    QoCoFreeModulations(e);
-    QoCoRegisterBuiltinModulations(e);
-    ASSERT_EQ(e, 0u);
+    ASSERT_EQ(commtest::BuiltinModulationsOnly(), 0u);
   }
   void TearDown() override {
     QoErr e = 0;

@@ -56,10 +56,7 @@ class Radio : public pyxtest::ObjectTest {
   }
   void TearDown() override {
     pyxtest::ScenarioBuilder::Remove();
-    QoErr err = 0;
-    QoAntennaFreeTypes(err);
-    QoCoFreeModulations(err);
-    QoUtErrorResetForTest();
+    commtest::FreeRadioTypes();
   }
   static QoTXmtr* Tx(const std::string& p) {
     QoErr e = 0;

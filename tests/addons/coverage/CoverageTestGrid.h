@@ -25,6 +25,22 @@ struct Registries {
   ~Registries() { QoCvFreeRegistries(); }
 };
 
+// The object's definition, held still (no update on change), given the grid class
+// LatitudeBounds in place of its own, with the band from lo to hi (degrees).
+inline QoTCvLatBounds* LatitudeBand(QoTCvDefinition* d, double lo, double hi) {
+  d->updateMode = 0;
+  QoErr e = 0;
+  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec)
+    d->grid.gridClass->freeFn(d->gridClassRec, e);
+  QoCvFreeGridClassCopy(d->grid.gridClass, e);
+  d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
+  d->gridClassRec = d->grid.gridClass->newFn(d, e);
+  auto* rec = static_cast<QoTCvLatBounds*>(d->gridClassRec);
+  rec->minLat = lo * kDeg;
+  rec->maxLat = hi * kDeg;
+  return rec;
+}
+
 struct Grid {
   QoTCvDefinition d{};
   explicit Grid(const char* cls, double resDeg = 6, QoTAsCentBody* body = nullptr) {

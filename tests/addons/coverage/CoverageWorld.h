@@ -72,16 +72,7 @@ class CoverageWorld : public apptest::AppWorld {
     EXPECT_EQ(err, 0u);
     auto* d = reinterpret_cast<QoTCvDefinition*>(Data(kCovSlot + "/" + name));
     if (!d) return nullptr;
-    d->updateMode = 0;
-    QoErr e = 0;
-    if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec)
-      d->grid.gridClass->freeFn(d->gridClassRec, e);
-    QoCvFreeGridClassCopy(d->grid.gridClass, e);
-    d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
-    d->gridClassRec = d->grid.gridClass->newFn(d, e);
-    auto* rec = static_cast<QoTCvLatBounds*>(d->gridClassRec);
-    rec->minLat = lo * kDeg;
-    rec->maxLat = hi * kDeg;
+    LatitudeBand(d, lo, hi);
     d->grid.latRes = d->grid.lonRes = resDeg * kDeg;
     d->useScenarioInterval = 0;
     d->interval->stop = d->interval->start + span;

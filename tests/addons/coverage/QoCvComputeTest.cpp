@@ -166,6 +166,14 @@ TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
   EXPECT_GT(seen, 50);
 }
 
+// Each region's accesses, in the grid's order.
+std::vector<Ivs> RegionAccesses(const QoTCvDefinition* d) {
+  std::vector<Ivs> out;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i)
+    out.push_back(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
+  return out;
+}
+
 // The accesses of every point, in grid order.
 std::vector<Ivs> AllPoints(QoTCvDefinition* d, QoWord owner = 0) {
   std::vector<Ivs> out;
@@ -235,10 +243,7 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
     ASSERT_EQ(err, 0u);
     EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
     grids.push_back(AllPoints(d));
-    regions.emplace_back();
-    for (int32_t i = 0; i < d->grid.regions->count; ++i)
-      regions.back().push_back(
-          Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
+    regions.push_back(RegionAccesses(d));
     last = d;
   }
   unsetenv("PYX_JOBS");
@@ -300,13 +305,18 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
 TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
   QoCvSetThreadCount(2);
   QoErr err = 0;
-  const std::string path = kCovSlot + "/sampled";
-  QoTCvDefinition* d = MakeBand("sampled", -40, 40, 6, 6 * 3600);
-  ASSERT_NE(d, nullptr);
-  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
-  QoCvLaneCounts() = {};
-  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
-  ASSERT_EQ(err, 0u);
+  // a band of 40 degrees either side over six hours with Sat1 its asset, computed afresh
+  auto computed = [&](const char* name) -> QoTCvDefinition* {
+    const std::string path = kCovSlot + "/" + name;
+    QoTCvDefinition* g = MakeBand(name, -40, 40, 6, 6 * 3600);
+    if (!g) return nullptr;
+    QoCvAddAsset(path.c_str(), g, Data(kSat1), err);
+    QoCvLaneCounts() = {};
+    QoCvComputeAccesses(path.c_str(), g, nullptr, err);
+    return err ? nullptr : g;
+  };
+  QoTCvDefinition* d = computed("sampled");
+  ASSERT_NE(d, nullptr) << err;
   int64_t searched = 0;
   int32_t seen = 0, checked = 0;
   for (int32_t i = 0; i < d->grid.regions->count; ++i) {
@@ -326,13 +336,8 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
   QoTIvConstraintEdit edit{"Range", &near, 0};
   ExecFirst(kSat1.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), err);
   ASSERT_EQ(err, 0u);
-  const std::string ranged = kCovSlot + "/ranged";
-  QoTCvDefinition* within = MakeBand("ranged", -40, 40, 6, 6 * 3600);
-  ASSERT_NE(within, nullptr);
-  QoCvAddAsset(ranged.c_str(), within, Data(kSat1), err);
-  QoCvLaneCounts() = {};
-  QoCvComputeAccesses(ranged.c_str(), within, nullptr, err);
-  ASSERT_EQ(err, 0u);
+  QoTCvDefinition* within = computed("ranged");
+  ASSERT_NE(within, nullptr) << err;
   EXPECT_GT(QoCvLaneCounts().worker, 0);
   EXPECT_EQ(QoCvLaneCounts().sampled, 0);
   // the same points, seen no longer than without the range and some of them less
@@ -406,10 +411,7 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
     EXPECT_EQ(c.taken, searched) << n << " threads";
     EXPECT_GT(PointsInOneRun(d), 10) << n << " threads";
     grids.push_back(AllPoints(d));
-    regions.emplace_back();
-    for (int32_t i = 0; i < d->grid.regions->count; ++i)
-      regions.back().push_back(
-          Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
+    regions.push_back(RegionAccesses(d));
     last = d;
   }
   ExpectSameGrid(grids[1], grids[0], 0, "2 threads");

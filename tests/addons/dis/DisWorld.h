@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../../remote/RemoteWorld.h"
+#include "DisPorts.h"
 #include "DisTestMessages.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISIO.h"
@@ -35,19 +36,6 @@ inline double& ClockNow() {
   return now;
 }
 inline double DisClock() { return ClockNow(); }
-
-// A UDP port of 127.0.0.1 that nothing uses at the moment.
-inline int FreePort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  (void)bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);  // any port the system gives
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // An Entity State as a sender would fill it.
 inline QoTDISEState EState(uint16_t site, uint16_t app, uint16_t ent, QoTDISEntityType type,

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "DisPorts.h"
 #include "DisTestMessages.h"
 #include "addons/dis/QoUtIO.h"
 #include "platform/PxSocket.h"
@@ -314,17 +315,7 @@ TEST(QoUtIO, BufferSizeZeroTakesTheDefaultOfTheLibraryAndMinusOneTheSystems) {
 }
 
 // A port on which nothing listens.
-int DeadPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  (void)bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);  // any port the system gives
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+int DeadPort() { return distest::FreePort(SOCK_STREAM); }
 
 // Every status and text a failure on this host can produce, one case per row.
 TEST(QoUtIO, FailuresAnswerTheirStatusAndMessage) {

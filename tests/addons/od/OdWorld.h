@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../app/AppTestSupport.h"
+#include "../../app/StartUpReset.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
@@ -86,13 +87,7 @@ class World : public apptest::AppWorld {
   }
   void TearDown() override {
     QoUtMsgSetTap(savedTap);
-    QoErr err = 0;
-    QoPyxStop(err);
-    QoPyxInitResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsJplResetForTest();
+    apptest::StopAndResetStartUp();
     QoODScratchResetForTest();
     AppWorld::TearDown();
   }

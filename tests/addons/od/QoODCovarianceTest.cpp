@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "../../platform/TempFolder.h"
+#include "OdNumberRows.h"
 #include "addons/od/engine/QoODCovariance.h"
 
 namespace {
 
 const std::string kDir = std::string(PYX_TEST_DATA_DIR) + "/od/";
 
-std::vector<std::vector<double>> Matrices() {
-  std::ifstream in(kDir + "PE_SEMat.txt");
-  std::vector<std::vector<double>> rows;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double x; s >> x;) r.push_back(x);
-    rows.push_back(r);
-  }
-  return rows;
-}
+std::vector<std::vector<double>> Matrices() { return odtest::NumberRows(kDir + "PE_SEMat.txt"); }
 
 TEST(QoODCovariance, TheUsedMatrixAndEachSatellitesBlock) {
   const auto rows = Matrices();

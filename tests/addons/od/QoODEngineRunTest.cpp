@@ -9,6 +9,8 @@
 #include <functional>
 #include <sstream>
 
+#include "../../pages/PageKit.h"
+#include "OdEngineWorld.h"
 #include "OdWorld.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
@@ -23,17 +25,12 @@ namespace {
 
 using odtest::World;
 
-class EngineRun : public World {
+class EngineRun : public odtest::EngineWorld {
  protected:
-  std::string scratch, envData;
+  std::string envData;
   std::vector<std::string> texts;  // the request's texts live here
   void SetUp() override {
-    World::SetUp();
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir",
-                               PYX_ODENGINE_DIR),
-              0);
-    scratch = root + "/scratch";
-    std::filesystem::create_directories(scratch);
+    EngineWorld::SetUp();
     envData = std::string(PYX_ODENGINE_DIR) + "/env_data/";
   }
   char* T(const std::string& s) {
@@ -179,13 +176,7 @@ class Formatting : public EngineRun {
   const QoTODError* Run(const std::string& block) {
     Load(odtest::kSc, block + "END KELM\n");
     UseEngineData();
-    QoTRmtMsg m{};
-    char cmd[] = "KELM", args[] = "RUNTDF";
-    m.command = cmd;
-    m.args = args;
-    QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(
-        ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+    return odtest::RemoteCall("UiRunTDFIPC", "KELM", "RUNTDF");
   }
   std::vector<std::string> Lines(const std::string& name) {
     std::vector<std::string> out;
@@ -537,15 +528,7 @@ TEST_F(Pass, PassesAndTheirConvergence) {
 TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
   QoTODScenario* sc = Sc();
   std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
-  auto run = [&] {
-    QoTRmtMsg m{};
-    char cmd[] = "KELM", args[] = "PERFORMOD s1";
-    m.command = cmd;
-    m.args = args;
-    QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(
-        ExecFirst(odtest::kSc, QO_LOCAL, "UiPerformODIPC", reinterpret_cast<QoWord>(&m), e));
-  };
+  auto run = [] { return odtest::RemoteCall("UiPerformODIPC", "KELM", "PERFORMOD s1"); };
   Printout(5.0);
   sc->iterationCntl = 0;
   sc->arcIter = 0;
@@ -943,9 +926,7 @@ std::vector<std::string> Names(const QoTUiList& l) {
 
 TEST_F(Run, DetermineOrbitTool) {
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(
-                   ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpDetermine Orbit", 0, e)),
-               "<kelm>Performing_Estimation");
+  EXPECT_EQ(pagekit::Help(odtest::kSc, "UiHelpDetermine Orbit"), "<kelm>Performing_Estimation");
   EXPECT_EQ(ExecFirst(odtest::kSc, QO_LOCAL, "UiDialogDetermine OrbitButtonMask", 0, e), 12u);
   auto* layout = reinterpret_cast<const QoTUiLayout*>(
       ExecFirst(odtest::kSc, QO_LOCAL, "UiLayoutDetermine Orbit", 0, e));
@@ -1026,14 +1007,7 @@ class TrkRun : public Formatting {
     Formatting::TearDown();
   }
   const QoTODError* Remote(const std::string& args) {
-    QoTRmtMsg m{};
-    char cmd[] = "RUNTDF";
-    std::string a = args;
-    m.command = cmd;
-    m.args = a.data();
-    QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(
-        ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+    return odtest::RemoteCall("UiRunTDFIPC", "RUNTDF", args);
   }
   std::vector<std::pair<std::string, int32_t>> Files() { return QoODTrkRowsOf(Sc()).files; }
 };
@@ -1156,9 +1130,8 @@ TEST_F(TrkRun, TrackingDataPage) {
   ASSERT_EQ(Remote("RUNTDF REPLACE PASSBREAK 1800 " + a + " BINMET")->code, 0);
   const std::string earliest = sc->trkSumm->earliest;
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(
-                   ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpKelmTracking Data", 0, e)),
-               "<kelm>Selecting_Tracking_Data_Files");
+  EXPECT_EQ(pagekit::Help(odtest::kSc, "UiHelpKelmTracking Data"),
+            "<kelm>Selecting_Tracking_Data_Files");
   auto* rec = reinterpret_cast<QoTUiPageRec*>(
       ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
   ASSERT_TRUE(rec && rec->valueBlock);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../platform/TempFolder.h"
+#include "OdNumberRows.h"
 #include "addons/od/engine/QoODTrajectory.h"
 #include "core/QoMMem.h"
 #include "time/QoUtDate.h"
@@ -36,14 +37,7 @@ void Read(const std::string& path, int32_t id, Table& out) {
 }
 
 TEST(QoODTrajectory, ReadBackExactlyForEitherSatellite) {
-  std::ifstream ref(kDir + "PE_Trj21.txt");
-  std::vector<std::vector<double>> rows;
-  for (std::string line; std::getline(ref, line);) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double x; s >> x;) r.push_back(x);
-    rows.push_back(r);
-  }
+  const auto rows = odtest::NumberRows(kDir + "PE_Trj21.txt");
   ASSERT_EQ(rows.size(), 10u);
   for (int32_t id : {5, 21}) {
     Table tab;

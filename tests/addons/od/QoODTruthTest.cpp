@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "OdEngineWorld.h"
 #include "OdWorld.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoODRead.h"
@@ -130,7 +131,7 @@ int CovIndex(int i, int j) {
 
 void NoFree(void*, QoErr& e) { e = 0; }
 
-class Truthful : public World {
+class Truthful : public odtest::EngineWorld {
  protected:
   // A provider's sets: name and rows of doubles or texts by element.
   struct Set {
@@ -200,25 +201,10 @@ class Truthful : public World {
         }
     EXPECT_EQ(found, 3);
   }
-  std::string scratch, sat;
+  std::string sat;
   QoTODVehicle* od = nullptr;
-  void SetUp() override {
-    World::SetUp();
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir",
-                               PYX_ODENGINE_DIR),
-              0);
-    scratch = root + "/scratch";
-    std::filesystem::create_directories(scratch);
-  }
   const QoTODError* Remote(const char* method, const std::string& words) {
-    QoTRmtMsg m{};
-    char cmd[] = "KELM";
-    std::string args = words;
-    m.command = cmd;
-    m.args = args.data();
-    QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(
-        ExecFirst(odtest::kSc, QO_LOCAL, method, reinterpret_cast<QoWord>(&m), e));
+    return odtest::RemoteCall(method, "KELM", words);
   }
   // The state of the satellite, true of the reference date, from its Earth-fixed state.
   void State11(double* out) {

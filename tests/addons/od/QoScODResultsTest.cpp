@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "OdNumberRows.h"
 #include "OdWorld.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
@@ -80,14 +81,7 @@ TEST_F(Results, CovarianceReachesTheSatellitesThatHaveIt) {
   Run("s7", 7, 0);  // not in the matrix
   KELMXPReadCovariance(sc, &err);
   EXPECT_EQ(err, -1) << "one satellite without its block";
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/od/PE_SEMat.txt");
-  std::vector<std::vector<double>> rows;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double x; s >> x;) r.push_back(x);
-    rows.push_back(r);
-  }
+  const auto rows = odtest::NumberRows(std::string(PYX_TEST_DATA_DIR) + "/od/PE_SEMat.txt");
   // the second matrix of the file: rows 20 to 39 of the listing
   const QoTODVehicle* o5 = Ext<QoTODVehicle>(a->path);
   const QoTODVehicle* o9 = Ext<QoTODVehicle>(b->path);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../pages/PageKit.h"
 #include "OdWorld.h"
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
@@ -60,14 +61,7 @@ class OdPages : public odtest::World {
   }
   // "UiInitKelm<page>" on the object, with the framework's argument record.
   static QoTUiPageRec* Open(const std::string& path, const std::string& page, QoWord argument = 0) {
-    std::vector<std::string> objs{path};
-    QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
-    QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
-        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
-    EXPECT_EQ(e, 0u) << page;
-    EXPECT_NE(rec, nullptr) << page;
-    return rec;
+    return pagekit::OpenPage(path, "UiInit" + page, argument);
   }
   static QoWord Send(const std::string& path, const std::string& verb, const std::string& page,
                      QoWord arg, QoErr* err = nullptr) {
@@ -490,13 +484,9 @@ TEST_F(OdPages, DelayInTimeAndFeetOnFacilityAndSatellite) {
               30)
         << path;
   }
-  QoErr e = 0;
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(f.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
-      "<kelm>Defining_the_Transponder_Delay");
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(s.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
-      "<kelm>Defining_the_Satellite_s_Transponder_Delay");
+  EXPECT_EQ(pagekit::Help(f, "UiHelpKelmDelay"), "<kelm>Defining_the_Transponder_Delay");
+  EXPECT_EQ(pagekit::Help(s, "UiHelpKelmDelay"),
+            "<kelm>Defining_the_Satellite_s_Transponder_Delay");
 }
 
 // ---- the satellite's pages

@@ -21,7 +21,21 @@ namespace {
 using odtest::kSc;
 using odtest::World;
 
-class VeOD : public odtest::SatelliteWorld {};
+class VeOD : public odtest::SatelliteWorld {
+ protected:
+  // The KELM state of a new satellite of that name loaded from the block's lines and the six
+  // coordinates.
+  const QoTODState& Loaded(const std::string& name, std::string body, const double* coord) {
+    for (int i = 0; i < 6; ++i) {
+      char b[64];
+      std::snprintf(b, sizeof b, "COORD%d %.17g\n", i + 1, coord[i]);
+      body += b;
+    }
+    const std::string p = Make("Satellite", name);
+    Load(p, body + "END KELM\n");
+    return Ext<QoTODVehicle>(p)->state;
+  }
+};
 
 TEST_F(VeOD, NewRecordHoldsTheDefaults) {
   QoErr le = 0;
@@ -204,14 +218,7 @@ TEST_F(VeOD, ElementFormsAgainstSkyfield) {
       ASSERT_EQ(r.v.size(), 12u);
       std::string body = std::string("ElemsForm ") +
                          (std::string(kind) == "kep" ? "Keplerian" : "NSKeplerian") + "\n";
-      for (int i = 0; i < 6; ++i) {
-        char b[64];
-        std::snprintf(b, sizeof b, "COORD%d %.17g\n", i + 1, r.v[6 + i]);
-        body += b;
-      }
-      const std::string p = Make("Satellite", "e" + std::to_string(n++));
-      Load(p, body + "END KELM\n");
-      const QoTODState& s = Ext<QoTODVehicle>(p)->state;
+      const QoTODState& s = Loaded("e" + std::to_string(n++), body, &r.v[6]);
       const double got[6] = {s.x, s.y, s.z, s.vx, s.vy, s.vz};
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], r.v[i], 1e-3) << kind << " row " << n << " " << i;
@@ -231,14 +238,7 @@ TEST_F(VeOD, CoordinateSystemsOfOlderFilesAgainstErfa) {
     ASSERT_EQ(r.v.size(), 13u);
     std::string body = "BEGIN State\nEpoch 1 Jul 2007 12:30:00.00\nEND State\n";
     body += r.v[0] == 11 ? "CoordSys TOREFDATE\n" : "CoordSys TRUEOFDATE\n";
-    for (int i = 0; i < 6; ++i) {
-      char b[64];
-      std::snprintf(b, sizeof b, "COORD%d %.17g\n", i + 1, r.v[1 + i]);
-      body += b;
-    }
-    const std::string p = Make("Satellite", "f" + std::to_string(n++));
-    Load(p, body + "END KELM\n");
-    const QoTODState& s = Ext<QoTODVehicle>(p)->state;
+    const QoTODState& s = Loaded("f" + std::to_string(n++), body, &r.v[1]);
     const double got[6] = {s.x, s.y, s.z, s.vx, s.vy, s.vz};
     const double tp = 1e-3, tv = 1e-6;
     for (int i = 0; i < 3; ++i)

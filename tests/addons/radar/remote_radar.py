@@ -9,7 +9,7 @@ import os, re, signal, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "remote"))
 import remote_client as rc  # noqa: E402
-from remote_client import expect, reply  # noqa: E402
+from remote_client import reply  # noqa: E402
 
 rc.CASES.clear()
 case = rc.case
@@ -19,12 +19,8 @@ R2 = b"*/Facility/f2/Radar/r2"
 
 
 def session(p):
-    s = p.connect()
-    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
-    for c in [b"NEW / Scenario sc", b"NEW / */Facility f1", b"NEW / */Facility/f1/Radar r1", b"NEW / */Facility f2",
-              b"NEW / */Facility/f2/Radar r2"]:
-        ok(c)
-    return s, ok
+    return rc.session(p, b"NEW / Scenario sc", b"NEW / */Facility f1", b"NEW / */Facility/f1/Radar r1",
+                      b"NEW / */Facility f2", b"NEW / */Facility/f2/Radar r2")
 
 
 class Saver:

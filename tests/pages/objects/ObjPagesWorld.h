@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../app/StartUpReset.h"
+#include "../PageKit.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
 #include "core/QoUtObject.h"
@@ -36,14 +37,8 @@ class World : public apptest::AppWorld {
 
   void SetUp() override {
     AppWorld::SetUp();
+    pagekit::CopyDefaultScenario(install);
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f :
-         {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
-          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",
-          "Scenarios/Default/Madrid.f", "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa",
-          "Scenarios/Default/Cbers2.sa", "Scenarios/Default/Cbers2.tce",
-          "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"})
-      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     for (const std::string& f : MoreFiles())
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     // the default scenario, and a few colours for the colour choices
@@ -86,11 +81,8 @@ class World : public apptest::AppWorld {
   // "UiInit<Tab><Page>" as the framework sends it.
   static QoTUiPageRec* Init(const std::string& path, const std::string& tabPage,
                             QoErr* errOut = nullptr) {
-    std::vector<std::string> objs{path};
-    QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
-        path.c_str(), QO_LOCAL, ("UiInit" + tabPage).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    QoTUiPageRec* rec = pagekit::InitPage(path, "UiInit" + tabPage, 0, e);
     if (errOut)
       *errOut = e;
     else

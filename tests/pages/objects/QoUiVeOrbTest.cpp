@@ -27,6 +27,17 @@ class VeOrbPage : public objpages::World {
     QoUiVeOrbSwitch(p);
     return p->form;
   }
+  // Sat1's Basic Orbit page (rec, p) on the TwoBody form, its state typed as Cartesian zeros:
+  // no orbit.
+  void ZeroCartesianState(QoTUiPageRec*& rec, QoTUiVeOrb*& p) {
+    rec = Init(objpages::kSat1, "BasicOrbit");
+    p = Block<QoTUiVeOrb>(rec);
+    ASSERT_NE(p, nullptr);
+    QoTUiOrbStateForm* f = Pick(p, "TwoBody");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(QoUiChoiceSetByValue(&f->elementType, QO_AS_ELM_CARTESIAN));
+    for (QoTUiEdit& r : f->row) r.value = 0;
+  }
 };
 
 TEST_F(VeOrbPage, TheChosenSubPanelsElementIsInstalledAndPropagatedAndShownAgain) {
@@ -154,13 +165,9 @@ TEST_F(VeOrbPage, AStateThatIsNoOrbitLeavesTheSatelliteAsItWas) {
   void* formerData = v->path.propData;
   const int32_t formerCount = v->path.ephem.count;
   const double formerFirst = formerCount ? v->path.ephem.times[0] : 0;
-  QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
-  auto* p = Block<QoTUiVeOrb>(rec);
-  ASSERT_NE(p, nullptr);
-  QoTUiOrbStateForm* f = Pick(p, "TwoBody");
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(QoUiChoiceSetByValue(&f->elementType, QO_AS_ELM_CARTESIAN));
-  for (QoTUiEdit& r : f->row) r.value = 0;
+  QoTUiPageRec* rec = nullptr;
+  QoTUiVeOrb* p = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ZeroCartesianState(rec, p));
   const QoTUiMsgLines* m = Verify(objpages::kSat1, "BasicOrbit", rec);
   ASSERT_NE(m, nullptr);
   ASSERT_FALSE(m->lines.empty());
@@ -176,14 +183,10 @@ TEST_F(VeOrbPage, AStateThatIsNoOrbitLeavesTheSatelliteAsItWas) {
 }
 
 TEST_F(VeOrbPage, PageVerifyRefusesTimesOutOfOrderBeforeAskingTheSubPanel) {
-  QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
-  auto* p = Block<QoTUiVeOrb>(rec);
-  ASSERT_NE(p, nullptr);
-  QoTUiOrbStateForm* f = Pick(p, "TwoBody");
-  ASSERT_NE(f, nullptr);
+  QoTUiPageRec* rec = nullptr;
+  QoTUiVeOrb* p = nullptr;
   // a state the sub-panel refuses: its refusal shows only once the page's own fields are valid
-  ASSERT_TRUE(QoUiChoiceSetByValue(&f->elementType, QO_AS_ELM_CARTESIAN));
-  for (QoTUiEdit& r : f->row) r.value = 0;
+  ASSERT_NO_FATAL_FAILURE(ZeroCartesianState(rec, p));
   struct Case {
     double start, stop, step;
     const char* line;

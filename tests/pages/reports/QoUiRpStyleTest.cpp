@@ -63,10 +63,7 @@ class RpStyle : public World {
 
   // The object's Report extension record, the style the sheet edits: a save without a file
   // answers it.
-  QoTRptStyle* StyleOf() {
-    QoErr e = 0;
-    return reinterpret_cast<QoTRptStyle*>(ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
-  }
+  QoTRptStyle* StyleOf() { return rptwin::StyleOf(sat); }
   // A new empty style of that name saved in the user's folder and loaded into the object.
   void NewStyle(const char* name, int32_t type = 0) {
     QoErr e = 0;
@@ -84,20 +81,19 @@ class RpStyle : public World {
     QoTUiPageDesc d;
     d.tab = tab;
     d.page = page;
-    auto p = std::make_unique<CQoPropertyPage>(d, std::vector<std::string>{sat}, nullptr);
-    EXPECT_TRUE(p->Layout());
-    EXPECT_TRUE(p->Attach());
-    return p;
+    return rptwin::LaidOutPage(d, {sat});
   }
   static std::vector<std::string> Rows(const QoTUiList& l) {
     std::vector<std::string> r;
     for (const auto& x : l.rows) r.push_back(x.columns.empty() ? "" : x.columns[0]);
     return r;
   }
-  // Selects the tree nodes whose text (without indentation) is among the names, under the
-  // provider node of that name.
-  static void Pick(QoTUiRpContent* b, const std::string& provider,
-                   const std::vector<std::string>& names) {
+  // Selects the shown tree rows (of the content or the graph definition page) whose text
+  // (without indentation) is among the names, under the provider row of that name; the
+  // provider itself with none.
+  template <class B>
+  static void SelectInTree(B* b, const std::string& provider,
+                           const std::vector<std::string>& names) {
     std::string current;
     for (auto& r : b->providerTree.rows) {
       const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
@@ -107,6 +103,10 @@ class RpStyle : public World {
                                   : n.kind == 2 && std::find(names.begin(), names.end(), n.text) !=
                                                        names.end());
     }
+  }
+  static void Pick(QoTUiRpContent* b, const std::string& provider,
+                   const std::vector<std::string>& names) {
+    SelectInTree(b, provider, names);
     QoUiRpContentTreeSelected(b);
   }
   static void Row(QoTUiRpContent* b, int32_t row) { QoUiRpContentSelect(b, row); }
@@ -703,10 +703,7 @@ class RpGDef : public RpStyle {
     d.tab = tab;
     d.page = "Content";
     d.flags = QO_UI_PAGE_ONE_RECORD;  // the sheet's pages edit the first object's style
-    auto p = std::make_unique<CQoPropertyPage>(d, objects, nullptr);
-    EXPECT_TRUE(p->Layout());
-    EXPECT_TRUE(p->Attach());
-    return p;
+    return rptwin::LaidOutPage(d, objects);
   }
   static QoTUiRpGDef* G(CQoPropertyPage& p) { return static_cast<QoTUiRpGDef*>(p.ValueBlock()); }
   // The shown tree rows, without indentation.
@@ -719,15 +716,7 @@ class RpGDef : public RpStyle {
   // Selects shown tree rows: element names under the provider (the provider itself with none).
   static void PickG(QoTUiRpGDef* b, const std::string& provider,
                     const std::vector<std::string>& names) {
-    std::string current;
-    for (auto& r : b->providerTree.rows) {
-      const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
-      if (n.kind == 0) current = n.text;
-      r.selected = current == provider &&
-                   (names.empty() ? n.kind == 0
-                                  : n.kind == 2 && std::find(names.begin(), names.end(), n.text) !=
-                                                       names.end());
-    }
+    SelectInTree(b, provider, names);
     QoUiRpGDefTreeSelected(b);
   }
   static void SelectRow(QoTUiList& l, int32_t row, QoTUiChangeFn fn, QoTUiRpGDef* b) {

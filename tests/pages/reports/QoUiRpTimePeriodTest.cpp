@@ -28,21 +28,18 @@ bool RpTpAsk(const std::vector<std::string>& lines) {
   return g_rpTpAnswer;
 }
 
-class RpTp : public World {
+class RpTp : public rptwin::StyleWorld {
  protected:
   void SetUp() override {
-    World::SetUp();
+    StyleWorld::SetUp();
     if (HasFatalFailure()) return;
     QoErr e = 0;
-    style = reinterpret_cast<QoTRptStyle*>(ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
-    ASSERT_NE(style, nullptr);
     QoRptStyleClear(style, e);
     QoUiRpSetText(style->Name, "Periods");
     g_rpTpAsked = 0;
     g_rpTpAnswer = false;
     QoUiRpSetAsk(RpTpAsk);
   }
-  QoTRptStyle* style = nullptr;
   RpTpHost host;
 
   // A section of the flags with one line of one element; a step when `step` > 0.
@@ -73,10 +70,7 @@ class RpTp : public World {
     d.page = "ReportCreateCustom";
     d.flags = QO_UI_PAGE_STANDALONE;
     d.argument = reinterpret_cast<QoWord>(style);
-    auto p = std::make_unique<CQoPropertyPage>(d, std::vector<std::string>{sat}, &host);
-    EXPECT_TRUE(p->Layout());
-    EXPECT_TRUE(p->Attach());
-    return p;
+    return rptwin::LaidOutPage(d, {sat}, &host);
   }
   static QoTUiRpTimePeriodPage* B(CQoPropertyPage& p) {
     return static_cast<QoTUiRpTimePeriodPage*>(p.ValueBlock());

@@ -35,29 +35,46 @@ QoWord RpToolSheetH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
-class RpTool : public World {
+class RpTool : public rptwin::StyleWorld {
  protected:
   void SetUp() override {
-    World::SetUp();
+    StyleWorld::SetUp();
     if (HasFatalFailure()) return;
-    QoErr e = 0;
-    style = reinterpret_cast<QoTRptStyle*>(ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
-    ASSERT_NE(style, nullptr);
     g_rpToolAsked = 0;
     g_rpToolAnswer = false;
     g_rpToolSheet.clear();
     QoUiRpSetAsk(RpToolAsk);
   }
-  QoTRptStyle* style = nullptr;
 
   std::unique_ptr<CQoPropertyPage> Open(const char* tool) {
     QoTUiPageDesc d;
     d.page = tool;
     d.flags = QO_UI_PAGE_STANDALONE;
-    auto p = std::make_unique<CQoPropertyPage>(d, std::vector<std::string>{sat}, nullptr);
-    EXPECT_TRUE(p->Layout());
-    EXPECT_TRUE(p->Attach());
-    return p;
+    return rptwin::LaidOutPage(d, {sat});
+  }
+  // Selects the first element x of the group Fixed under Cartesian Position in the provider
+  // tree of the content or the graph definition page; whether it was there.
+  template <class P>
+  static bool PickFixedX(P* b) {
+    std::string provider, group;
+    bool picked = false;
+    for (auto& r : b->providerTree.rows) {
+      const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
+      if (n.kind == 0) provider = n.text;
+      if (n.kind == 1) group = n.text;
+      r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" &&
+                   n.text == "x";
+      picked = picked || r.selected;
+    }
+    return picked;
+  }
+  // The first column of the sections' outline rows, as the Content page lists them.
+  static std::vector<std::string> Outline(QoTList* sections) {
+    QoTUiList rows;
+    QoUiRpOutlineRows(sections, &rows, 0, 0);
+    std::vector<std::string> out;
+    for (const auto& r : rows.rows) out.push_back(r.columns[0]);
+    return out;
   }
   static QoTUiRpToolData* B(CQoPropertyPage& p) {
     return static_cast<QoTUiRpToolData*>(p.ValueBlock());
@@ -627,32 +644,16 @@ TEST_F(RpTool, AStyleBuiltThroughThePagesOpensFromTheTool) {
   ASSERT_TRUE(page.Attach());
   auto* c = static_cast<QoTUiRpContent*>(page.ValueBlock());
   ASSERT_NE(c, nullptr);
-  std::string provider, group;
-  bool picked = false;
-  for (auto& r : c->providerTree.rows) {
-    const QoTUiRpTreeNode& n = c->tree.nodes[static_cast<size_t>(r.user)];
-    if (n.kind == 0) provider = n.text;
-    if (n.kind == 1) group = n.text;
-    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" &&
-                 n.text == "x";
-    picked = picked || r.selected;
-  }
-  ASSERT_TRUE(picked);
+  ASSERT_TRUE(PickFixedX(c));
   QoUiRpContentTreeSelected(c);
   QoUiRpContentAdd(c);
   ASSERT_TRUE(page.Verify());
   page.Apply();
-  QoTUiList shown;
-  QoUiRpOutlineRows(c->work->Sections, &shown, 0, 0);
+  const std::vector<std::string> shown = Outline(c->work->Sections);
   page.Free();
   // read back, it is the working copy
   QoTRptStyle* back = Reload(userStyles, "NewStyle", ".rst");
-  QoTUiList again;
-  QoUiRpOutlineRows(back->Sections, &again, 0, 0);
-  std::vector<std::string> a, z;
-  for (const auto& r : shown.rows) a.push_back(r.columns[0]);
-  for (const auto& r : again.rows) z.push_back(r.columns[0]);
-  EXPECT_EQ(z, a);
+  EXPECT_EQ(Outline(back->Sections), shown);
   QoErr e = 0;
   QoTRptElement* el = QoRptStyleGetElement(back->Sections, 1, 1, 1, e);
   ASSERT_NE(el, nullptr);
@@ -697,17 +698,7 @@ TEST_F(RpTool, AGraphStyleBuiltOnItsContentPageOpensFromTheGraphTool) {
   // a Time XY graph: the time is on x already; one position element on y
   ASSERT_EQ(QoUiRpGDefTypeValue(g), QO_UI_GRAPH_TIMEXY);
   ASSERT_EQ(g->xList.rows.size(), 1u);
-  std::string provider, group;
-  bool picked = false;
-  for (auto& r : g->providerTree.rows) {
-    const QoTUiRpTreeNode& n = g->tree.nodes[static_cast<size_t>(r.user)];
-    if (n.kind == 0) provider = n.text;
-    if (n.kind == 1) group = n.text;
-    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" &&
-                 n.text == "x";
-    picked = picked || r.selected;
-  }
-  ASSERT_TRUE(picked);
+  ASSERT_TRUE(PickFixedX(g));
   QoUiRpGDefTreeSelected(g);
   QoUiRpGDefYAdd(g);
   ASSERT_EQ(g->yList.rows.size(), 1u);
@@ -717,13 +708,7 @@ TEST_F(RpTool, AGraphStyleBuiltOnItsContentPageOpensFromTheGraphTool) {
   // read back, it is the working copy (titles written by the apply)
   QoTRptStyle* back = Reload(userStyles, "NewStyle", ".rsg");
   EXPECT_EQ(back->StyleType, QO_UI_GRAPH_TIMEXY);
-  QoTUiList shown, again;
-  QoUiRpOutlineRows(g->work->Sections, &shown, 0, 0);
-  QoUiRpOutlineRows(back->Sections, &again, 0, 0);
-  std::vector<std::string> a, z;
-  for (const auto& r : shown.rows) a.push_back(r.columns[0]);
-  for (const auto& r : again.rows) z.push_back(r.columns[0]);
-  EXPECT_EQ(z, a);
+  EXPECT_EQ(Outline(back->Sections), Outline(g->work->Sections));
   QoErr e = 0;
   QoTRptLine* yLine = QoRptStyleGetLine(back->Sections, 1, 2, e);
   ASSERT_NE(yLine, nullptr);

@@ -2,6 +2,7 @@
 // written, and the engine reading the same settings.
 #include <gtest/gtest.h>
 
+#include "../PageKit.h"
 #include "RptWinWorld.h"
 #include "pages/reports/QoUiRptExpSu.h"
 
@@ -18,13 +19,10 @@ class ExpSu : public World {
   }
   std::string SysRptrc() { return install + "/PyxData/Styles/rptrc"; }
   QoTUiPageRec* Open() {
-    std::vector<std::string> objs{sat};
-    QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    QoWord d = ExecFirst(sat.c_str(), QO_LOCAL, "UiInitReportStyleExportSetup",
-                         reinterpret_cast<QoWord>(&arg), e);
+    QoTUiPageRec* rec = pagekit::InitPage(sat, "UiInitReportStyleExportSetup", 0, e);
     EXPECT_EQ(e, 0u);
-    return reinterpret_cast<QoTUiPageRec*>(d);
+    return rec;
   }
   static QoTUiRptExpSu* B(QoTUiPageRec* r) { return static_cast<QoTUiRptExpSu*>(r->valueBlock); }
   void Apply(QoTUiPageRec* r) {

@@ -44,11 +44,7 @@ class Units : public World {
       d.tab = "Basic";
       d.page = "Units";
     }
-    auto p = std::make_unique<CQoPropertyPage>(
-        d, std::vector<std::string>{scope ? sat : cattest::kSc}, nullptr);
-    EXPECT_TRUE(p->Layout());
-    EXPECT_TRUE(p->Attach());
-    return p;
+    return rptwin::LaidOutPage(d, {scope ? sat : cattest::kSc});
   }
   static QoTUiUnitsPage* B(CQoPropertyPage& p) {
     return static_cast<QoTUiUnitsPage*>(p.ValueBlock());

@@ -45,6 +45,24 @@ class QtGraphWnd : public rptwin::World {
     QApplication::processEvents();
     World::TearDown();
   }
+  // The window's Edit Attributes page, its lines readied by the window's menu and opened on
+  // them as the menu opens it (sub: the menu item's dialog), shown (in d).
+  void OpenAttributes(CReportGraphData* w, QoTUiSubDialog*& sub, QPointer<QDialog>& d) {
+    QoTUiWinMenuArg arg{0, 0, w->Data()};
+    QoErr e = 0;
+    ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes",
+                        reinterpret_cast<QoWord>(&arg), e),
+              0u);
+    sub = nullptr;
+    for (QoTUiWinMenuItem& it : w->Data()->menu->items)
+      if (it.name == "EditAttributes") sub = it.sub.get();
+    ASSERT_TRUE(sub && sub->argument);
+    d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                        sub->title, false, nullptr, 15);
+    ASSERT_FALSE(d.isNull());
+    d->show();
+    QApplication::processEvents();
+  }
   // The graph window, opened and shown; its chart widget.
   CReportGraphData* OpenShown(QWidget*& chart) {
     CReportGraphData* w = Open();
@@ -119,23 +137,8 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
   const QoTXrtLayout L = XrtLayout(c);
   EXPECT_GT(L.plotWidth, 100);
   // the series at its points
-  auto* d = reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(c, XRT_DATA1));
-  ASSERT_NE(d, nullptr);
-  int checked = 0, hits = 0;
-  for (int32_t i = 1; i + 1 < d->series[0].count; i += std::max(1, d->series[0].count / 25)) {
-    double px = 0, py = 0;
-    XrtUnmap(c, 1, d->series[0].x[i], d->series[0].y[i], &px, &py);
-    if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 ||
-        py > L.top + L.plotHeight - 2)
-      continue;
-    ++checked;
-    bool hit = false;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        hit = hit || (before.pixel(int(std::lround(px)) + dx, int(std::lround(py)) + dy) &
-                      0xffffff) == 0xff0000u;
-    hits += hit;
-  }
+  ASSERT_NE(XrtProperty(c, XRT_DATA1), 0u);
+  const auto [hits, checked] = SeriesHits(before, c, 0xff0000u);
   EXPECT_GT(checked, 10);
   EXPECT_EQ(hits, checked);
   // Zoom In, then a band over the middle half of the plot's width
@@ -217,21 +220,9 @@ TEST_F(QtGraphWnd, AttributesApplyRedrawsTheChartWhileThePageStaysOpen) {
   XrtChart* c = w->Data()->chart->chart;
   ASSERT_FALSE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty());
   // the window readies the page's lines, and the page opens on them
-  QoTUiWinMenuArg arg{0, 0, w->Data()};
-  QoErr e = 0;
-  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes",
-                      reinterpret_cast<QoWord>(&arg), e),
-            0u);
   QoTUiSubDialog* sub = nullptr;
-  for (QoTUiWinMenuItem& it : w->Data()->menu->items)
-    if (it.name == "EditAttributes") sub = it.sub.get();
-  ASSERT_TRUE(sub && sub->argument);
-  QPointer<QDialog> d =
-      QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
-                      sub->title, false, nullptr, 15);
-  ASSERT_FALSE(d.isNull());
-  d->show();
-  QApplication::processEvents();
+  QPointer<QDialog> d;
+  ASSERT_NO_FATAL_FAILURE(OpenAttributes(w, sub, d));
   auto* lines = d->findChild<QListWidget*>();
   auto* colour = d->findChild<QComboBox*>();  // the line colour, first of the choices
   ASSERT_TRUE(lines && colour);
@@ -275,21 +266,9 @@ TEST_F(QtGraphWnd, AttributesShowTheDrawnLineAndApplyChangesOnlyTheColour) {
   const auto [redHits, redChecked] = SeriesHits(chart->grab().toImage(), c, 0xff0000u);
   ASSERT_GT(redChecked, 10);
   ASSERT_EQ(redHits, redChecked);
-  QoTUiWinMenuArg arg{0, 0, w->Data()};
-  QoErr e = 0;
-  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes",
-                      reinterpret_cast<QoWord>(&arg), e),
-            0u);
   QoTUiSubDialog* sub = nullptr;
-  for (QoTUiWinMenuItem& it : w->Data()->menu->items)
-    if (it.name == "EditAttributes") sub = it.sub.get();
-  ASSERT_TRUE(sub && sub->argument);
-  QPointer<QDialog> d =
-      QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
-                      sub->title, false, nullptr, 15);
-  ASSERT_FALSE(d.isNull());
-  d->show();
-  QApplication::processEvents();
+  QPointer<QDialog> d;
+  ASSERT_NO_FATAL_FAILURE(OpenAttributes(w, sub, d));
   auto* lines = d->findChild<QListWidget*>();
   auto* colour = d->findChild<QComboBox*>("id4");
   auto* style = d->findChild<QComboBox*>("id5");

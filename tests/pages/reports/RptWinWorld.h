@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,23 @@ void RunStandalonePage(const std::string& path, const std::string& page, QoWord 
   ASSERT_TRUE(p.Attach());
   if (edit(static_cast<B*>(p.ValueBlock()))) p.Apply();
   p.Free();
+}
+
+// The page of the description on the objects, laid out and attached as a sheet does.
+inline std::unique_ptr<CQoPropertyPage> LaidOutPage(const QoTUiPageDesc& d,
+                                                    const std::vector<std::string>& objects,
+                                                    CPyxSheetHost* host = nullptr) {
+  auto p = std::make_unique<CQoPropertyPage>(d, objects, host);
+  EXPECT_TRUE(p->Layout());
+  EXPECT_TRUE(p->Attach());
+  return p;
+}
+
+// The object's Report extension record, the style its pages edit: a save without a file
+// answers it.
+inline QoTRptStyle* StyleOf(const std::string& path) {
+  QoErr e = 0;
+  return reinterpret_cast<QoTRptStyle*>(ExecFirst(path.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
 }
 
 class World : public cattest::World {
@@ -219,6 +237,18 @@ class World : public cattest::World {
       for (const QoTUiShownItem& it : m.items)
         if (Plain(it.label) == label) return it.id;
     return -1;
+  }
+};
+
+// The world with the satellite's report style at hand, the record its pages and tools edit.
+class StyleWorld : public World {
+ protected:
+  QoTRptStyle* style = nullptr;
+  void SetUp() override {
+    World::SetUp();
+    if (HasFatalFailure()) return;
+    style = StyleOf(sat);
+    ASSERT_NE(style, nullptr);
   }
 };
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "../PageKit.h"
 #include "ScPageWorld.h"
 #include "astro/terrain/QoDbDted.h"
 #include "pages/QoUiPageFramework.h"
@@ -503,13 +504,8 @@ TEST_F(DtedFl, RemoveSelectionAndButton) {
   EXPECT_EQ(sheet->LastMask(), QoUiUpdProjGfx | QoUiUpdGfx);
   EXPECT_TRUE(Registered().empty());
   // the help keywords
-  QoErr e = 0;
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpBasicTerrain", 0, e)),
-      "Scenario_Terrain_Tab");
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpTerrainSel", 0, e)),
-      "Adding_Terrain_Data");
+  EXPECT_EQ(pagekit::Help(sc, "UiHelpBasicTerrain"), "Scenario_Terrain_Tab");
+  EXPECT_EQ(pagekit::Help(sc, "UiHelpTerrainSel"), "Adding_Terrain_Data");
 }
 
 }  // namespace

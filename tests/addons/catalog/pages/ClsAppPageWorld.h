@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "../CatalogWorld.h"
 #include "addons/catalog/QoCaCloseApp.h"
 #include "addons/catalog/pages/QoUiClsApp.h"
@@ -70,14 +71,7 @@ class ClsAppPages : public cattest::World {
 
   // UiInit<page> on the object, as the framework sends it; the record it keeps.
   static QoTUiPageRec* Open(const std::string& page, const std::string& path, QoWord argument = 0) {
-    std::vector<std::string> objs{path};
-    QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
-    QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
-        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
-    EXPECT_EQ(e, 0u) << page;
-    EXPECT_NE(rec, nullptr) << page;
-    return rec;
+    return pagekit::OpenPage(path, "UiInit" + page, argument);
   }
   static void Close(const std::string& page, const std::string& path, QoTUiPageRec* rec) {
     QoErr e = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "../CatalogWorld.h"
 #include "addons/catalog/pages/QoUiGdOpen.h"
 #include "addons/catalog/pages/QoUiGdPanels.h"
@@ -58,11 +59,8 @@ class GdQueryWorld : public cattest::World {
 
   // UiInit<page> on the scenario as the framework sends it; the record (null when refused).
   static QoTUiPageRec* Open(const std::string& page, QoWord argument = 0) {
-    std::vector<std::string> objs{cattest::kSc};
-    QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    return reinterpret_cast<QoTUiPageRec*>(ExecFirst(
-        cattest::kSc, QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    return pagekit::InitPage(cattest::kSc, "UiInit" + page, argument, e);
   }
   static QoWord Send(const std::string& message, QoWord arg) {
     QoErr e = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "ClsAppPageWorld.h"
 #include "app/QoUiRegistry.h"
 #include "shell/QoUiQtSheet.h"
@@ -46,13 +47,8 @@ TEST_F(ClsAppPages, ToolOpensOnTheTimePeriodWithTheSettingsCopied) {
   b->range.value = 2500;
   b->range.change(b);
   EXPECT_DOUBLE_EQ(s->range, 2500);
-  QoErr e = 0;
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpClose Approach", 0, e)),
-      "Close_Approach_Tool_KAZ");
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpClsApAdv", 0, e)),
-      "KAZ_Advanced_Options");
+  EXPECT_EQ(pagekit::Help(sat, "UiHelpClose Approach"), "Close_Approach_Tool_KAZ");
+  EXPECT_EQ(pagekit::Help(sat, "UiHelpClsApAdv"), "KAZ_Advanced_Options");
   Close(kTool, sat, rec);
 }
 

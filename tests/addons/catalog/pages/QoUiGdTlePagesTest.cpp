@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "../CatalogWorld.h"
 #include "GdInfoHost.h"
 #include "addons/catalog/pages/QoUiGdTleLd.h"
@@ -87,12 +88,8 @@ class TlePages : public cattest::World {
   }
   template <class B>
   static B* OpenPage(const char* page, QoTUiPageRec*& rec) {
-    std::vector<std::string> objs{cattest::kSc};
-    QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(cattest::kSc, QO_LOCAL,
-                                                    (std::string("UiInit") + page).c_str(),
-                                                    reinterpret_cast<QoWord>(&arg), e));
+    rec = pagekit::InitPage(cattest::kSc, std::string("UiInit") + page, 0, e);
     EXPECT_EQ(e, 0u) << page;
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
   }

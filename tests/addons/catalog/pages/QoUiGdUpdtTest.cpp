@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "../CatalogWorld.h"
 #include "../GdOnlineServe.h"
 #include "GdInfoHost.h"
@@ -37,11 +38,8 @@ class UpdtPage : public cattest::World {
     if (HasFatalFailure()) return;
     QoUiSetWndHost(&host);
     QoUtOnlineSetTimeoutMs(2000);
-    std::vector<std::string> objs{cattest::kSc};
-    QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(cattest::kSc, QO_LOCAL, "UiInitGdUpdate", reinterpret_cast<QoWord>(&arg), e));
+    rec = pagekit::InitPage(cattest::kSc, "UiInitGdUpdate", 0, e);
     ASSERT_EQ(e, 0u);
     ASSERT_NE(rec, nullptr);
     b = static_cast<QoTUiGdUpdt*>(rec->valueBlock);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "../../../pages/objects/ObjPagesWorld.h"
 #include "addons/chains/QoChAvailType.h"
 #include "addons/chains/QoChain.h"

@@ -50,10 +50,7 @@ TEST_F(ChAttrPage, WritesTheSwitchesColoursAndWidths) {
         "StaticLineWidth\t\t\t\t\t5.000000\n", "AnimationLineWidth\t\t\t\t\t2.000000\n",
         "ShowStatic\t\tOn\n", "ShowLinkDirection\t\tOn\n"})
     EXPECT_NE(file.find(want), std::string::npos) << want << " in\n" << file;
-  QoErr e = 0;
-  auto* help = reinterpret_cast<const char*>(
-      ExecFirst(c.c_str(), QO_LOCAL, "UiHelpGraphicsAttributes", 0, e));
-  EXPECT_STREQ(help, "Graphics_Attributes_of_Chains");
+  EXPECT_EQ(pagekit::Help(c, "UiHelpGraphicsAttributes"), "Graphics_Attributes_of_Chains");
 }
 
 // Each case: the three drawing switches, and whether a recomputation asked for afterwards

@@ -129,14 +129,10 @@ TEST_F(ChCnstPage, TheAngleLimitsOfAChain) {
   EXPECT_EQ(file.find("MaxAngle"), std::string::npos) << file;
   EXPECT_NE(file.find("MinAngle"), std::string::npos) << file;
 
-  QoErr e = 0;
-  auto help = [&](const std::string& p, const char* msg) {
-    auto* t = reinterpret_cast<const char*>(ExecFirst(p.c_str(), QO_LOCAL, msg, 0, e));
-    return std::string(t ? t : "");
-  };
+  using pagekit::Help;
   const std::string k = MakeSet("Constellation", "k", {});
-  EXPECT_EQ(help(c, "UiHelpConstraintsReport"), "Chain_Report_Constraint");
-  EXPECT_EQ(help(k, "UiHelpConstraintsBasic"), "Constellation_Basic_Constraint");
+  EXPECT_EQ(Help(c, "UiHelpConstraintsReport"), "Chain_Report_Constraint");
+  EXPECT_EQ(Help(k, "UiHelpConstraintsBasic"), "Constellation_Basic_Constraint");
 }
 
 }  // namespace

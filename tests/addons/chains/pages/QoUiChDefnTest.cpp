@@ -96,15 +96,11 @@ TEST_F(ChDefnPage, ShowsTheTreeTheMembersAndTheButtonsOfEachClass) {
     EXPECT_EQ(b->nodes.front().expanded, 1);
     Close();
   }
-  QoErr e = 0;
-  auto help = [&](const std::string& p, const char* msg) {
-    auto* t = reinterpret_cast<const char*>(ExecFirst(p.c_str(), QO_LOCAL, msg, 0, e));
-    return std::string(t ? t : "");
-  };
-  EXPECT_EQ(help(c, "UiHelpBasic"), "Definition_Properties_of_Chains");
-  EXPECT_EQ(help(k, "UiHelpBasic"), "Constellation_Properties");
-  EXPECT_EQ(help(c, "HELPFILE"), "QoChain.hlp");
-  EXPECT_EQ(help(k, "HELPFILE"), "Constellation_Properties");
+  using pagekit::Help;
+  EXPECT_EQ(Help(c, "UiHelpBasic"), "Definition_Properties_of_Chains");
+  EXPECT_EQ(Help(k, "UiHelpBasic"), "Constellation_Properties");
+  EXPECT_EQ(Help(c, "HELPFILE"), "QoChain.hlp");
+  EXPECT_EQ(Help(k, "HELPFILE"), "Constellation_Properties");
 }
 
 // Each case: the object and its members, what the user does on the page, the rows it then

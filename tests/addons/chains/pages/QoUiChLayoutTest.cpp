@@ -20,6 +20,8 @@ TEST_F(ChLayouts, EveryPageBindsItsControlsInOrder) {
   const std::string k = MakeSet("Constellation", "k", {});
   constexpr int32_t S = QO_UI_STATIC, H = QO_UI_CHOICE, E = QO_UI_EDIT, X = QO_UI_CHECK,
                     L = QO_UI_LIST_VIEW, B = QO_UI_BUTTON;
+  const ChLayoutIds defn = {{7300, QO_UI_TREE}, {7313, S}, {7297, QO_UI_LIST}, {7303, B},
+                            {7305, B},          {7306, B}, {7307, B}};
   const ChLayoutIds cnst = {{7315, S}, {7296, H}, {7299, E}, {7314, S}, {7298, X}, {7302, E},
                             {7301, X}, {7304, E}, {7336, S}, {7334, X}, {7335, E}, {7337, X},
                             {7338, E}, {7341, S}, {7339, X}, {7340, E}, {7342, X}, {7343, E}};
@@ -28,24 +30,8 @@ TEST_F(ChLayouts, EveryPageBindsItsControlsInOrder) {
     const char* msg;
     ChLayoutIds want;
   } cases[] = {
-      {&c,
-       "UiLayoutBasicDefinition",
-       {{7300, QO_UI_TREE},
-        {7313, S},
-        {7297, QO_UI_LIST},
-        {7303, B},
-        {7305, B},
-        {7306, B},
-        {7307, B}}},
-      {&k,
-       "UiLayoutBasicDefinition",
-       {{7300, QO_UI_TREE},
-        {7313, S},
-        {7297, QO_UI_LIST},
-        {7303, B},
-        {7305, B},
-        {7306, B},
-        {7307, B}}},
+      {&c, "UiLayoutBasicDefinition", defn},
+      {&k, "UiLayoutBasicDefinition", defn},
       {&c, "UiLayoutConstraintsReport", cnst},
       {&k, "UiLayoutConstraintsBasic", cnst},
       {&k,

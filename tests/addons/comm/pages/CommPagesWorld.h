@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../../../pages/PageKit.h"
 #include "../../../pages/objects/ObjPagesWorld.h"
 #include "addons/comm/QoXmtr.h"
 #include "pages/QoUiPageRecord.h"
@@ -33,11 +34,8 @@ class World : public objpages::World {
 
   // A stand-alone page ("CoGL", "PolyEdit", "Parabolic" ...) opened with its argument.
   static QoTUiPageRec* OpenTool(const std::string& path, const std::string& page, QoWord argument) {
-    std::vector<std::string> objs{path};
-    QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
-        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    QoTUiPageRec* rec = pagekit::InitPage(path, "UiInit" + page, argument, e);
     EXPECT_EQ(e, 0u) << page;
     return rec;
   }

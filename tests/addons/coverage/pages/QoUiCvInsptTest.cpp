@@ -2,6 +2,7 @@
 // Compute Accesses tool's refusal box, and the Dump Grid and Restore Grid pages.
 #include <cmath>
 
+#include "../../../pages/PageKit.h"
 #include "CovPagesWorld.h"
 #include "addons/od/pages/QoUiODTool.h"
 
@@ -105,9 +106,7 @@ TEST_F(CvInspt, TheButtonsFollowTheModeAndOpenTheirStyles) {
   b->buttons[0].change(b);
   EXPECT_EQ(InsptReports(), (std::vector<std::string>{cov + " GI Point Coverage"}));
   QoErr e = 0;
-  EXPECT_STREQ(
-      reinterpret_cast<const char*>(ExecFirst(cov.c_str(), QO_LOCAL, "UiHelpGrid Inspector", 0, e)),
-      "<cov>Grid_Inspector");
+  EXPECT_EQ(pagekit::Help(cov, "UiHelpGrid Inspector"), "<cov>Grid_Inspector");
   EXPECT_EQ(ExecFirst(cov.c_str(), QO_LOCAL, "UiDialogGrid InspectorButtonMask", 0, e), 12u);
 }
 

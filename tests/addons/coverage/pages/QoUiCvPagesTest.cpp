@@ -3,6 +3,7 @@
 // applies leave in the definition.
 #include <cmath>
 
+#include "../../../pages/PageKit.h"
 #include "CovPagesWorld.h"
 #include "addons/chains/QoChain.h"
 
@@ -38,12 +39,8 @@ class CvPages : public covpages::World {
   // A tool page of the grid page: "UiInit<page>" with the grid page's block as argument.
   template <class B>
   QoTUiPageRec* Tool(const char* name, QoTUiCvGrid* grid) {
-    std::vector<std::string> objs{cov};
-    QoTUiInitArg a{0, reinterpret_cast<QoWord>(grid), 0, &objs, nullptr, 0};
     QoErr e = 0;
-    return reinterpret_cast<QoTUiPageRec*>(ExecFirst(cov.c_str(), QO_LOCAL,
-                                                     (std::string("UiInit") + name).c_str(),
-                                                     reinterpret_cast<QoWord>(&a), e));
+    return pagekit::InitPage(cov, std::string("UiInit") + name, reinterpret_cast<QoWord>(grid), e);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../pages/PageKit.h"
 #include "../DisWorld.h"
 #include "addons/dis/pages/QoUiScDis.h"
 #include "addons/dis/pages/QoUiScDisRows.h"
@@ -45,14 +46,7 @@ class DisPages : public DisWorld {
   }
   // UiInitDIS<page> on the object; the record as the framework keeps it.
   static QoTUiPageRec* Open(const std::string& page, const char* path = kScen) {
-    std::vector<std::string> objs{path};
-    QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
-    QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(path, QO_LOCAL, ("UiInitDIS" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
-    EXPECT_EQ(e, 0u) << page;
-    EXPECT_NE(rec, nullptr) << page;
-    return rec;
+    return pagekit::OpenPage(path, "UiInitDIS" + page);
   }
   static int32_t Apply(const std::string& page, QoTUiPageRec* rec, QoErr* err = nullptr,
                        const char* path = kScen) {

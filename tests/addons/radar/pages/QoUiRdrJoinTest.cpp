@@ -3,6 +3,7 @@
 // Options page with its refraction model choice; each read back from the radar and its SAVE.
 #include <cstring>
 
+#include "../../../pages/PageKit.h"
 #include "RdrPagesWorld.h"
 #include "addons/comm/pages/QoUiCoGL.h"
 #include "addons/comm/pages/QoUiRfOptions.h"
@@ -25,14 +26,7 @@ class RdrJoinPage : public World {
   // A page the System page opens through a dialog button, as the framework opens it on the
   // button's argument, and its apply.
   QoTUiPageRec* OpenOn(const std::string& page, QoWord argument) const {
-    std::vector<std::string> objs{rj};
-    QoTUiInitArg init{0, argument, 0, &objs, nullptr, 0};
-    QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
-        rj.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&init), e));
-    EXPECT_EQ(e, 0u) << page;
-    EXPECT_NE(rec, nullptr) << page;
-    return rec;
+    return pagekit::OpenPage(rj, "UiInit" + page, argument);
   }
   void ApplyOn(const std::string& page, QoTUiPageRec* rec, QoWord argument) const {
     QoTUiStandaloneArg a{0, argument, rec->valueBlock};
