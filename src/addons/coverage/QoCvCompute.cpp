@@ -23,6 +23,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "addons/coverage/QoCov.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoDbSubObj.h"
@@ -408,7 +412,21 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     uint8_t* may = mayAt.data();
     const double speed = s.speed;
     if (n > 0) may[0] = 0;
-    for (size_t k = 1; k < n; ++k)
+    size_t k = 1;
+#if defined(__SSE2__)
+    // two steps at a time, each lane the same sum in the same order as the one step below
+    const __m128d half = _mm_set1_pd(0.5), rate = _mm_set1_pd(speed);
+    const __m128d floor = _mm_set1_pd(-kScreenSlack);
+    for (; k + 1 < n; k += 2) {
+      const __m128d sum = _mm_add_pd(_mm_loadu_pd(u + k - 1), _mm_loadu_pd(u + k));
+      const __m128d dt = _mm_sub_pd(_mm_loadu_pd(t + k), _mm_loadu_pd(t + k - 1));
+      const __m128d reach = _mm_mul_pd(half, _mm_add_pd(sum, _mm_mul_pd(rate, dt)));
+      const int bits = _mm_movemask_pd(_mm_cmpge_pd(reach, floor));
+      may[k] = static_cast<uint8_t>(bits & 1);
+      may[k + 1] = static_cast<uint8_t>(bits >> 1);
+    }
+#endif
+    for (; k < n; ++k)
       may[k] = 0.5 * (u[k - 1] + u[k] + speed * (t[k] - t[k - 1])) >= -kScreenSlack;
   }
   const uint8_t* may = mayAt.data();
@@ -688,6 +706,20 @@ struct QuickHorizon {
   double weights[kMost];
 };
 
+// A guess at the sample interval of a table that holds a time, for the window's lookup to
+// check (it searches from there when the guess is wrong): from the table's mean step, moved a
+// few samples toward the time. Crossings are refined far apart, so the last one's interval
+// says little.
+int32_t NearSample(const double* times, int32_t count, double time) {
+  if (count < 3) return 0;
+  const double span = times[count - 1] - times[0];
+  const double at = span > 0 ? (time - times[0]) / span * (count - 1) : 0.0;
+  int32_t k = at > 0 ? static_cast<int32_t>(std::min(at, static_cast<double>(count - 2))) : 0;
+  for (int32_t step = 0; step < 4 && k + 2 < count && times[k + 1] <= time; ++step) ++k;
+  for (int32_t step = 0; step < 4 && k > 0 && times[k] > time; ++step) --k;
+  return k;
+}
+
 double QuickHorizonAt(double time, void* data) {
   auto& q = *static_cast<QuickHorizon*>(data);
   const QoTIvDynStateData* t = q.tables;
@@ -697,8 +729,8 @@ double QuickHorizonAt(double time, void* data) {
   if (!(q.hint >= 0 && q.hint + 1 < t->posCount && times[q.hint] < time &&
         time < times[q.hint + 1])) {
     bool copy = true;
-    q.hint = QoAsPosVelWindow(time, times, t->posCount, std::max(q.hint, 0), t->order, &first,
-                              &used, &copy);
+    q.hint = QoAsPosVelWindow(time, times, t->posCount, NearSample(times, t->posCount, time),
+                              t->order, &first, &used, &copy);
     if (copy || used < 1 || used >= QuickHorizon::kMost) {
       q.hint = -1;
       return QoIvEvalAtTime(time, q.args);
@@ -736,6 +768,34 @@ double QuickHorizonAt(double time, void* data) {
   const double dx = r[0] - p[0], dy = r[1] - p[1], dz = r[2] - p[2];
   const double rho = std::sqrt(dx * dx + dy * dy + dz * dz);
   return rho == 0 ? 1e-12 : -(m[6] * dx + m[7] * dy + m[8] * dz) / rho;
+}
+
+// The sine of the elevation of the asset at the screen samples first to last, from its height
+// over the point's plane (up): the evaluator's own sum, the asset's place less the point's and
+// its range, with the point at the asset's place taken as just above the horizon.
+void Elevations(const Screen& s, const double* p, const double* up, int32_t first, int32_t last,
+                double* value) {
+  int32_t k = first;
+#if defined(__SSE2__)
+  // two samples at a time, each lane the same sum in the same order as Screen::From
+  const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]);
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), tiny = _mm_set1_pd(1e-12);
+  for (; k < last; k += 2) {
+    const __m128d dx = _mm_sub_pd(p0, _mm_loadu_pd(&s.x[k]));
+    const __m128d dy = _mm_sub_pd(p1, _mm_loadu_pd(&s.y[k]));
+    const __m128d dz = _mm_sub_pd(p2, _mm_loadu_pd(&s.z[k]));
+    const __m128d rho = _mm_sqrt_pd(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+    const __m128d atPoint = _mm_cmpeq_pd(rho, zero);
+    const __m128d sine = _mm_div_pd(
+        _mm_loadu_pd(up + k), _mm_or_pd(_mm_and_pd(atPoint, one), _mm_andnot_pd(atPoint, rho)));
+    _mm_storeu_pd(value + k, _mm_or_pd(_mm_and_pd(atPoint, tiny), _mm_andnot_pd(atPoint, sine)));
+  }
+#endif
+  for (; k <= last; ++k) {
+    const double rho = s.From(static_cast<size_t>(k), p);
+    value[k] = rho == 0 ? 1e-12 : up[k] / rho;
+  }
 }
 
 // The search of a lane whose one constraint is the point's line of sight: its value (the sine
@@ -779,11 +839,7 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
   value.resize(up.size());
   for (const Stretch& r : runs) {
     if (r.second <= r.first) continue;  // an instant holds no access
-    for (int32_t k = r.first; k <= r.second; ++k) {
-      // the evaluator's own sum: the asset's place less the point's, its height and range
-      const double rho = s.From(static_cast<size_t>(k), p);
-      value[k] = rho == 0 ? 1e-12 : up[k] / rho;
-    }
+    Elevations(s, p, up.data(), r.first, r.second, value.data());
     QoErr se = 0;
     const double* at = &s.times[r.first];
     const double* values = &value[r.first];
