@@ -343,16 +343,33 @@ bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windo
     s.Put(at, r);
     return true;
   };
+  // the day's samples of each window, first to past the last, and their count with the ends
+  std::vector<std::pair<size_t, size_t>> inside(static_cast<size_t>(windows->count));
+  size_t total = 0;
+  for (int32_t w = 0; w < windows->count; ++w) {
+    auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
+    const auto first = std::upper_bound(day.times.begin(), day.times.end(), iv->start);
+    const auto past = std::lower_bound(first, day.times.end(), iv->stop);
+    inside[w] = {static_cast<size_t>(first - day.times.begin()),
+                 iv->stop > iv->start ? static_cast<size_t>(past - day.times.begin())
+                                      : static_cast<size_t>(first - day.times.begin())};
+    total += inside[w].second - inside[w].first + 2;
+  }
+  for (std::vector<double>* v : {&s.times, &s.x, &s.y, &s.z}) v->reserve(total);
+  s.ends.reserve(static_cast<size_t>(windows->count));
+  auto copy = [](const std::vector<double>& from, size_t a, size_t b, std::vector<double>& to) {
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(a),
+              from.begin() + static_cast<std::ptrdiff_t>(b));
+  };
   for (int32_t w = 0; w < windows->count; ++w) {
     auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
     if (!(iv->stop >= iv->start) || !put(iv->start)) return false;
     if (iv->stop > iv->start) {
-      size_t k = static_cast<size_t>(
-          std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
-      for (; k < day.times.size() && day.times[k] < iv->stop; ++k) {
-        const double r[3] = {day.x[k], day.y[k], day.z[k]};
-        s.Put(day.times[k], r);
-      }
+      const auto [a, b] = inside[w];
+      copy(day.times, a, b, s.times);
+      copy(day.x, a, b, s.x);
+      copy(day.y, a, b, s.y);
+      copy(day.z, a, b, s.z);
       if (!put(iv->stop)) return false;
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
@@ -438,7 +455,8 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
       if (!hit) break;
       k = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - may);
       const int32_t open = k - 1;
-      while (k < end && may[k]) ++k;
+      const void* stop = std::memchr(may + k, 0, static_cast<size_t>(end - k));
+      k = stop ? static_cast<int32_t>(static_cast<const uint8_t*>(stop) - may) : end;
       out.emplace_back(open, k - 1);
     }
     if (end - begin == 1 && up[begin] >= -kScreenSlack)
