@@ -657,6 +657,9 @@ bool GroupRuns(const Group& g, const std::vector<Lane>& lanes, const QoTIvDynSta
   return true;
 }
 
+// An access's start and stop.
+using Span = std::pair<double, double>;
+
 // One point and one worker lane: the point's prepared constraint data (made on the main
 // thread where the temporary object stands at the point) and the search's answer.
 struct Job {
@@ -666,6 +669,7 @@ struct Job {
   QoTIvDynStateData* target = nullptr;  // the point's tables, shared by its jobs
   std::vector<void*> prepared;
   QoTList* result = nullptr;
+  std::vector<Span> found;  // a sampled search's answer, in time order
   QoErr err = 0;
   bool sampled = false;   // searched on the lane's screen samples (HorizonSearch)
   bool borrowed = false;  // its prepared data is another job's of the same point
@@ -821,17 +825,18 @@ void Elevations(const Screen& s, const double* p, const double* up, int32_t firs
 // crossing between them found and refined on the tables as the search's own grid would have it.
 // The samples are the same for every point, so the asset is never interpolated for a point
 // until a crossing is refined.
-QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
-                       QoTIvObjState* scratch) {
+void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
+                   QoTIvObjState* scratch) {
   const Screen& s = lane.screen;
   const double* p = j.target->positions;
   thread_local std::vector<double> up, value;
   thread_local std::vector<Stretch> runs;
-  thread_local std::vector<std::pair<double, double>> spans;
+  thread_local std::vector<Span> spans;
   Stretches(s, p, m, up, runs);
   QoErr e = 0;
-  QoTList* out = nullptr;  // made with the first access: most searches find none
-  if (runs.empty()) return out;
+  std::vector<Span>& out = j.found;
+  out.clear();
+  if (runs.empty()) return;
   const QoTIvConstraint* c = lane.constraints[0];
   QoTIvObjState* from = scratch;
   QoTIvObjState* to = scratch + 1;
@@ -880,17 +885,11 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
     for (size_t i = 0; !se && i < spans.size(); ++i) {
       const auto [start, stop] = spans[i];
       if (!(stop > start)) continue;
-      if (!out && !(out = QoIvNewIntervals(e))) {
-        se = e ? e : QO_ERR_NO_MEMORY;
-        break;
-      }
       // stretches of two windows that meet are one stretch of access
-      QoTUtInterval* back =
-          out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
-      if (back && start <= back->stop)
-        back->stop = std::max(back->stop, stop);
+      if (!out.empty() && start <= out.back().second)
+        out.back().second = std::max(out.back().second, stop);
       else
-        QoIvAddInterval(out, start, stop, e);
+        out.emplace_back(start, stop);
     }
     if (se) {
       j.err = se;
@@ -898,7 +897,6 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
     }
   }
   from->stateData = to->stateData = nullptr;
-  return out;
 }
 
 // The worker's part: the search on private copies of the constraints, over the times the
@@ -910,7 +908,7 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
     const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
     if (lane.sampled && j.target->extraCount == 0) {
       j.sampled = true;
-      j.result = HorizonSearch(j, lane, targetData, prep->localFrame, scratch);
+      HorizonSearch(j, lane, targetData, prep->localFrame, scratch);
       return;
     }
     screened = Screened(lane, j.target->positions, prep->localFrame, e);
@@ -1024,6 +1022,8 @@ bool TakeAnswers(const std::vector<Job>& jobs, size_t& next, const std::vector<L
       auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
       AddTo(pool, g.members ? &merged : accesses, iv->start, iv->stop, owner, e);
     }
+    for (const Span& f : j.found)
+      AddTo(pool, g.members ? &merged : accesses, f.first, f.second, owner, e);
   }
   for (int32_t i = 0; ok && merged && i < merged->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(merged->entries[i]);
@@ -1261,6 +1261,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       for (size_t j = t.first; j < t.end; ++j) {
         QoUtListDelete(jobs[j].result, te);
         jobs[j].result = nullptr;
+        std::vector<Span>().swap(jobs[j].found);
         FreePrepared(jobs[j], lanes[jobs[j].lane]);
         std::vector<void*>().swap(jobs[j].prepared);
       }
