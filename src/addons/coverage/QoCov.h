@@ -609,6 +609,11 @@ bool QoCvSealPoint(QoTCvPoint* p);
 // thread that owns the lists).
 bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes);
 bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written);
+// The same for a point that has no list yet: the store encoded from the list its accesses were
+// taken into (any thread), and put in place for the point (the thread that owns the points;
+// false, nothing changed, without memory or bytes).
+bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes);
+bool QoCvSealInstallNew(QoTCvPoint* p, const std::vector<uint8_t>& bytes);
 // Gives the point its list back from the store, to be changed (the store is freed); the
 // point's list (null for a point that has none). `sealed` (optional) tells whether it was.
 QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed = nullptr);

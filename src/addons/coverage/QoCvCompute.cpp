@@ -1149,6 +1149,10 @@ struct Taking {
   bool fresh = false;  // the point had no list: its answers are `count` from `at` of its worker's
   int32_t worker = 0;
   size_t at = 0, count = 0;
+  // a fresh point's store, encoded on its worker from the intervals it was taken into, when the
+  // point is to be stored at once
+  bool encoded = false;
+  std::vector<uint8_t> store;
 };
 
 // A point's answers taken on a worker into a list of its own, laid out in one run as the
@@ -1221,6 +1225,8 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   std::vector<Taking> taking;
   // the fresh points' answers, by the worker that took them
   std::vector<std::vector<QoTUtInterval>> held(static_cast<size_t>(p.workers->Count()));
+  // spread over processes, the points are stored once they have been exchanged
+  const bool storeNow = !pyx::ClusterSpread();
   if (!result) {
     for (size_t j = 0; j < jobs.size(); ++j)
       if (taking.empty() || taking.back().item != jobs[j].point) {
@@ -1256,6 +1262,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       for (int32_t i = 0; into && i < into->count; ++i)
         buffer.push_back(*static_cast<const QoTUtInterval*>(into->entries[i]));
       t.count = buffer.size() - t.at;
+      if (storeNow && into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store);
       QoUtListDelete(into, te);
       // the jobs' answers and prepared data go here too (plain frees)
       for (size_t j = t.first; j < t.end; ++j) {
@@ -1274,14 +1281,17 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   int32_t sealing = 0;  // the points whose lists then go into the store at rest
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
-    bool packed = false;
+    bool packed = false, stored = false;
     if (next < taking.size() && taking[next].item == i) {
       Taking& t = taking[next++];
       if (t.failed >= 0) {
         result = ComputeFailed(groups[t.failed].asset);
         break;
       }
-      if (t.fresh) {
+      if (t.fresh && t.encoded && QoCvSealInstallNew(pt, t.store)) {
+        std::vector<uint8_t>().swap(t.store);
+        stored = true;
+      } else if (t.fresh) {
         QoErr he = 0;
         pt->accesses = HandOver(held[t.worker].data() + t.at, t.count, he);
         if (!pt->accesses) {
@@ -1291,14 +1301,14 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
         packed = true;
       }
     }
-    if ((pt->flags & 3) == 3 && !pt->accesses) {
+    if ((pt->flags & 3) == 3 && !pt->accesses && !stored) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
     // the point's finished list goes into the store, unless the processes are still to send
     // each other their points (the level is sealed after the exchange)
     QoErr pe = 0;
-    if (pyx::ClusterSpread()) {
+    if (!storeNow) {
       if (!packed) QoCvPackAccesses(pt->accesses, pe);
     } else {
       sealing = i + 1;
