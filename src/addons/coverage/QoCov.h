@@ -520,9 +520,10 @@ void QoCvSetThreadCount(int32_t n);
 // assets searched on the main road, assets whose searches ran on the workers, and of those the
 // members' lanes; and the searches of one point and one lane made on the lane's samples over
 // the interval (the point's line of sight its one constraint); and the points whose worker
-// answers were taken into their lists on the workers.
+// answers were taken into their lists on the workers, and of those the points that had no list
+// before and were stored from what their worker took, never made a list on the main thread.
 struct QoTCvLaneCount {
-  int64_t mainRoad, worker, member, sampled, taken;
+  int64_t mainRoad, worker, member, sampled, taken, stored;
 };
 QoTCvLaneCount& QoCvLaneCounts();
 // The memory a computation of the definition needs, about, from its size: the points of its

@@ -1291,6 +1291,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       if (t.fresh && t.encoded && QoCvSealInstallNew(pt, t.store)) {
         std::vector<uint8_t>().swap(t.store);
         stored = true;
+        QoCvLaneCounts().stored += 1;
       } else if (t.fresh) {
         QoErr he = 0;
         pt->accesses = HandOver(held[t.worker].data() + t.at, t.count, he);
