@@ -520,9 +520,10 @@ void QoCvSetThreadCount(int32_t n);
 // assets searched on the main road, assets whose searches ran on the workers, and of those the
 // members' lanes; and the searches of one point and one lane made on the lane's samples over
 // the interval (the point's line of sight its one constraint); and the points whose worker
-// answers were taken into their lists on the workers.
+// answers were taken into their lists on the workers, and of those the points that had no list
+// before and were stored from what their worker took, never made a list on the main thread.
 struct QoTCvLaneCount {
-  int64_t mainRoad, worker, member, sampled, taken;
+  int64_t mainRoad, worker, member, sampled, taken, stored;
 };
 QoTCvLaneCount& QoCvLaneCounts();
 // The memory a computation of the definition needs, about, from its size: the points of its
@@ -623,6 +624,11 @@ bool QoCvRestObjectIndices(const std::vector<QoWord>& objects, std::vector<uint6
 // (the thread that owns the lists; false without memory, the point left as it was).
 const uint8_t* QoCvRestStore(const QoTCvPoint* p, size_t& size);
 bool QoCvInstallRestStore(QoTCvPoint* p, const uint8_t* bytes, size_t size);
+// The same for a point that has no list yet: the store encoded from the list its accesses were
+// taken into (any thread), and put in place for the point (the thread that owns the points;
+// false, nothing changed, without memory or bytes).
+bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes);
+bool QoCvSealInstallNew(QoTCvPoint* p, const std::vector<uint8_t>& bytes);
 // Gives the point its list back from the store, to be changed (the store is freed); the
 // point's list (null for a point that has none). `sealed` (optional) tells whether it was.
 QoTList** QoCvOpenPoint(QoTCvPoint* p, bool* sealed = nullptr);

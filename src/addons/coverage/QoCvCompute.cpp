@@ -23,6 +23,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "addons/coverage/QoCov.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoDbSubObj.h"
@@ -438,7 +442,21 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     uint8_t* may = mayAt.data();
     const double speed = s.speed;
     if (n > 0) may[0] = 0;
-    for (size_t k = 1; k < n; ++k)
+    size_t k = 1;
+#if defined(__SSE2__)
+    // two steps at a time, each lane the same sum in the same order as the one step below
+    const __m128d half = _mm_set1_pd(0.5), rate = _mm_set1_pd(speed);
+    const __m128d floor = _mm_set1_pd(-kScreenSlack);
+    for (; k + 1 < n; k += 2) {
+      const __m128d sum = _mm_add_pd(_mm_loadu_pd(u + k - 1), _mm_loadu_pd(u + k));
+      const __m128d dt = _mm_sub_pd(_mm_loadu_pd(t + k), _mm_loadu_pd(t + k - 1));
+      const __m128d reach = _mm_mul_pd(half, _mm_add_pd(sum, _mm_mul_pd(rate, dt)));
+      const int bits = _mm_movemask_pd(_mm_cmpge_pd(reach, floor));
+      may[k] = static_cast<uint8_t>(bits & 1);
+      may[k + 1] = static_cast<uint8_t>(bits >> 1);
+    }
+#endif
+    for (; k < n; ++k)
       may[k] = 0.5 * (u[k - 1] + u[k] + speed * (t[k] - t[k - 1])) >= -kScreenSlack;
   }
   const uint8_t* may = mayAt.data();
@@ -450,7 +468,8 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
       if (!hit) break;
       k = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - may);
       const int32_t open = k - 1;
-      while (k < end && may[k]) ++k;
+      const void* stop = std::memchr(may + k, 0, static_cast<size_t>(end - k));
+      k = stop ? static_cast<int32_t>(static_cast<const uint8_t*>(stop) - may) : end;
       out.emplace_back(open, k - 1);
     }
     if (end - begin == 1 && up[begin] >= -kScreenSlack)
@@ -651,6 +670,9 @@ bool GroupRuns(const Group& g, const std::vector<Lane>& lanes, const QoTIvDynSta
   return true;
 }
 
+// An access's start and stop.
+using Span = std::pair<double, double>;
+
 // One point and one worker lane: the point's prepared constraint data (made on the main
 // thread where the temporary object stands at the point) and the search's answer.
 struct Job {
@@ -660,6 +682,7 @@ struct Job {
   QoTIvDynStateData* target = nullptr;  // the point's tables, shared by its jobs
   std::vector<void*> prepared;
   QoTList* result = nullptr;
+  std::vector<Span> found;  // a sampled search's answer, in time order
   QoErr err = 0;
   bool sampled = false;   // searched on the lane's screen samples (HorizonSearch)
   bool borrowed = false;  // its prepared data is another job's of the same point
@@ -718,6 +741,20 @@ struct QuickHorizon {
   double weights[kMost];
 };
 
+// A guess at the sample interval of a table that holds a time, for the window's lookup to
+// check (it searches from there when the guess is wrong): from the table's mean step, moved a
+// few samples toward the time. Crossings are refined far apart, so the last one's interval
+// says little.
+int32_t NearSample(const double* times, int32_t count, double time) {
+  if (count < 3) return 0;
+  const double span = times[count - 1] - times[0];
+  const double at = span > 0 ? (time - times[0]) / span * (count - 1) : 0.0;
+  int32_t k = at > 0 ? static_cast<int32_t>(std::min(at, static_cast<double>(count - 2))) : 0;
+  for (int32_t step = 0; step < 4 && k + 2 < count && times[k + 1] <= time; ++step) ++k;
+  for (int32_t step = 0; step < 4 && k > 0 && times[k] > time; ++step) --k;
+  return k;
+}
+
 double QuickHorizonAt(double time, void* data) {
   auto& q = *static_cast<QuickHorizon*>(data);
   const QoTIvDynStateData* t = q.tables;
@@ -727,8 +764,8 @@ double QuickHorizonAt(double time, void* data) {
   if (!(q.hint >= 0 && q.hint + 1 < t->posCount && times[q.hint] < time &&
         time < times[q.hint + 1])) {
     bool copy = true;
-    q.hint = QoAsPosVelWindow(time, times, t->posCount, std::max(q.hint, 0), t->order, &first,
-                              &used, &copy);
+    q.hint = QoAsPosVelWindow(time, times, t->posCount, NearSample(times, t->posCount, time),
+                              t->order, &first, &used, &copy);
     if (copy || used < 1 || used >= QuickHorizon::kMost) {
       q.hint = -1;
       return QoIvEvalAtTime(time, q.args);
@@ -768,22 +805,51 @@ double QuickHorizonAt(double time, void* data) {
   return rho == 0 ? 1e-12 : -(m[6] * dx + m[7] * dy + m[8] * dz) / rho;
 }
 
+// The sine of the elevation of the asset at the screen samples first to last, from its height
+// over the point's plane (up): the evaluator's own sum, the asset's place less the point's and
+// its range, with the point at the asset's place taken as just above the horizon.
+void Elevations(const Screen& s, const double* p, const double* up, int32_t first, int32_t last,
+                double* value) {
+  int32_t k = first;
+#if defined(__SSE2__)
+  // two samples at a time, each lane the same sum in the same order as Screen::From
+  const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]);
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), tiny = _mm_set1_pd(1e-12);
+  for (; k < last; k += 2) {
+    const __m128d dx = _mm_sub_pd(p0, _mm_loadu_pd(&s.x[k]));
+    const __m128d dy = _mm_sub_pd(p1, _mm_loadu_pd(&s.y[k]));
+    const __m128d dz = _mm_sub_pd(p2, _mm_loadu_pd(&s.z[k]));
+    const __m128d rho = _mm_sqrt_pd(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+    const __m128d atPoint = _mm_cmpeq_pd(rho, zero);
+    const __m128d sine = _mm_div_pd(
+        _mm_loadu_pd(up + k), _mm_or_pd(_mm_and_pd(atPoint, one), _mm_andnot_pd(atPoint, rho)));
+    _mm_storeu_pd(value + k, _mm_or_pd(_mm_and_pd(atPoint, tiny), _mm_andnot_pd(atPoint, sine)));
+  }
+#endif
+  for (; k <= last; ++k) {
+    const double rho = s.From(static_cast<size_t>(k), p);
+    value[k] = rho == 0 ? 1e-12 : up[k] / rho;
+  }
+}
+
 // The search of a lane whose one constraint is the point's line of sight: its value (the sine
 // of the elevation) at the lane's screen samples of every stretch the screen leaves, and each
 // crossing between them found and refined on the tables as the search's own grid would have it.
 // The samples are the same for every point, so the asset is never interpolated for a point
 // until a crossing is refined.
-QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
-                       QoTIvObjState* scratch) {
+void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
+                   QoTIvObjState* scratch) {
   const Screen& s = lane.screen;
   const double* p = j.target->positions;
   thread_local std::vector<double> up, value;
   thread_local std::vector<Stretch> runs;
-  thread_local std::vector<std::pair<double, double>> spans;
+  thread_local std::vector<Span> spans;
   Stretches(s, p, m, up, runs);
   QoErr e = 0;
-  QoTList* out = nullptr;  // made with the first access: most searches find none
-  if (runs.empty()) return out;
+  std::vector<Span>& out = j.found;
+  out.clear();
+  if (runs.empty()) return;
   const QoTIvConstraint* c = lane.constraints[0];
   QoTIvObjState* from = scratch;
   QoTIvObjState* to = scratch + 1;
@@ -809,11 +875,7 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
   value.resize(up.size());
   for (const Stretch& r : runs) {
     if (r.second <= r.first) continue;  // an instant holds no access
-    for (int32_t k = r.first; k <= r.second; ++k) {
-      // the evaluator's own sum: the asset's place less the point's, its height and range
-      const double rho = s.From(static_cast<size_t>(k), p);
-      value[k] = rho == 0 ? 1e-12 : up[k] / rho;
-    }
+    Elevations(s, p, up.data(), r.first, r.second, value.data());
     QoErr se = 0;
     const double* at = &s.times[r.first];
     const double* values = &value[r.first];
@@ -836,17 +898,11 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
     for (size_t i = 0; !se && i < spans.size(); ++i) {
       const auto [start, stop] = spans[i];
       if (!(stop > start)) continue;
-      if (!out && !(out = QoIvNewIntervals(e))) {
-        se = e ? e : QO_ERR_NO_MEMORY;
-        break;
-      }
       // stretches of two windows that meet are one stretch of access
-      QoTUtInterval* back =
-          out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
-      if (back && start <= back->stop)
-        back->stop = std::max(back->stop, stop);
+      if (!out.empty() && start <= out.back().second)
+        out.back().second = std::max(out.back().second, stop);
       else
-        QoIvAddInterval(out, start, stop, e);
+        out.emplace_back(start, stop);
     }
     if (se) {
       j.err = se;
@@ -854,7 +910,6 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
     }
   }
   from->stateData = to->stateData = nullptr;
-  return out;
 }
 
 // The worker's part: the search on private copies of the constraints, over the times the
@@ -866,7 +921,7 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
     const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
     if (lane.sampled && j.target->extraCount == 0) {
       j.sampled = true;
-      j.result = HorizonSearch(j, lane, targetData, prep->localFrame, scratch);
+      HorizonSearch(j, lane, targetData, prep->localFrame, scratch);
       return;
     }
     screened = Screened(lane, j.target->positions, prep->localFrame, e);
@@ -980,6 +1035,8 @@ bool TakeAnswers(const std::vector<Job>& jobs, size_t& next, const std::vector<L
       auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
       AddTo(pool, g.members ? &merged : accesses, iv->start, iv->stop, owner, e);
     }
+    for (const Span& f : j.found)
+      AddTo(pool, g.members ? &merged : accesses, f.first, f.second, owner, e);
   }
   for (int32_t i = 0; ok && merged && i < merged->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(merged->entries[i]);
@@ -1105,6 +1162,10 @@ struct Taking {
   bool fresh = false;  // the point had no list: its answers are `count` from `at` of its worker's
   int32_t worker = 0;
   size_t at = 0, count = 0;
+  // a fresh point's store, encoded on its worker from the intervals it was taken into, when the
+  // point is to be stored at once
+  bool encoded = false;
+  std::vector<uint8_t> store;
 };
 
 // A point's answers taken on a worker into a list of its own, laid out in one run as the
@@ -1212,11 +1273,13 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       for (int32_t i = 0; into && i < into->count; ++i)
         buffer.push_back(*static_cast<const QoTUtInterval*>(into->entries[i]));
       t.count = buffer.size() - t.at;
+      if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store);
       QoUtListDelete(into, te);
       // the jobs' answers and prepared data go here too (plain frees)
       for (size_t j = t.first; j < t.end; ++j) {
         QoUtListDelete(jobs[j].result, te);
         jobs[j].result = nullptr;
+        std::vector<Span>().swap(jobs[j].found);
         FreePrepared(jobs[j], lanes[jobs[j].lane]);
         std::vector<void*>().swap(jobs[j].prepared);
       }
@@ -1229,13 +1292,18 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   int32_t sealing = 0;  // the points whose lists then go into the store at rest
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
+    bool stored = false;
     if (next < taking.size() && taking[next].item == i) {
       Taking& t = taking[next++];
       if (t.failed >= 0) {
         result = ComputeFailed(groups[t.failed].asset);
         break;
       }
-      if (t.fresh) {
+      if (t.fresh && t.encoded && QoCvSealInstallNew(pt, t.store)) {
+        std::vector<uint8_t>().swap(t.store);
+        stored = true;
+        QoCvLaneCounts().stored += 1;
+      } else if (t.fresh) {
         QoErr he = 0;
         pt->accesses = HandOver(held[t.worker].data() + t.at, t.count, he);
         if (!pt->accesses) {
@@ -1244,7 +1312,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
         }
       }
     }
-    if ((pt->flags & 3) == 3 && !pt->accesses) {
+    if ((pt->flags & 3) == 3 && !pt->accesses && !stored) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }

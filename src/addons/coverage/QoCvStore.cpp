@@ -895,31 +895,46 @@ const QoTList* QoCvPointAccesses(const QoTCvPoint* p) {
   return s.list;
 }
 
-bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes) {
+bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  if (!p || !p->accesses) return false;
+  if (!accesses) return false;
   thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
   seen.clear();
   std::string why;
   // in ticks where the times allow, else exactly
-  return EncodeTicks(p->accesses, AtRest{seen}, bytes) ||
-         (bytes.clear(), Encode(p->accesses, AtRest{seen}, true, bytes, why));
+  return EncodeTicks(accesses, AtRest{seen}, bytes) ||
+         (bytes.clear(), Encode(accesses, AtRest{seen}, true, bytes, why));
 }
 
-bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written) {
-  if (!p || !p->accesses) return true;
-  QoErr e = 0;
-  auto* store = written ? static_cast<uint8_t*>(std::malloc(bytes.size())) : nullptr;
-  if (!store || bytes.size() > UINT32_MAX) {
-    std::free(store);
-    QoCvPackAccesses(p->accesses, e);
-    return false;
-  }
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  return p && QoCvSealEncodeList(p->accesses, bytes);
+}
+
+namespace {
+
+// The point's store made of the bytes, in place of the one it had; false without memory.
+bool PutStore(QoTCvPoint* p, const std::vector<uint8_t>& bytes) {
+  auto* store =
+      bytes.size() <= UINT32_MAX ? static_cast<uint8_t*>(std::malloc(bytes.size())) : nullptr;
+  if (!store) return false;
   std::memcpy(store, bytes.data(), bytes.size());
   FreeStore(p);
   p->store = store;
   p->storeSize = static_cast<uint32_t>(bytes.size());
   p->storeSerial = ++Serials();
+  return true;
+}
+
+}  // namespace
+
+bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written) {
+  if (!p || !p->accesses) return true;
+  QoErr e = 0;
+  if (!written || !PutStore(p, bytes)) {
+    QoCvPackAccesses(p->accesses, e);
+    return false;
+  }
   QoUtListDelete(p->accesses, e);
   p->accesses = nullptr;
   return true;
@@ -949,6 +964,10 @@ bool QoCvInstallRestStore(QoTCvPoint* p, const uint8_t* bytes, size_t size) {
   p->storeSize = static_cast<uint32_t>(size);
   p->storeSerial = ++Serials();
   return true;
+}
+
+bool QoCvSealInstallNew(QoTCvPoint* p, const std::vector<uint8_t>& bytes) {
+  return p && !p->accesses && !bytes.empty() && PutStore(p, bytes);
 }
 
 bool QoCvSealPoint(QoTCvPoint* p) {

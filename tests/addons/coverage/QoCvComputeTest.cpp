@@ -401,14 +401,22 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
     // the regions' pass, then the points of every region seen
     EXPECT_GT(c.worker, 3) << n << " threads";
     EXPECT_EQ(c.member, 2 * c.worker) << n << " threads";
-    int64_t searched = 0;
+    int64_t searched = 0, seen = 0;
     for (int32_t i = 0; i < d->grid.regions->count; ++i) {
       auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
-      for (QoTCvPoint* p : Points(r))
-        searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
+      for (QoTCvPoint* p : Points(r)) {
+        const bool asked = r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
+        searched += asked;
+        const QoTList* l = QoCvPointAccesses(p);
+        seen += asked && l && l->count > 0;
+      }
     }
     EXPECT_GT(searched, 20) << n << " threads";
     EXPECT_EQ(c.taken, searched) << n << " threads";
+    // no asset of the main road made their lists: each point seen stored from what its worker
+    // took (one seen by none is stored empty with the others)
+    EXPECT_GT(seen, 20) << n << " threads";
+    EXPECT_EQ(c.stored, seen) << n << " threads";
     EXPECT_GT(PointsInOneRun(d), 10) << n << " threads";
     grids.push_back(AllPoints(d));
     regions.push_back(RegionAccesses(d));

@@ -365,6 +365,55 @@ TEST(CoverageStore, AStoreAtRestPutInAnotherPointReadsAsItsOwn) {
   QoCvClearPoint(&to);
 }
 
+// A point with no list yet takes the store encoded from the list its accesses were taken into
+// elsewhere: the bytes and the accesses read back are those of the same list sealed in the
+// point, and the list is left as it was. A point that holds a list, or bytes of nothing, are
+// refused with the point unchanged.
+TEST(CoverageStore, APointWithNoListTakesTheStoreOfATakenList) {
+  constexpr QoWord kA = 0x5B0001, kB = 0x5B0002;
+  const std::vector<std::tuple<double, double, QoWord>> cases[] = {
+      {{10, 20, kA}},
+      {{0, 3600.25, kA}, {100, 400.0000004, kB}, {3000, 86400, kA}},
+      {{-50, -50, kB}, {1e9 + 0.5, 1e9 + 60, kA}},
+  };
+  int32_t n = 0;
+  for (const auto& c : cases) {
+    const std::string what = "case " + std::to_string(n++);
+    QoErr e = 0;
+    QoTList* taken = QoCvNewAccessList(e);
+    for (const auto& [a, b, o] : c) QoCvAddAccess(&taken, a, b, o, e);
+    QoTCvPoint sealed{};
+    sealed.accesses = QoCvNewAccessList(e);
+    for (const auto& [a, b, o] : c) QoCvAddAccess(&sealed.accesses, a, b, o, e);
+    ASSERT_TRUE(QoCvSealPoint(&sealed)) << what;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(QoCvSealEncodeList(taken, bytes)) << what;
+    ASSERT_EQ(bytes.size(), sealed.storeSize) << what;
+    EXPECT_EQ(std::memcmp(bytes.data(), sealed.store, bytes.size()), 0) << what;
+    EXPECT_EQ(taken->count, static_cast<int32_t>(c.size())) << what;
+    QoTCvPoint fresh{};
+    ASSERT_TRUE(QoCvSealInstallNew(&fresh, bytes)) << what;
+    EXPECT_EQ(fresh.accesses, nullptr) << what;
+    ASSERT_EQ(fresh.storeSize, sealed.storeSize) << what;
+    EXPECT_NE(fresh.storeSerial, sealed.storeSerial) << what;
+    ExpectIdentical(QoCvPointAccesses(&fresh), QoCvPointAccesses(&sealed), what);
+    // a point holding a list keeps it and no store; nothing to put is refused
+    QoTCvPoint listed{};
+    listed.accesses = QoCvNewAccessList(e);
+    EXPECT_FALSE(QoCvSealInstallNew(&listed, bytes)) << what;
+    EXPECT_NE(listed.accesses, nullptr) << what;
+    EXPECT_EQ(listed.store, nullptr) << what;
+    QoTCvPoint empty{};
+    EXPECT_FALSE(QoCvSealInstallNew(&empty, {})) << what;
+    EXPECT_EQ(empty.store, nullptr) << what;
+    for (QoTCvPoint* p : {&sealed, &fresh, &listed}) QoCvClearPoint(p);
+    QoUtListDelete(taken, e);
+  }
+  std::vector<uint8_t> none;
+  EXPECT_FALSE(QoCvSealEncodeList(nullptr, none));
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   const std::vector<QoWord> objects = {kA, kB, kC};
   std::string why;
