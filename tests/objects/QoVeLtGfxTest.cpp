@@ -77,10 +77,6 @@ class LtSat : public VehicleTree {
     VehicleTree::SetUp();
     W() = LtWorld{};
     QoErr err = 0;
-    QoVeRegisterOrbitRows(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterMsgp4Rows(err);
-    ASSERT_EQ(err, 0u);
     int32_t n = 0;
     const QoTMethod* m = QoVeLifetimeMethods(&n);
     QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Satellite")}, "Lifetime", m, n,
@@ -103,6 +99,7 @@ class LtSat : public VehicleTree {
     for (int k = 0; k < 156; ++k)
       f << 2007 + k / 12 << " " << k % 12 + 1 << " 225.0 150.0 30.0 15.0\n";
   }
+  LtSat() : VehicleTree({QoVeRegisterOrbitRows, QoVeRegisterMsgp4Rows}) {}
   static std::string Sat(const std::string& name) { return PathOf("Satellite", name); }
   // The extension's record: its handlers answer it, and clearing an empty drawing changes nothing.
   static QoTVeLifetime* Lt(const std::string& name) {

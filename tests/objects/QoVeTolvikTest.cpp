@@ -219,14 +219,13 @@ class TolvikDriver : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterTolvikRow(err);
-    ASSERT_EQ(err, 0u);
     veh_ = Make("Satellite", "lt");
     ASSERT_NE(veh_, nullptr);
     // no mass properties: the configurations' masses stand
     QoMMemFree(veh_->massProps, err);
     veh_->massProps = nullptr;
   }
+  TolvikDriver() : VehicleTree({QoVeRegisterTolvikRow}) {}
   void TearDown() override {
     QoUtPctCmpltResetForTest();
     VehicleTree::TearDown();

@@ -257,16 +257,13 @@ class VorlDriver : public VehicleTree {
  protected:
   void SetUp() override {
     VehicleTree::SetUp();
-    QoErr err = 0;
-    QoVeRegisterVorlRow(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterOrbitRows(err);  // GetEpoch
-    ASSERT_EQ(err, 0u);
     QoVorlSetHome((std::string(PYX_TEST_DATA_DIR) + "/vorl").c_str());
     veh_ = Make("Satellite", "hp");
     ASSERT_NE(veh_, nullptr);
     unsetenv("VORL_B1950_INPUT");
   }
+  // the orbit rows answer GetEpoch
+  VorlDriver() : VehicleTree({QoVeRegisterVorlRow, QoVeRegisterOrbitRows}) {}
   void TearDown() override {
     unsetenv("VORL_B1950_INPUT");
     QoVorlSetHome(nullptr);

@@ -42,14 +42,10 @@ class Walker : public VehicleTree {
  protected:
   void SetUp() override {
     VehicleTree::SetUp();
-    QoErr err = 0;
-    QoVeRegisterOrbitRows(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterMsgp4Rows(err);
-    ASSERT_EQ(err, 0u);
     setenv("TMPDIR", scratchRoot_.path().c_str(), 1);
     QoUtFileResetForTest();
   }
+  Walker() : VehicleTree({QoVeRegisterOrbitRows, QoVeRegisterMsgp4Rows}) {}
   void TearDown() override {
     unsetenv("TMPDIR");
     QoUtFileResetForTest();

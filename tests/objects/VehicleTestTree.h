@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -214,6 +215,11 @@ inline void Write(const std::string& file, const std::string& text) { std::ofstr
 
 class VehicleTree : public pyxtest::PostsTest {
  protected:
+  using AddRows = void (*)(QoErr&);
+  VehicleTree() = default;
+  // A tree whose fixture adds propagator rows, in order, once the tree stands.
+  explicit VehicleTree(std::initializer_list<AddRows> rows) : rows_(rows) {}
+
   void SetUp() override {
     PostsTest::SetUp();
     QoErr err;
@@ -264,6 +270,10 @@ class VehicleTree : public pyxtest::PostsTest {
     for (const Cls& c : classes) b.Class(c.name, {c.methods}, {std::begin(gfx), std::end(gfx)});
     b.Tree([this] { BuildClasses(); });
     ASSERT_EQ(b.Build(), 0u) << b.Failure();
+    for (size_t k = 0; k < rows_.size(); ++k) {
+      rows_[k](err);
+      ASSERT_EQ(err, 0u) << "propagator rows " << k;
+    }
   }
   void TearDown() override {
     pyxtest::ScenarioBuilder::Remove();
@@ -340,6 +350,9 @@ class VehicleTree : public pyxtest::PostsTest {
   std::string File(const std::string& name) const { return tmp_.path() + "/" + name; }
 
   pyxtest::TempFolder tmp_;
+
+ private:
+  std::vector<AddRows> rows_;
 };
 
 }  // namespace vetest
