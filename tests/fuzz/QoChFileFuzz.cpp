@@ -15,6 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "support/PyxTestClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -65,13 +66,8 @@ void Install() {
   QoUtDefineClass("Scenario", scen, 5, err);
   static const QoTMethod fac[] = {{"NEW", RecNew, 0}, {"UNLOAD", RecUnload, 0}};
   QoUtDefineClass("Facility", fac, 2, err);
-  int32_t n = 0;
-  const QoTMethod* m = QoChChainMethods(&n);
-  QoUtDefineClass("Chain", m, n, err);
-  m = QoChChainGfxMethods(&n);
-  QoUtAddClassMethods("Chain", m, n, err);
-  m = QoChConstellationMethods(&n);
-  QoUtDefineClass("Constellation", m, n, err);
+  pyxtest::DefineClassTables("Chain", {QoChChainMethods, QoChChainGfxMethods}, err);
+  if (!err) pyxtest::DefineClassTables("Constellation", {QoChConstellationMethods}, err);
   if (err) pyxfuzz::Fault("the chain classes cannot be defined");
   pyxfuzz::InstallClassTree(
       {{"Application"}, {"Scenario"}, {"Facility", "Chain", "Constellation"}});

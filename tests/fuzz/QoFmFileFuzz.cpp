@@ -12,6 +12,7 @@
 #include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -23,13 +24,7 @@ constexpr const char* kSlot = "/Application/PYX/Scenario/s1/CoverageDefinition/c
 void Install() {
   cvfuzz::DefineScenarioClasses();
   QoErr err;
-  int32_t n = 0;
-  const QoTMethod* cv = QoFmMethods(&n);
-  QoUtDefineClass("FigureOfMerit", cv, n, err);
-  cv = QoFmTypeHooks(&n);
-  QoUtAddClassMethods("FigureOfMerit", cv, n, err);
-  cv = QoFmGfxMethods(&n);
-  QoUtAddClassMethods("FigureOfMerit", cv, n, err);
+  pyxtest::DefineClassTables("FigureOfMerit", {QoFmMethods, QoFmTypeHooks, QoFmGfxMethods}, err);
   pyxfuzz::InstallClassTree(
       {{"Application"}, {"Scenario"}, {"Satellite", "CoverageDefinition"}, {"FigureOfMerit"}});
   cvfuzz::MakeScenario();

@@ -12,6 +12,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPl.h"
+#include "support/PyxTestClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -59,15 +60,8 @@ void Install(const std::string& home) {
   static const QoTMethod scen[] = {
       {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"ParentSeg", Zero, 0}, {"GetDspFlgs", Flags, 0}};
   QoUtDefineClass("Scenario", scen, 4, err);
-  int32_t n = 0;
-  const QoTMethod* m = QoPlMethods(&n);
-  QoUtDefineClass("Planet", m, n, err);
-  m = QoPlGfxMethods(&n);
-  QoUtAddClassMethods("Planet", m, n, err);
-  m = QoStMethods(&n);
-  QoUtDefineClass("Star", m, n, err);
-  m = QoStGfxMethods(&n);
-  QoUtAddClassMethods("Star", m, n, err);
+  pyxtest::DefineClassTables("Planet", {QoPlMethods, QoPlGfxMethods}, err);
+  if (!err) pyxtest::DefineClassTables("Star", {QoStMethods, QoStGfxMethods}, err);
   if (err) pyxfuzz::Fault("the planet classes cannot be defined");
   pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Planet", "Star"}});
   QoUtCreateInst("/Application", "PYX", err);

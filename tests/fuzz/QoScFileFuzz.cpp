@@ -17,6 +17,7 @@
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
+#include "support/PyxTestClasses.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
@@ -132,13 +133,9 @@ void Install(const std::string& database) {
                                   {"AutoSaveInit", Zero, 0},    {"IsCST", NoAnswer, 0},
                                   {"MapAttr", AppMap, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-  int32_t n = 0;
-  const QoTMethod* m = QoScenMethods(&n);
-  QoUtDefineClass("Scenario", m, n, err);
-  m = QoScGfxMethods(&n);
-  QoUtAddClassMethods("Scenario", m, n, err);
-  m = QoScMapCtrlMethods(&n);
-  QoUtAddClassMethods("Scenario", m, n, err);
+  if (!err)
+    pyxtest::DefineClassTables("Scenario", {QoScenMethods, QoScGfxMethods, QoScMapCtrlMethods},
+                               err);
   static const QoTMethod sat[] = {
       {"NEW", SatNew, 0},   {"UNLOAD", SatUnload, 0},           {"LOAD", SatLoad, 0},
       {"SAVE", SatSave, 0}, {"EpochUpdate", SatEpochUpdate, 0}, {"AnimCycle", SatAnimCycle, 0}};
