@@ -3,7 +3,6 @@
 // in a scenario of three facilities, the object is saved to another folder, and the saved
 // file is read back by a second object. A matrix read must be as large as its size says
 // and that size the member count; every cell's type must be a registered one.
-#include <filesystem>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -16,8 +15,6 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
 #include "support/PyxTestClasses.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -79,16 +76,12 @@ void Install() {
 }
 
 QoErr Load(const char* cls, const char* name, const std::string& dir) {
-  QoErr err = 0;
   const std::string slot = std::string(kScen) + "/" + cls;
-  QoUtCreateInst(slot.c_str(), name, err);
-  if (err) return err;
+  bool made = false;
+  const QoErr err = pyxfuzz::LoadObject(slot, name, dir, true, "LOADPP", &made);
+  if (!made) return err;
   const std::string p = slot + "/" + name;
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   QoErr e = 0;
-  ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
   const QoTChain* ch = QoChRec(QoUtGetInstData(p.c_str(), e));
   if (!ch) pyxfuzz::Fault("the record went");
   if ((ch->matrix == nullptr) != (ch->matrixSize == 0))
@@ -118,12 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* cls = constellation ? "Constellation" : "Chain";
   const char* suffix = constellation ? ".cn" : ".c";
   pyxfuzz::WriteFile(dirs.in + "/a" + suffix, pyxfuzz::Bytes(data + 1, size - 1));
-  if (Load(cls, "a", dirs.in) == 0 &&
-      pyxfuzz::SaveObject(std::string(kScen) + "/" + cls + "/a", dirs.out) == 0) {
-    std::error_code ec;
-    fs::rename(dirs.out + "/a" + suffix, dirs.out + "/b" + suffix, ec);
-    if (!ec) Load(cls, "b", dirs.out);
-  }
+  pyxfuzz::LoadSaveLoad(std::string(kScen) + "/" + cls, "a", "b", suffix, dirs,
+                        [cls](const std::string&, const char* name, const std::string& dir) {
+                          return Load(cls, name, dir);
+                        });
   QoUtObjectShutdown(e);
   QoGxSegResetForTest();
   QoChFreeAvailTypes(e);

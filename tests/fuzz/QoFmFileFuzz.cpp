@@ -33,15 +33,11 @@ void Install() {
 }
 
 QoTFmDefinition* Load(const char* name, const std::string& dir, QoErr& err) {
-  QoErr e = 0;
-  QoUtCreateInst(kSlot, name, e);
-  if (e) pyxfuzz::Fault("a figure of merit cannot be made");
+  bool made = false;
+  err = pyxfuzz::LoadObject(kSlot, name, dir, true, "LOADPP", &made);
+  if (!made) pyxfuzz::Fault("a figure of merit cannot be made");
   const std::string p = std::string(kSlot) + "/" + name;
-  ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
-  err = 0;
-  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
+  QoErr e = 0;
   auto* fm = reinterpret_cast<QoTFmDefinition*>(QoUtGetInstData(p.c_str(), e));
   if (fm && fm->gfx)
     for (const QoTFmLegend* l : {fm->gfx->staticLegend, fm->gfx->dynamicLegend})
