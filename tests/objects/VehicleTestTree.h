@@ -13,36 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "../platform/TempFolder.h"
-#include "astro/bodies/QoAsCbEarth.h"
-#include "astro/bodies/QoAsCbFolder.h"
-#include "astro/bodies/QoAsEarthValues.h"
-#include "core/QoDbSubObj.h"
+#include "StandInAppTree.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "core/QoUtObject.h"
-#include "graphics/QoGxDevice.h"
-#include "graphics/QoGxMapWin.h"
-#include "objects/common/QoUtPctCmplt.h"
-#include "objects/scenario/QoScAnim.h"
-#include "objects/scenario/QoScFile.h"
-#include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
-#include "time/QoUtDate.h"
-#include "time/QoUtDateText.h"
-#include "units/QoUtUnitsCatalog.h"
 
 namespace vetest {
 
-constexpr const char* kApp = "/Application/PYX";
-constexpr const char* kScen = "/Application/PYX/Scenario/s1";
-constexpr const char* kEpoch = "1 Jul 2007 12:00:00.000";
+using objtest::kApp;
+using objtest::kEpoch;
+using objtest::kScen;
+using objtest::Text;
 
 struct TestSet {
   double start, stop, step, rate;
@@ -134,10 +120,7 @@ inline const QoTVePropFns& TestFns() {
   return f;
 }
 
-struct App {
-  std::string database;
-  std::string epoch = kEpoch;
-  QoTUnitsRec units{};
+struct App : objtest::StandInApp {
   QoTList* rows = nullptr;
   std::vector<QoTPropagator> owned;
   void* savePrefs = nullptr;  // answered to GetSavePrefs when set
@@ -165,24 +148,7 @@ inline bool Said(const std::string& part) {
   return false;
 }
 
-inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
-inline QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&TheApp());
-}
-inline QoWord AppUnload(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-inline QoWord AppDatabase(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return Text(TheApp().database);
-}
-inline QoWord AppEpoch(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return Text(TheApp().epoch);
-}
-inline QoWord AppUnits(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&TheApp().units);
-}
+using AppHandlers = objtest::StandInHandlers<App, TheApp>;
 inline QoWord AppSavePrefs(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(TheApp().savePrefs);
@@ -213,7 +179,7 @@ inline std::string Slurp(const std::string& file) {
 }
 inline void Write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
-class VehicleTree : public pyxtest::PostsTest {
+class VehicleTree : public objtest::StandInAppTree {
  protected:
   using AddRows = void (*)(QoErr&);
   VehicleTree() = default;
@@ -227,14 +193,9 @@ class VehicleTree : public pyxtest::PostsTest {
     Messages().clear();
     Count() = Counters{};
     QoUtMsgSetHandler(0, 0, RecordMessage);
-    TheApp().database = tmp_.path();
     TheApp().epoch = kEpoch;
-    QoDbUnitsCopy(&TheApp().units, nullptr, err);
-    ResetServices();
-    QoPyxInitUnits(err);
-    QoUtDateSetLocalZone("Z", 0, err);
-    QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
-    ASSERT_EQ(err, 0u);
+    StartWorld(TheApp(), ResetServices);
+    if (HasFatalFailure()) return;
     // The rows as start-up adds them, TestProp among them.
     QoVePropagatorRowsResetForTest();
     QoVeRegisterPropagator("TestProp", 2, TestFns(), err);
@@ -247,14 +208,8 @@ class VehicleTree : public pyxtest::PostsTest {
                                     {"DrawGfx", LogDraw, 0},
                                     {"RecalcDisplayTm", LogRecalc, 0}};
     pyxtest::ScenarioBuilder b;
-    b.StandIn("Application", {{"NEW", AppNew, 0},
-                              {"UNLOAD", AppUnload, 0},
-                              {"Database", AppDatabase, 0},
-                              {"Msgp4DB", AppDatabase, 0},
-                              {"Epoch", AppEpoch, 0},
-                              {"Units", AppUnits, 0},
-                              {"Propagators", AppRows, 0},
-                              {"GetSavePrefs", AppSavePrefs, 0}})
+    b.StandIn("Application", AppHandlers::Methods(
+                                 {{"Propagators", AppRows, 0}, {"GetSavePrefs", AppSavePrefs, 0}}))
         .Class("Scenario", {QoScenMethods});
     struct Cls {
       const char* name;
@@ -282,26 +237,9 @@ class VehicleTree : public pyxtest::PostsTest {
     TheApp().rows = nullptr;
     TheApp().savePrefs = nullptr;
     QoVePropagatorRowsResetForTest();
-    ResetServices();
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsEarthValuesResetForTest();
-    QoDbUnitsRecFree(&TheApp().units, err);
+    EndWorld(TheApp(), ResetServices);
     QoUtMsgResetForTest();
     PostsTest::TearDown();
-  }
-  static void ResetServices() {
-    QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxDeviceFree(e);
-    QoScResetForTest();
-    QoScFileResetForTest();
-    QoScAnimResetForTest();
-    QoUtPctCmpltResetForTest();
-    QoUtDateResetForTest();
-    QoUtDateTextResetForTest();
-    QoDbSubObjResetForTest();
   }
 
   // The class tree; a fixture may define classes of its own and hang them below a vehicle.
@@ -334,22 +272,12 @@ class VehicleTree : public pyxtest::PostsTest {
     return s;
   }
   QoErr Load(const std::string& cls, const std::string& name) {
-    QoErr err = 0;
-    const std::string path = PathOf(cls, name);
-    QoTLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
-    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-    return err;
+    return LoadFrom(PathOf(cls, name), tmp_.path());
   }
   QoErr Save(const std::string& cls, const std::string& name) {
-    QoErr err = 0;
-    const std::string path = PathOf(cls, name);
-    QoTDbSaveRequest req{path.c_str(), tmp_.path().c_str(), 0, 0, 0, 0};
-    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
-    return err;
+    return SaveInto(PathOf(cls, name), tmp_.path());
   }
   std::string File(const std::string& name) const { return tmp_.path() + "/" + name; }
-
-  pyxtest::TempFolder tmp_;
 
  private:
   std::vector<AddRows> rows_;
