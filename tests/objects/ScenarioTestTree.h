@@ -20,6 +20,7 @@ namespace sctest {
 using objtest::kApp;
 using objtest::kEpoch;
 using objtest::kScen;
+using objtest::Log;
 using objtest::Text;
 
 struct App : objtest::StandInApp {
@@ -29,15 +30,7 @@ struct App : objtest::StandInApp {
   QoWord isCst = 0;
   bool answerIsCst = false;
 };
-inline App& TheApp() {
-  static App a;
-  return a;
-}
-
-inline std::vector<std::string>& Log() {
-  static std::vector<std::string> log;
-  return log;
-}
+inline App& TheApp() { return objtest::The<App>(); }
 
 // What a child satellite keeps: one time from the epoch.
 struct Sat {

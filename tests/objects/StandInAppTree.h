@@ -38,6 +38,14 @@ struct StandInApp {
   QoTUnitsRec units{};
 };
 
+// The one record of a type the stand-ins answer, and the log of the messages they were sent.
+template <class T>
+T& The() {
+  static T t;
+  return t;
+}
+inline std::vector<std::string>& Log() { return The<std::vector<std::string>>(); }
+
 inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
 
 // The stand-in's handlers, on the record `The()` answers.

@@ -28,6 +28,7 @@ namespace vetest {
 using objtest::kApp;
 using objtest::kEpoch;
 using objtest::kScen;
+using objtest::Log;
 using objtest::Text;
 
 struct TestSet {
@@ -125,14 +126,7 @@ struct App : objtest::StandInApp {
   std::vector<QoTPropagator> owned;
   void* savePrefs = nullptr;  // answered to GetSavePrefs when set
 };
-inline App& TheApp() {
-  static App a;
-  return a;
-}
-inline std::vector<std::string>& Log() {
-  static std::vector<std::string> log;
-  return log;
-}
+inline App& TheApp() { return objtest::The<App>(); }
 inline std::vector<std::string>& Messages() {
   static std::vector<std::string> m;
   return m;
