@@ -22,6 +22,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestText.h"
 
 namespace vetest {
 
@@ -163,6 +164,25 @@ inline QoWord LogDraw(const char* p, QoWord, QoWord, QoErr& err) {
 }
 inline QoWord LogRecalc(const char* p, QoWord, QoWord, QoErr& err) {
   return err = 0, Logged(p, "RecalcDisplayTm");
+}
+
+// A propagator block read into a record (`into`, or a new one) from the text, and the text a
+// record writes; the reader and the writer must succeed.
+using BlockLoad = QoErr (*)(FILE*, void**, QoErr&);
+using BlockSave = QoErr (*)(FILE*, const void*, QoErr&);
+template <class T>
+T* LoadBlock(BlockLoad load, const std::string& text, T* into = nullptr) {
+  pyxtest::TextStream in(text);
+  void* rec = into;
+  QoErr err = 0;
+  EXPECT_EQ(load(in.f, &rec, err), 0u);
+  return static_cast<T*>(rec);
+}
+inline std::string SaveBlock(BlockSave save, const void* record) {
+  pyxtest::TextStream out;
+  QoErr err = 0;
+  EXPECT_EQ(save(out.f, record, err), 0u);
+  return out.Text();
 }
 
 inline std::string Slurp(const std::string& file) {
