@@ -31,13 +31,6 @@ constexpr const char* kApp = "/Application/PYX";
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 constexpr const char* kEpoch = "1 Jul 2007 12:00:00.000";
 
-// What every stand-in Application answers; a tree's record adds what its own objects ask.
-struct StandInApp {
-  std::string database;
-  std::string epoch = kEpoch;
-  QoTUnitsRec units{};
-};
-
 // The one record of a type the stand-ins answer, and the log of the messages they were sent.
 template <class T>
 T& The() {
@@ -48,25 +41,32 @@ inline std::vector<std::string>& Log() { return The<std::vector<std::string>>();
 
 inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
 
-// The stand-in's handlers, on the record `The()` answers.
-template <class App, App& (*The)()>
+// What every stand-in Application answers; a tree's record adds what its own objects ask.
+struct StandInApp {
+  std::string database;
+  std::string epoch = kEpoch;
+  QoTUnitsRec units{};
+};
+
+// The stand-in's handlers, on the record `Record()` answers.
+template <class App, App& (*Record)()>
 struct StandInHandlers {
   static QoWord New(const char*, QoWord, QoWord, QoErr& err) {
     err = 0;
-    return reinterpret_cast<QoWord>(&The());
+    return reinterpret_cast<QoWord>(&Record());
   }
   static QoWord Unload(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
   static QoWord Database(const char*, QoWord, QoWord, QoErr& err) {
     err = 0;
-    return Text(The().database);
+    return Text(Record().database);
   }
   static QoWord Epoch(const char*, QoWord, QoWord, QoErr& err) {
     err = 0;
-    return Text(The().epoch);
+    return Text(Record().epoch);
   }
   static QoWord Units(const char*, QoWord, QoWord, QoErr& err) {
     err = 0;
-    return reinterpret_cast<QoWord>(&The().units);
+    return reinterpret_cast<QoWord>(&Record().units);
   }
   // The methods every stand-in answers, then `more`.
   static std::vector<QoTMethod> Methods(std::initializer_list<QoTMethod> more) {

@@ -134,8 +134,7 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
   CQtShell& shell = run.shell;
   ASSERT_TRUE(shell.Start({}));
   // one object of every class the browser shows, beside the default scenario's
-  const std::string replies = censuswalk::MakeObjects(root);
-  const std::vector<std::string> objects = censuswalk::Objects();
+  const auto [replies, objects] = censuswalk::MakeCensus(root);
   // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
   // that the census goes on as a person who closes them would
   qtshell::ModalCloser modal;

@@ -132,8 +132,7 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
   qtshell::ShellOnLoop run;
   CQtShell& shell = run.shell;
   ASSERT_TRUE(shell.Start({}));
-  const std::string replies = censuswalk::MakeObjects(root);
-  const std::vector<std::string> objects = censuswalk::Objects();
+  const auto [replies, objects] = censuswalk::MakeCensus(root);
   qtshell::ModalCloser modal;
   CPyxView* view = QoUiBrowserView();
   ASSERT_NE(view, nullptr);
