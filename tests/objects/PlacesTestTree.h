@@ -32,6 +32,7 @@
 #include "platform/PyxEventLoop.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestSegments.h"
 #include "time/QoUtDate.h"
 
 namespace platest {
@@ -151,11 +152,7 @@ inline QoWord AtNew(const char*, QoWord, QoWord, QoErr& err) {
 
 // The number of elements drawn into a segment of the current window.
 inline int32_t SegElements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
+  return static_cast<int32_t>(pyxtest::SegmentElements(seg).size());
 }
 
 class PlacesTree : public pyxtest::PostsTest {

@@ -25,6 +25,7 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestSegments.h"
 #include "time/QoUtInterval.h"
 
 namespace vetest {
@@ -212,12 +213,7 @@ class SnSwathTest : public VehicleTree {
     Send(sn, "SetShowFlag", 1);
   }
   static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
-    std::vector<QoTGxMapLineRec*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == QO_GX_GMLN) out.push_back(static_cast<QoTGxMapLineRec*>(e->data));
-    return out;
+    return pyxtest::SegmentRecords<QoTGxMapLineRec>(seg, QO_GX_GMLN);
   }
   static int32_t SegOf(int32_t k) {
     auto* iv = static_cast<QoTUtInterval*>(Swath()->gfx->intervals->entries[k]);

@@ -16,6 +16,7 @@
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "support/PyxTestSegments.h"
 
 namespace {
 
@@ -160,13 +161,7 @@ class LtSat : public VehicleTree {
     ExecFirst(Sat(name).c_str(), QO_UPLOCAL, "ComputeLt", 0, err);
     return err;
   }
-  static std::vector<QoTGxElement*> Elements(int32_t seg) {
-    std::vector<QoTGxElement*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next) out.push_back(e);
-    return out;
-  }
+  static std::vector<QoTGxElement*> Elements(int32_t seg) { return pyxtest::SegmentElements(seg); }
 };
 
 TEST_F(LtSat, J2PathGivesTheElementsAtItsEpochAndDecays) {
