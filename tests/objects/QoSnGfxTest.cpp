@@ -32,6 +32,7 @@
 #include "platform/PyxEventLoop.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestSegments.h"
 
 namespace {
 
@@ -103,12 +104,8 @@ int32_t Children(int32_t id) {
 }
 // The map lines of a segment.
 std::vector<const QoTGxMapLineRec*> Lines(int32_t id) {
-  std::vector<const QoTGxMapLineRec*> out;
-  QoTGxSegment* s = Seg(id);
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next)
-      if (e->type == QO_GX_GMLN) out.push_back(static_cast<const QoTGxMapLineRec*>(e->data));
-  return out;
+  const auto lines = pyxtest::SegmentRecords<QoTGxMapLineRec>(id, QO_GX_GMLN);
+  return {lines.begin(), lines.end()};
 }
 
 class SnGfxTest : public pyxtest::PostsTest {
