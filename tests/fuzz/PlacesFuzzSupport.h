@@ -50,13 +50,8 @@ inline QoWord NoAnswer(const char*, QoWord, QoWord, QoErr& err) {
 struct Rec {
   int32_t unused;
 };
-inline QoWord RecNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Rec>(err));
-}
-inline QoWord RecUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto RecNew = pyxtest::RecordNew<Rec>;
+inline constexpr auto RecUnload = pyxtest::RecordUnload;
 }  // namespace places
 
 inline void ResetPlaces() {

@@ -41,13 +41,8 @@ QoWord Period(const char*, QoWord, QoWord, QoErr& err) {
 struct Rec {
   int32_t unused;
 };
-QoWord RecNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Rec>(err));
-}
-QoWord RecUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto RecNew = pyxtest::RecordNew<Rec>;
+constexpr auto RecUnload = pyxtest::RecordUnload;
 
 void Install() {
   QoErr err = 0;

@@ -72,13 +72,8 @@ std::string SatFile(const char* dir, const char* path) {
   QoErr e;
   return std::string(dir) + "/" + QoUtGetInstName(path, e) + ".sa";
 }
-QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Sat>(err));
-}
-QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto SatNew = pyxtest::RecordNew<Sat>;
+constexpr auto SatUnload = pyxtest::RecordUnload;
 QoWord SatLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   FILE* f = std::fopen(SatFile(req->dir, path).c_str(), "r");

@@ -25,6 +25,7 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestSegments.h"
 #include "time/QoUtInterval.h"
 
@@ -49,13 +50,8 @@ void State(double t, double lon0, double* p, double* v) {
 }
 
 // The facility: a point on the equator that does not move.
-QoWord FacNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-QoWord FacUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto FacNew = pyxtest::RecordNew<int32_t>;
+constexpr auto FacUnload = pyxtest::RecordUnload;
 QoWord FacStatic(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 1; }
 
 // Where the boresight meets the body, as the sensor graphics answer it: the sub-satellite

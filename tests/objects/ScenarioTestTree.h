@@ -13,6 +13,7 @@
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestScenario.h"
 
 namespace sctest {
@@ -70,13 +71,8 @@ inline QoWord AppIsCst(const char*, QoWord, QoWord, QoErr& err) {
   return TheApp().isCst;
 }
 
-inline QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Sat>(err));
-}
-inline QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto SatNew = pyxtest::RecordNew<Sat>;
+inline constexpr auto SatUnload = pyxtest::RecordUnload;
 inline std::string SatFile(const char* dir, const char* path) {
   QoErr e;
   return std::string(dir) + "/" + QoUtGetInstName(path, e) + ".sa";

@@ -5,11 +5,23 @@
 #include <functional>
 #include <vector>
 
+#include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 
 namespace pyxtest {
 
 using MethodTable = std::function<const QoTMethod*(int32_t*)>;
+
+// NEW and UNLOAD of a stand-in class whose objects each hold a record of their own (so that
+// an object's data names it alone).
+template <class R = int32_t>
+QoWord RecordNew(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<R>(err));
+}
+inline QoWord RecordUnload(const char*, QoWord data, QoWord, QoErr& err) {
+  QoMMemFree(reinterpret_cast<void*>(data), err);
+  return 0;
+}
 
 // Adds the methods of each table to the class defined before, in order; stops at the first
 // error and leaves it in `err`.
