@@ -116,25 +116,7 @@ class LtSat : public VehicleTree {
   }
   // A J2 satellite on a low near-circular orbit, propagated over ten minutes.
   QoTVehicle* J2Sat(const std::string& name, double perigeeAlt, double incDeg = 51.6) {
-    QoTVehicle* v = Make("Satellite", name);
-    auto* s = new QoTVeOrbitElem();
-    s->startTime = s->epoch = vetest::kEpoch;
-    s->stopTime = "1 Jul 2007 12:10:00.000";
-    s->perigeeRad = 6378137.0 + perigeeAlt;
-    s->eccentricity = 0.001;
-    s->semiMajorAxis = s->perigeeRad / (1.0 - s->eccentricity);
-    s->inclination = incDeg * kDegVeLtGfx;
-    s->raan = 0.3;
-    s->argOfPerigee = 0.2;
-    s->trueAnomaly = 0.1;
-    s->timeStep = 60;
-    QoErr err = 0;
-    QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "J2Perturbation", s, 1, err);
-    EXPECT_EQ(err, 0u);
-    ExecFirst(Sat(name).c_str(), QO_LOCAL, "IntervalUpdate", 0, err);
-    EXPECT_EQ(err, 0u);
-    EXPECT_GT(v->path.ephem.count, 0);
-    return v;
+    return J2Satellite(name, 6378137.0 + perigeeAlt, 0.001, incDeg * kDegVeLtGfx);
   }
   // An SGP4 satellite from one element set, propagated over ten minutes.
   QoTVehicle* Iss() {

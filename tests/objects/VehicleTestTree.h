@@ -20,6 +20,7 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "support/PyxTestScenario.h"
 #include "support/PyxTestText.h"
@@ -278,6 +279,31 @@ class VehicleTree : public objtest::StandInAppTree {
   }
   static std::string PathOf(const std::string& cls, const std::string& name) {
     return std::string(kScen) + "/" + cls + "/" + name;
+  }
+  // A satellite on a J2 orbit (its propagator rows registered) from the epoch for ten minutes,
+  // every 60 s: the perigee radius, eccentricity and inclination given, node 0.3, argument of
+  // perigee 0.2, true anomaly 0.1 (rad); its ephemeris made.
+  static QoTVehicle* J2Satellite(const std::string& name, double perigeeRad, double ecc,
+                                 double inc) {
+    QoTVehicle* v = Make("Satellite", name);
+    auto* s = new QoTVeOrbitElem();
+    s->startTime = s->epoch = kEpoch;
+    s->stopTime = "1 Jul 2007 12:10:00.000";
+    s->perigeeRad = perigeeRad;
+    s->eccentricity = ecc;
+    s->semiMajorAxis = perigeeRad / (1.0 - ecc);
+    s->inclination = inc;
+    s->raan = 0.3;
+    s->argOfPerigee = 0.2;
+    s->trueAnomaly = 0.1;
+    s->timeStep = 60;
+    QoErr err = 0;
+    QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "J2Perturbation", s, 1, err);
+    EXPECT_EQ(err, 0u);
+    ExecFirst(PathOf("Satellite", name).c_str(), QO_LOCAL, "IntervalUpdate", 0, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_GT(v->path.ephem.count, 0);
+    return v;
   }
   static TestSet* NewSet(double start, double stop, double step, double rate) {
     QoErr err;
