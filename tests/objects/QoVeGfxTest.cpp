@@ -1266,13 +1266,7 @@ class LightTest : public AnimTest {
  protected:
   void SetUp() override {
     AnimTest::SetUp();
-    QoErr err = 0;
-    QoAsEclipseForgetSun();
-    QoAsSunCreate(nullptr, err);
-    QoAsCbLinkBodies(err);
-    QoTAsCentBody* earth = QoAsCbFind("Earth", err);
-    if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
-      QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);
+    SunWithoutMoon();
   }
   void TearDown() override {
     QoAsEclipseForgetSun();

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "StandInAppTree.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsEclipse.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtList.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -304,6 +307,17 @@ class VehicleTree : public objtest::StandInAppTree {
     EXPECT_EQ(err, 0u);
     EXPECT_GT(v->path.ephem.count, 0);
     return v;
+  }
+  // The Sun made and linked to the bodies, for the tests of the Earth's shadow: the Moon, made
+  // with the Earth, is taken out of its shadowing bodies (it has no ephemeris here).
+  static void SunWithoutMoon() {
+    QoErr err = 0;
+    QoAsEclipseForgetSun();
+    QoAsSunCreate(nullptr, err);
+    QoAsCbLinkBodies(err);
+    QoTAsCentBody* earth = QoAsCbFind("Earth", err);
+    if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
+      QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);
   }
   static TestSet* NewSet(double start, double stop, double step, double rate) {
     QoErr err;
