@@ -28,11 +28,6 @@ inline const OrientRow kRows[] = {
 
 class BareSensorTest : public pyxtest::PostsTest {
  protected:
-  using Register = void (*)(QoErr&);
-  BareSensorTest() = default;
-  // A sensor whose fixture registers more pointing methods after the Fixed one.
-  explicit BareSensorTest(std::initializer_list<Register> methods) : methods_(methods) {}
-
   void SetUp() override {
     PostsTest::SetUp();
     QoErr e;
@@ -49,6 +44,10 @@ class BareSensorTest : public pyxtest::PostsTest {
     QoSnPointingMethodsFree(e);
     PostsTest::TearDown();
   }
+  using Register = void (*)(QoErr&);
+  BareSensorTest() = default;
+  // A sensor whose fixture registers more pointing methods after the Fixed one.
+  explicit BareSensorTest(std::initializer_list<Register> methods) : methods_(methods) {}
 
   QoTSensor sensor{};
 
