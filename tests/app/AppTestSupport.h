@@ -23,6 +23,7 @@
 #include "platform/PyxEventLoop.h"
 #include "reports/QoRptLib.h"
 #include "support/PyxTestAppReset.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
@@ -202,14 +203,9 @@ class AppWorld : public pyxtest::ObjectTest {
     QoErr err;
     QoUtObjectInit(err);
     ASSERT_EQ(err, 0u);
-    int32_t n = 0;
-    const QoTMethod* t = QoPyxAppMethods(&n);
-    QoUtDefineClass("Application", t, n, err);
+    pyxtest::DefineClassTables("Application",
+                               {QoPyxAppMethods, QoPyxAppGfxMethods, QoPyxAppUiMethods}, err);
     ASSERT_EQ(err, 0u);
-    t = QoPyxAppGfxMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
-    t = QoPyxAppUiMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
     QoUtDefineClass("Scenario", kScenario, static_cast<int32_t>(std::size(kScenario)), err);
     QoUtDefineClass("Satellite", kSatellite, static_cast<int32_t>(std::size(kSatellite)), err);
     ExtraClasses();

@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "app/QoApAutoSv.h"
+#include "support/PyxTestClasses.h"
 
 namespace {
 
@@ -129,11 +130,8 @@ class AutoSave : public apptest::AppWorld {
   }
   void ExtraClasses() override {
     QoErr err;
-    int32_t n = 0;
-    const QoTMethod* t = QoApAutoSvAppMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
-    t = QoApAutoSvScenarioMethods(&n);
-    QoUtAddClassMethods("Scenario", t, n, err);
+    pyxtest::AddClassTables("Application", {QoApAutoSvAppMethods}, err);
+    pyxtest::AddClassTables("Scenario", {QoApAutoSvScenarioMethods}, err);
     static const QoTMethod scen[] = {{"SAVE", ScenSave, 0},
                                      {"Compute", ScenCompute, 0},
                                      {"ChildChanged", Log_ChildChanged, 0},

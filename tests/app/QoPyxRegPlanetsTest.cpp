@@ -12,6 +12,7 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoPl.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestTree.h"
 
 namespace {
@@ -44,11 +45,10 @@ TEST(RegPlanets, ProvidersAndConstraintsOfPlanetsAndStars) {
   static const QoTMethod app[] = {
       {"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}, {"AppDataRegistry", Registry, 0}};
   QoUtDefineClass("Application", app, 3, err);
-  int32_t n = 0;
-  const QoTMethod* m = QoPlMethods(&n);
-  QoUtDefineClass("Planet", m, n, err);
-  m = QoStMethods(&n);
-  QoUtDefineClass("Star", m, n, err);
+  pyxtest::DefineClassTables("Planet", {QoPlMethods}, err);
+  ASSERT_EQ(err, 0u);
+  pyxtest::DefineClassTables("Star", {QoStMethods}, err);
+  ASSERT_EQ(err, 0u);
   pyxtest::BuildClassChain({{"Application"}, {"Planet", "Star"}});
   QoUtCreateInst("/Application", "PYX", err);
   ASSERT_EQ(err, 0u);

@@ -22,6 +22,7 @@
 #include "astro/bodies/QoAsSunPrp.h"
 #include "core/QoMMem.h"
 #include "math/QoUtVector.h"
+#include "support/PyxTestTable.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -35,19 +36,13 @@ struct FrameRef {
 };
 
 std::vector<FrameRef> ReadFrames() {
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro2/erfa_frames.txt");
-  std::vector<FrameRef> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    FrameRef r;
-    s >> r.utc;
-    for (double* m : {r.M, r.P, r.NP, r.T})
-      for (int k = 0; k < 9; ++k) s >> m[k];
-    if (s) rows.push_back(r);
-  }
-  return rows;
+  return pyxtest::TableRows<FrameRef>(PYX_TEST_DATA_DIR "/astro2/erfa_frames.txt",
+                                      [](std::istringstream& s, FrameRef& r) {
+                                        s >> r.utc;
+                                        for (double* m : {r.M, r.P, r.NP, r.T})
+                                          for (int k = 0; k < 9; ++k) s >> m[k];
+                                        return !s.fail();
+                                      });
 }
 
 void MatVec(const double* M, const double* v, double* o) {

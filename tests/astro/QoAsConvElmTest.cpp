@@ -10,6 +10,7 @@
 
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestTable.h"
 
 namespace {
 
@@ -114,12 +115,10 @@ TEST(ConvElm, SingularAngleConventions) {
 }
 
 TEST(ConvElm, MatchesSkyfieldOsculatingElements) {
-  std::ifstream in(PYX_TEST_DATA_DIR "/astro2/skyfield_classical.txt");
-  ASSERT_TRUE(in.good());
-  std::string line;
+  const auto lines = pyxtest::TableLines(PYX_TEST_DATA_DIR "/astro2/skyfield_classical.txt");
+  ASSERT_FALSE(lines.empty());
   int rows = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : lines) {
     std::istringstream ss(line);
     double mu, r[3], v[3], ref[6];
     ss >> mu >> r[0] >> r[1] >> r[2] >> v[0] >> v[1] >> v[2];

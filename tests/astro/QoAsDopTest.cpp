@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "astro/geometry/QoAsDop.h"
+#include "support/PyxTestTable.h"
 
 namespace {
 
@@ -27,12 +28,10 @@ std::vector<double> Join(std::initializer_list<std::vector<double>> parts) {
 }
 
 TEST(Dop, RandomGeometriesMatchTheReference) {
-  std::ifstream in(PYX_TEST_DATA_DIR "/geom/dop_reference.txt");
-  ASSERT_TRUE(in.good());
-  std::string line;
+  const auto lines = pyxtest::TableLines(PYX_TEST_DATA_DIR "/geom/dop_reference.txt");
+  ASSERT_FALSE(lines.empty());
   int rows = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : lines) {
     std::istringstream is(line);
     int n;
     is >> n;

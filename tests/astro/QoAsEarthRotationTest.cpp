@@ -17,6 +17,7 @@
 #include "astro/bodies/QoAsBCrdOps.h"
 #include "core/QoMMem.h"
 #include "math/QoUtVector.h"
+#include "support/PyxTestTable.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -27,19 +28,13 @@ struct RotRef {
 };
 
 std::vector<RotRef> ReadRotationTable() {
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_earth_rotation.txt");
-  std::vector<RotRef> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    RotRef r;
-    s >> r.utc >> r.tt >> r.gmst >> r.obl >> r.dpsi >> r.deps >> r.eqeq;
-    for (double& v : r.P) s >> v;
-    for (double& v : r.M) s >> v;
-    rows.push_back(r);
-  }
-  return rows;
+  return pyxtest::TableRows<RotRef>(
+      PYX_TEST_DATA_DIR "/astro/erfa_earth_rotation.txt", [](std::istringstream& s, RotRef& r) {
+        s >> r.utc >> r.tt >> r.gmst >> r.obl >> r.dpsi >> r.deps >> r.eqeq;
+        for (double& v : r.P) s >> v;
+        for (double& v : r.M) s >> v;
+        return true;
+      });
 }
 
 double AngleDiffAsEarthRotation(double a, double b) { return std::remainder(a - b, 2 * M_PI); }

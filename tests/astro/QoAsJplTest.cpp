@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QoAsEarthTestSupport.h"
+#include "support/PyxTestTable.h"
 
 namespace {
 
@@ -428,18 +429,12 @@ struct Ref {
 };
 
 std::vector<Ref> ReadEphemerisTable() {
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_ephemeris.txt");
-  std::vector<Ref> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    Ref r;
-    s >> r.tt >> r.body;
-    for (double& v : r.pv) s >> v;
-    rows.push_back(r);
-  }
-  return rows;
+  return pyxtest::TableRows<Ref>(PYX_TEST_DATA_DIR "/astro/erfa_ephemeris.txt",
+                                 [](std::istringstream& s, Ref& r) {
+                                   s >> r.tt >> r.body;
+                                   for (double& v : r.pv) s >> v;
+                                   return true;
+                                 });
 }
 
 // The reader against the file's own coefficients, evaluated from the definition
@@ -578,14 +573,12 @@ TEST_F(EarthTest, De405AgreesWithAnalyticEphemerides) {
   }
   EXPECT_EQ(checked, int(rows.size()));
   // the file's nutations follow the 1980 theory (erfa's nut80 in the rotation table)
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_earth_rotation.txt");
-  std::string line;
   double nut[3];
   int32_t inside;
   QoErr err;
   int nuts = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line :
+       pyxtest::TableLines(PYX_TEST_DATA_DIR "/astro/erfa_earth_rotation.txt")) {
     std::istringstream s(line);
     double utc, tt, gmst, obl, dpsi, deps;
     s >> utc >> tt >> gmst >> obl >> dpsi >> deps;

@@ -13,6 +13,7 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/propagators/QoAsTwoBody.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestTable.h"
 
 namespace {
 
@@ -47,12 +48,10 @@ TEST(Lambert, CurtisExample52AsPrinted) {
 }
 
 TEST(Lambert, MatchesUniversalVariableTable) {
-  std::ifstream in(PYX_TEST_DATA_DIR "/geom/lambert_reference.txt");
-  ASSERT_TRUE(in.good());
-  std::string line;
+  const auto lines = pyxtest::TableLines(PYX_TEST_DATA_DIR "/geom/lambert_reference.txt");
+  ASSERT_FALSE(lines.empty());
   int rows = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : lines) {
     std::istringstream is(line);
     double r1[3], r2[3], t, mu, ref[3];
     is >> r1[0] >> r1[1] >> r1[2] >> r2[0] >> r2[1] >> r2[2] >> t >> mu >> ref[0] >> ref[1] >>

@@ -15,6 +15,7 @@
 #include "astro/geometry/QoAsPass.h"
 #include "astro/propagators/QoAsJ2Prop.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestTable.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -89,18 +90,12 @@ class PassTest : public ::testing::Test {
 const QoTAsPassBreak kAscendingEquator{1, 1, 0.0, 1, 1};
 
 std::vector<std::pair<std::string, double>> ReadReference() {
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/passes/j2_events.txt");
-  std::vector<std::pair<std::string, double>> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream ls(line);
-    std::string kind;
-    double t;
-    ls >> kind >> t;
-    out.emplace_back(kind, t);
-  }
-  return out;
+  return pyxtest::TableRows<std::pair<std::string, double>>(
+      PYX_TEST_DATA_DIR "/passes/j2_events.txt",
+      [](std::istringstream& ls, std::pair<std::string, double>& row) {
+        ls >> row.first >> row.second;
+        return true;
+      });
 }
 
 double Nearest(const std::vector<std::pair<std::string, double>>& ref, const std::string& kind,

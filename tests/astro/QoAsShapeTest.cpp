@@ -16,6 +16,7 @@
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsTriEllps.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestTable.h"
 
 namespace {
 
@@ -29,22 +30,16 @@ struct RowAsShape {
 };
 
 std::vector<RowAsShape> LoadTable() {
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/shape_reference.txt");
-  std::vector<RowAsShape> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    RowAsShape r;
-    s >> r.kind;
-    int np = r.kind == "OBL" ? 2 : 3;
-    for (int i = 0; i < np; ++i) s >> r.p[i];
-    for (double& v : r.lla) s >> v;
-    for (double& v : r.xyz) s >> v;
-    r.lla[0] *= kDegAsShape, r.lla[1] *= kDegAsShape;
-    rows.push_back(r);
-  }
-  return rows;
+  return pyxtest::TableRows<RowAsShape>(PYX_TEST_DATA_DIR "/astro/shape_reference.txt",
+                                        [](std::istringstream& s, RowAsShape& r) {
+                                          s >> r.kind;
+                                          int np = r.kind == "OBL" ? 2 : 3;
+                                          for (int i = 0; i < np; ++i) s >> r.p[i];
+                                          for (double& v : r.lla) s >> v;
+                                          for (double& v : r.xyz) s >> v;
+                                          r.lla[0] *= kDegAsShape, r.lla[1] *= kDegAsShape;
+                                          return true;
+                                        });
 }
 
 double AngleDiff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }

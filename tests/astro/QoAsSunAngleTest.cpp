@@ -15,6 +15,7 @@
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/geometry/QoAsSunAngle.h"
+#include "support/PyxTestTable.h"
 
 namespace {
 
@@ -65,12 +66,10 @@ TEST_F(SunAngleReference, ElevationAndBetaAgainstErfa) {
   ASSERT_EQ(err, 0u);
   QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   ASSERT_NE(earth, nullptr);
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/geom/sun_angle_reference.txt");
-  std::string line;
   int els = 0, betas = 0;
   double worst = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line :
+       pyxtest::TableLines(PYX_TEST_DATA_DIR "/geom/sun_angle_reference.txt")) {
     std::istringstream s(line);
     std::string kind;
     double jd;

@@ -19,6 +19,7 @@
 #include "astro/propagators/QoAsTolvik.h"
 #include "astro/propagators/QoAsTolvikNum.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestTable.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -259,20 +260,15 @@ constexpr double kRefStartJd = 2454282.5;
 constexpr double kC22 = 1.5745e-6, kS22 = -0.90387e-6;
 
 std::vector<std::array<double, 6>> ReferenceAsTolvik(const std::string& which) {
-  std::ifstream in(PYX_TEST_DATA_DIR "/astro/tolvik_end_to_end.txt");
-  std::vector<std::array<double, 6>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    std::string name;
-    int day;
-    std::array<double, 6> el;
-    s >> name >> day;
-    for (double& v : el) s >> v;
-    if (s && name == which) rows.push_back(el);
-  }
-  return rows;
+  return pyxtest::TableRows<std::array<double, 6>>(
+      PYX_TEST_DATA_DIR "/astro/tolvik_end_to_end.txt",
+      [&which](std::istringstream& s, std::array<double, 6>& el) {
+        std::string name;
+        int day;
+        s >> name >> day;
+        for (double& v : el) s >> v;
+        return !s.fail() && name == which;
+      });
 }
 
 // The drifts since the first day of the predictor's mean elements and of the reference's,

@@ -39,12 +39,51 @@ struct InOut {
   }
 };
 
+// Makes the object `name` under the class slot and loads it from the folder as the scenario
+// does: its graphics first when asked, then LOAD and the class's post-load message (`post`).
+// Answers the error of making it, or of LOAD; `made`, when given, says whether it was made.
+inline QoErr LoadObject(const std::string& slot, const char* name, const std::string& dir, bool gfx,
+                        const char* post, bool* made = nullptr) {
+  QoErr err = 0;
+  QoUtCreateInst(slot.c_str(), name, err);
+  if (made) *made = !err;
+  if (err) return err;
+  const std::string p = slot + "/" + name;
+  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  QoErr e = 0;
+  if (gfx) ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
+  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
+  ExecFirst(p.c_str(), QO_LOCAL, post, 0, e);
+  return err;
+}
+
 // Saves the object at `path` into the folder; answers the save's status.
 inline QoErr SaveObject(const std::string& path, const std::string& dir) {
   QoErr err;
   QoTDbSaveRequest req{path.c_str(), dir.c_str(), 0, 0, 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
   return err;
+}
+
+// The round trip of a load-save-load harness: `load(slot, name, dir)` loads the object from the
+// input folder, it is saved into the output folder, and the saved file, under the name `back`,
+// is loaded again; `suffix` is the ending of the class's files.
+template <class Load>
+void LoadSaveLoad(const std::string& slot, const char* name, const char* back, const char* suffix,
+                  const InOut& dirs, Load load) {
+  if (load(slot, name, dirs.in) != 0) return;
+  if (SaveObject(slot + "/" + name, dirs.out) != 0) return;
+  std::error_code ec;
+  std::filesystem::rename(dirs.out + "/" + name + suffix, dirs.out + "/" + back + suffix, ec);
+  if (!ec) load(slot, back, dirs.out);
+}
+// The round trip of objects that load as LoadObject does.
+inline void LoadSaveLoad(const std::string& slot, const char* name, const char* back,
+                         const char* suffix, const InOut& dirs, bool gfx, const char* post) {
+  LoadSaveLoad(slot, name, back, suffix, dirs,
+               [gfx, post](const std::string& s, const char* n, const std::string& dir) {
+                 return LoadObject(s, n, dir, gfx, post);
+               });
 }
 
 }  // namespace pyxfuzz

@@ -19,6 +19,7 @@
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestClasses.h"
 
 namespace pyxfuzz {
 
@@ -49,13 +50,8 @@ inline QoWord NoAnswer(const char*, QoWord, QoWord, QoErr& err) {
 struct Rec {
   int32_t unused;
 };
-inline QoWord RecNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Rec>(err));
-}
-inline QoWord RecUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto RecNew = pyxtest::RecordNew<Rec>;
+inline constexpr auto RecUnload = pyxtest::RecordUnload;
 }  // namespace places
 
 inline void ResetPlaces() {
@@ -90,27 +86,19 @@ inline void InstallPlaces(const std::string& home, bool areaTargets = false) {
       {"NEW", Word, 0},         {"UNLOAD", Zero, 0},           {"ParentSeg", Zero, 0},
       {"GetDspFlgs", Flags, 0}, {"LastAnimTime", NoAnswer, 0}, {"UpdateGfx", Zero, 0}};
   QoUtDefineClass("Scenario", scen, sizeof scen / sizeof scen[0], err);
-  int32_t n = 0;
-  const QoTMethod* m = QoFaFacilityMethods(&n);
-  QoUtDefineClass("Facility", m, n, err);
-  m = QoFaTargetMethods(&n);
-  QoUtDefineClass("Target", m, n, err);
-  for (const char* cls : {"Facility", "Target"})
-    for (auto* table :
-         {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods}) {
-      m = table(&n);
-      QoUtAddClassMethods(cls, m, n, err);
-    }
+  const pyxtest::MethodTable placeTables[] = {QoFaFacilityMethods, QoFaTargetMethods};
+  const char* places[] = {"Facility", "Target"};
+  for (int k = 0; k < 2 && !err; ++k)
+    pyxtest::DefineClassTables(
+        places[k],
+        {placeTables[k], QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods},
+        err);
   // a polygon target becomes an area target
   static const QoTMethod at[] = {{"NEW", RecNew, 0}, {"UNLOAD", RecUnload, 0}};
-  if (areaTargets) {
-    m = QoAtMethods(&n);
-    QoUtDefineClass("AreaTarget", m, n, err);
-    m = QoAtGfxMethods(&n);
-    QoUtAddClassMethods("AreaTarget", m, n, err);
-  } else {
+  if (!err && areaTargets)
+    pyxtest::DefineClassTables("AreaTarget", {QoAtMethods, QoAtGfxMethods}, err);
+  else if (!err)
     QoUtDefineClass("AreaTarget", at, 2, err);
-  }
   if (err) Fault("the place classes cannot be defined");
   InstallClassTree({{"Application"}, {"Scenario"}, {"Facility", "Target", "AreaTarget"}});
   QoUtCreateInst("/Application", "PYX", err);

@@ -4,27 +4,20 @@
 // made once; both area targets are unloaded after each input and what they left is cleared.
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 #include "PlacesFuzzSupport.h"
 #include "objects/places/QoAt.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kAtSlot = "/Application/PYX/Scenario/s1/AreaTarget";
 
 QoErr Load(const char* name, const std::string& dir) {
-  QoErr err;
-  QoUtCreateInst(kAtSlot, name, err);
-  if (err) return err;
+  bool made = false;
+  const QoErr err = pyxfuzz::LoadObject(kAtSlot, name, dir, true, "LoadPP", &made);
+  if (!made) return err;
   const std::string p = std::string(kAtSlot) + "/" + name;
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
-  pyxfuzz::Send(p, "InitGfx", 0, err);
-  pyxfuzz::Send(p, "LOAD", reinterpret_cast<QoWord>(&req), err);
   QoErr e;
-  pyxfuzz::Send(p, "LoadPP", 0, e);
   const QoTAreaTarget* at = QoAtRec(QoUtGetInstData(p.c_str(), e));
   if (at) {
     if (!std::isfinite(at->latitude) || !std::isfinite(at->longitude) ||
@@ -48,12 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)installed;
-  std::error_code ec;
-  if (Load("at", dirs.in) == 0 &&
-      pyxfuzz::SaveObject(std::string(kAtSlot) + "/at", dirs.out) == 0) {
-    fs::rename(dirs.out + "/at.at", dirs.out + "/at2.at", ec);
-    if (!ec) Load("at2", dirs.out);
-  }
+  pyxfuzz::LoadSaveLoad(
+      kAtSlot, "at", "at2", ".at", dirs,
+      [](const std::string&, const char* name, const std::string& dir) { return Load(name, dir); });
   QoErr e;
   for (const char* name : {"at", "at2"}) {
     const std::string p = std::string(kAtSlot) + "/" + name;

@@ -3,7 +3,6 @@
 // in a scenario of three facilities, the object is saved to another folder, and the saved
 // file is read back by a second object. A matrix read must be as large as its size says
 // and that size the member count; every cell's type must be a registered one.
-#include <filesystem>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -15,8 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
-
-namespace fs = std::filesystem;
+#include "support/PyxTestClasses.h"
 
 namespace {
 
@@ -43,13 +41,8 @@ QoWord Period(const char*, QoWord, QoWord, QoErr& err) {
 struct Rec {
   int32_t unused;
 };
-QoWord RecNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Rec>(err));
-}
-QoWord RecUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto RecNew = pyxtest::RecordNew<Rec>;
+constexpr auto RecUnload = pyxtest::RecordUnload;
 
 void Install() {
   QoErr err = 0;
@@ -65,13 +58,8 @@ void Install() {
   QoUtDefineClass("Scenario", scen, 5, err);
   static const QoTMethod fac[] = {{"NEW", RecNew, 0}, {"UNLOAD", RecUnload, 0}};
   QoUtDefineClass("Facility", fac, 2, err);
-  int32_t n = 0;
-  const QoTMethod* m = QoChChainMethods(&n);
-  QoUtDefineClass("Chain", m, n, err);
-  m = QoChChainGfxMethods(&n);
-  QoUtAddClassMethods("Chain", m, n, err);
-  m = QoChConstellationMethods(&n);
-  QoUtDefineClass("Constellation", m, n, err);
+  pyxtest::DefineClassTables("Chain", {QoChChainMethods, QoChChainGfxMethods}, err);
+  if (!err) pyxtest::DefineClassTables("Constellation", {QoChConstellationMethods}, err);
   if (err) pyxfuzz::Fault("the chain classes cannot be defined");
   pyxfuzz::InstallClassTree(
       {{"Application"}, {"Scenario"}, {"Facility", "Chain", "Constellation"}});
@@ -83,16 +71,12 @@ void Install() {
 }
 
 QoErr Load(const char* cls, const char* name, const std::string& dir) {
-  QoErr err = 0;
   const std::string slot = std::string(kScen) + "/" + cls;
-  QoUtCreateInst(slot.c_str(), name, err);
-  if (err) return err;
+  bool made = false;
+  const QoErr err = pyxfuzz::LoadObject(slot, name, dir, true, "LOADPP", &made);
+  if (!made) return err;
   const std::string p = slot + "/" + name;
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
   QoErr e = 0;
-  ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
   const QoTChain* ch = QoChRec(QoUtGetInstData(p.c_str(), e));
   if (!ch) pyxfuzz::Fault("the record went");
   if ((ch->matrix == nullptr) != (ch->matrixSize == 0))
@@ -122,12 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* cls = constellation ? "Constellation" : "Chain";
   const char* suffix = constellation ? ".cn" : ".c";
   pyxfuzz::WriteFile(dirs.in + "/a" + suffix, pyxfuzz::Bytes(data + 1, size - 1));
-  if (Load(cls, "a", dirs.in) == 0 &&
-      pyxfuzz::SaveObject(std::string(kScen) + "/" + cls + "/a", dirs.out) == 0) {
-    std::error_code ec;
-    fs::rename(dirs.out + "/a" + suffix, dirs.out + "/b" + suffix, ec);
-    if (!ec) Load(cls, "b", dirs.out);
-  }
+  pyxfuzz::LoadSaveLoad(std::string(kScen) + "/" + cls, "a", "b", suffix, dirs,
+                        [cls](const std::string&, const char* name, const std::string& dir) {
+                          return Load(cls, name, dir);
+                        });
   QoUtObjectShutdown(e);
   QoGxSegResetForTest();
   QoChFreeAvailTypes(e);

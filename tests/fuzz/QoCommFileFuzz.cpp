@@ -9,6 +9,7 @@
 #include "ObjectFuzzSupport.h"
 #include "addons/comm/QoXmtr.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -89,11 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QoTMethod plain[] = {{"NEW", Word, 0}};
   QoUtDefineClass("Application", plain, 1, err);
   QoUtDefineClass("Facility", plain, 1, err);
-  int32_t n = 0;
-  const QoTMethod* m = QoXmtrMethods(&n);
-  QoUtDefineClass("Transmitter", m, n, err);
-  m = QoRcvrMethods(&n);
-  QoUtDefineClass("Receiver", m, n, err);
+  pyxtest::DefineClassTables("Transmitter", {QoXmtrMethods}, err);
+  pyxtest::DefineClassTables("Receiver", {QoRcvrMethods}, err);
   pyxfuzz::InstallClassTree({{"Application"}, {"Facility"}, {"Transmitter", "Receiver"}});
   QoUtCreateInst("/Application", "A", err);
   QoUtCreateInst("/Application/A/Facility", "f", err);

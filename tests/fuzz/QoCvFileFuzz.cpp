@@ -27,14 +27,11 @@ void Install() {
 }
 
 QoTCvDefinition* Load(const char* name, const std::string& dir, QoErr& err) {
-  QoErr e = 0;
-  QoUtCreateInst(kSlot, name, e);
-  if (e) pyxfuzz::Fault("a coverage definition cannot be made");
+  bool made = false;
+  err = pyxfuzz::LoadObject(kSlot, name, dir, false, "LOADPP", &made);
+  if (!made) pyxfuzz::Fault("a coverage definition cannot be made");
   const std::string p = std::string(kSlot) + "/" + name;
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
-  err = 0;
-  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
+  QoErr e = 0;
   auto* d = reinterpret_cast<QoTCvDefinition*>(QoUtGetInstData(p.c_str(), e));
   if (d && !err && d->grid.regions && (!(d->grid.latRes > 0) || !std::isfinite(d->grid.latRes)))
     pyxfuzz::Fault("a grid was built with a resolution that is not above 0");

@@ -12,6 +12,7 @@
 #include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "support/PyxTestClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -23,13 +24,7 @@ constexpr const char* kSlot = "/Application/PYX/Scenario/s1/CoverageDefinition/c
 void Install() {
   cvfuzz::DefineScenarioClasses();
   QoErr err;
-  int32_t n = 0;
-  const QoTMethod* cv = QoFmMethods(&n);
-  QoUtDefineClass("FigureOfMerit", cv, n, err);
-  cv = QoFmTypeHooks(&n);
-  QoUtAddClassMethods("FigureOfMerit", cv, n, err);
-  cv = QoFmGfxMethods(&n);
-  QoUtAddClassMethods("FigureOfMerit", cv, n, err);
+  pyxtest::DefineClassTables("FigureOfMerit", {QoFmMethods, QoFmTypeHooks, QoFmGfxMethods}, err);
   pyxfuzz::InstallClassTree(
       {{"Application"}, {"Scenario"}, {"Satellite", "CoverageDefinition"}, {"FigureOfMerit"}});
   cvfuzz::MakeScenario();
@@ -38,15 +33,11 @@ void Install() {
 }
 
 QoTFmDefinition* Load(const char* name, const std::string& dir, QoErr& err) {
-  QoErr e = 0;
-  QoUtCreateInst(kSlot, name, e);
-  if (e) pyxfuzz::Fault("a figure of merit cannot be made");
+  bool made = false;
+  err = pyxfuzz::LoadObject(kSlot, name, dir, true, "LOADPP", &made);
+  if (!made) pyxfuzz::Fault("a figure of merit cannot be made");
   const std::string p = std::string(kSlot) + "/" + name;
-  ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, e);
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
-  err = 0;
-  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
+  QoErr e = 0;
   auto* fm = reinterpret_cast<QoTFmDefinition*>(QoUtGetInstData(p.c_str(), e));
   if (fm && fm->gfx)
     for (const QoTFmLegend* l : {fm->gfx->staticLegend, fm->gfx->dynamicLegend})

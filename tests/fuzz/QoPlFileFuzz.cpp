@@ -12,6 +12,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPl.h"
+#include "support/PyxTestClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -59,15 +60,8 @@ void Install(const std::string& home) {
   static const QoTMethod scen[] = {
       {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"ParentSeg", Zero, 0}, {"GetDspFlgs", Flags, 0}};
   QoUtDefineClass("Scenario", scen, 4, err);
-  int32_t n = 0;
-  const QoTMethod* m = QoPlMethods(&n);
-  QoUtDefineClass("Planet", m, n, err);
-  m = QoPlGfxMethods(&n);
-  QoUtAddClassMethods("Planet", m, n, err);
-  m = QoStMethods(&n);
-  QoUtDefineClass("Star", m, n, err);
-  m = QoStGfxMethods(&n);
-  QoUtAddClassMethods("Star", m, n, err);
+  pyxtest::DefineClassTables("Planet", {QoPlMethods, QoPlGfxMethods}, err);
+  if (!err) pyxtest::DefineClassTables("Star", {QoStMethods, QoStGfxMethods}, err);
   if (err) pyxfuzz::Fault("the planet classes cannot be defined");
   pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Planet", "Star"}});
   QoUtCreateInst("/Application", "PYX", err);
@@ -79,19 +73,6 @@ void Remove() {
   QoErr err;
   QoUtObjectShutdown(err);
   Reset();
-}
-
-QoErr Load(const char* slot, const char* name, const std::string& dir) {
-  QoErr err;
-  QoUtCreateInst(slot, name, err);
-  if (err) return err;
-  const std::string p = std::string(slot) + "/" + name;
-  QoTLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
-  ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, err);
-  ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-  QoErr e;
-  ExecFirst(p.c_str(), QO_LOCAL, "LoadPP", 0, e);
-  return err;
 }
 
 }  // namespace
@@ -111,12 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* back;
     const char* suffix;
   } objects[] = {{kPlSlot, "p", "p2", ".pl"}, {kStSlot, "s", "s2", ".st"}};
-  for (const auto& o : objects) {
-    if (Load(o.slot, o.name, dirs.in) != 0) continue;
-    if (pyxfuzz::SaveObject(std::string(o.slot) + "/" + o.name, dirs.out) != 0) continue;
-    fs::rename(dirs.out + "/" + o.name + o.suffix, dirs.out + "/" + o.back + o.suffix, ec);
-    if (!ec) Load(o.slot, o.back, dirs.out);
-  }
+  for (const auto& o : objects)
+    pyxfuzz::LoadSaveLoad(o.slot, o.name, o.back, o.suffix, dirs, true, "LoadPP");
   // the input as the external ephemeris of a planet, saved with it and read back
   QoErr err;
   QoUtCreateInst(kPlSlot, "x", err);
@@ -125,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExecFirst(x.c_str(), QO_LOCAL, "LoadExtEph", reinterpret_cast<QoWord>(ephem.c_str()), err);
   if (!err && pyxfuzz::SaveObject(x, dirs.out) == 0) {
     fs::rename(dirs.out + "/x.pl", dirs.out + "/x2.pl", ec);
-    if (!ec) Load(kPlSlot, "x2", dirs.out);
+    if (!ec) pyxfuzz::LoadObject(kPlSlot, "x2", dirs.out, true, "LoadPP");
   }
   Remove();
   QoUtErrorResetForTest();

@@ -14,6 +14,7 @@
 #include "core/QoUtPrinterInfo.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestClasses.h"
 #include "time/QoUtDate.h"
 #include "units/QoUtUnits.h"
 
@@ -39,13 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   QoErr err;
   QoUtObjectInit(err);
-  int32_t n = 0;
-  const QoTMethod* t = QoPyxAppMethods(&n);
-  QoUtDefineClass("Application", t, n, err);
-  t = QoPyxAppGfxMethods(&n);
-  QoUtAddClassMethods("Application", t, n, err);
-  t = QoPyxAppUiMethods(&n);
-  QoUtAddClassMethods("Application", t, n, err);
+  pyxtest::DefineClassTables("Application",
+                             {QoPyxAppMethods, QoPyxAppGfxMethods, QoPyxAppUiMethods}, err);
   pyxfuzz::InstallClassTree({{"Application"}});
   QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
   if (!err) {

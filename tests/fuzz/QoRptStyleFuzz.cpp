@@ -28,6 +28,7 @@
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
+#include "support/PyxTestClasses.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
@@ -119,15 +120,14 @@ void Install(const std::string& dir) {
   int32_t n = 0;
   const QoTMethod* reg = QoRpRegistryMethods(&n);
   QoUtAddClassExt(appDef, "Registry", reg, n, err);
-  const QoTMethod* m = QoScenMethods(&n);
-  QoUtDefineClass("Scenario", m, n, err);
   static const QoTMethod gfx[] = {
       {"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
-  m = QoVeSatelliteMethods(&n);
-  QoUtDefineClass("Satellite", m, n, err);
-  QoUtAddClassMethods("Satellite", gfx, 3, err);
-  m = QoVeRptSatelliteMethods(&n);
-  QoUtAddClassMethods("Satellite", m, n, err);
+  if (!err) pyxtest::DefineClassTables("Scenario", {QoScenMethods}, err);
+  if (!err)
+    pyxtest::DefineClassTables(
+        "Satellite",
+        {QoVeSatelliteMethods, [](int32_t* k) { return *k = 3, gfx; }, QoVeRptSatelliteMethods},
+        err);
   if (err) pyxfuzz::Fault("the satellite class cannot be defined");
   pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Satellite"}});
   QoUtCreateInst("/Application", "PYX", err);

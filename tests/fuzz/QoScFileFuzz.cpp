@@ -17,6 +17,7 @@
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
+#include "support/PyxTestClasses.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
@@ -71,13 +72,8 @@ std::string SatFile(const char* dir, const char* path) {
   QoErr e;
   return std::string(dir) + "/" + QoUtGetInstName(path, e) + ".sa";
 }
-QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Sat>(err));
-}
-QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto SatNew = pyxtest::RecordNew<Sat>;
+constexpr auto SatUnload = pyxtest::RecordUnload;
 QoWord SatLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   FILE* f = std::fopen(SatFile(req->dir, path).c_str(), "r");
@@ -132,13 +128,9 @@ void Install(const std::string& database) {
                                   {"AutoSaveInit", Zero, 0},    {"IsCST", NoAnswer, 0},
                                   {"MapAttr", AppMap, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-  int32_t n = 0;
-  const QoTMethod* m = QoScenMethods(&n);
-  QoUtDefineClass("Scenario", m, n, err);
-  m = QoScGfxMethods(&n);
-  QoUtAddClassMethods("Scenario", m, n, err);
-  m = QoScMapCtrlMethods(&n);
-  QoUtAddClassMethods("Scenario", m, n, err);
+  if (!err)
+    pyxtest::DefineClassTables("Scenario", {QoScenMethods, QoScGfxMethods, QoScMapCtrlMethods},
+                               err);
   static const QoTMethod sat[] = {
       {"NEW", SatNew, 0},   {"UNLOAD", SatUnload, 0},           {"LOAD", SatLoad, 0},
       {"SAVE", SatSave, 0}, {"EpochUpdate", SatEpochUpdate, 0}, {"AnimCycle", SatAnimCycle, 0}};

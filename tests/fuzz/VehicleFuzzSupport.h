@@ -23,6 +23,7 @@
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeRocket.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
+#include "support/PyxTestClasses.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
@@ -95,17 +96,12 @@ inline void Install(const std::string& dir) {
       {"NEW", AppNew, 0},  {"UNLOAD", Zero, 0}, {"Database", Database, 0}, {"Msgp4DB", Database, 0},
       {"Epoch", Epoch, 0}, {"Units", Units, 0}, {"Propagators", Rows, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-  int32_t n = 0;
-  const QoTMethod* m = QoScenMethods(&n);
-  QoUtDefineClass("Scenario", m, n, err);
   static const QoTMethod gfx[] = {
       {"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
-  m = QoVeSatelliteMethods(&n);
-  QoUtDefineClass("Satellite", m, n, err);
-  QoUtAddClassMethods("Satellite", gfx, 3, err);
-  m = QoVeAircraftMethods(&n);
-  QoUtDefineClass("Aircraft", m, n, err);
-  QoUtAddClassMethods("Aircraft", gfx, 3, err);
+  const pyxtest::MethodTable drawing = [](int32_t* n) { return *n = 3, gfx; };
+  if (!err) pyxtest::DefineClassTables("Scenario", {QoScenMethods}, err);
+  if (!err) pyxtest::DefineClassTables("Satellite", {QoVeSatelliteMethods, drawing}, err);
+  if (!err) pyxtest::DefineClassTables("Aircraft", {QoVeAircraftMethods, drawing}, err);
   if (err) pyxfuzz::Fault("the vehicle classes cannot be defined");
   pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Satellite", "Aircraft"}});
   QoUtCreateInst("/Application", "PYX", err);

@@ -15,6 +15,7 @@
 #include "objects/access/QoIvObjConstr.h"
 #include "objects/access/QoIvOnePoint.h"
 #include "objects/scenario/QoScen.h"
+#include "support/PyxTestClasses.h"
 
 namespace ivtest {
 
@@ -130,15 +131,12 @@ class AccObjTree : public AccessTree {
   const QoTMethod* EquipmentExt(int32_t* n) override { return QoIvObjConstrEquipmentMethods(n); }
   void MoreMethods() override {
     QoErr err = 0;
+    pyxtest::AddClassTables("Access", {QoIvAccFileMethods, QoIvAnimMethods, QoIvGfxMethods}, err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::AddClassTables("Scenario", {QoIvRemoveAllAccessMethods}, err);
+    ASSERT_EQ(err, 0u);
     int32_t n = 0;
-    const QoTMethod* m = QoIvAccFileMethods(&n);
-    QoUtAddClassMethods("Access", m, n, err);
-    m = QoIvAnimMethods(&n);
-    QoUtAddClassMethods("Access", m, n, err);
-    m = QoIvGfxMethods(&n);
-    QoUtAddClassMethods("Access", m, n, err);
-    m = QoIvRemoveAllAccessMethods(&n);
-    QoUtAddClassMethods("Scenario", m, n, err);
+    const QoTMethod* m = QoIvRemoveAllAccessMethods(&n);
     for (const char* cls : {"Facility", "Satellite", "Sensor"})
       QoUtAddExtMethods(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef(cls)}, "AccessConstraints", m, n,
                         err);

@@ -28,6 +28,7 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
 #include "time/QoUtInterval.h"
@@ -83,13 +84,8 @@ inline QoWord GetInterval(const char*, QoWord, QoWord, QoErr& err) {
 struct SatRec {
   int32_t unused;
 };
-inline QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<SatRec>(err));
-}
-inline QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto SatNew = pyxtest::RecordNew<SatRec>;
+inline constexpr auto SatUnload = pyxtest::RecordUnload;
 inline QoWord SatStates(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   ++W().dynStateCalls;

@@ -30,8 +30,10 @@
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestSegments.h"
 #include "time/QoUtDate.h"
 
 namespace platest {
@@ -98,13 +100,8 @@ inline QoWord Menu(const char* path, QoWord, QoWord, QoErr& err) {
 struct SatRec {
   int32_t unused;
 };
-inline QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<SatRec>(err));
-}
-inline QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto SatNew = pyxtest::RecordNew<SatRec>;
+inline constexpr auto SatUnload = pyxtest::RecordUnload;
 inline QoWord SatStates(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   const World& w = W();
@@ -145,17 +142,11 @@ inline QoWord IqCoef(const char*, QoWord, QoWord, QoErr& err) {
 }
 
 // A stand-in area target for the polygon conversion.
-inline QoWord AtNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<SatRec>(err));
-}
+inline constexpr auto AtNew = pyxtest::RecordNew<SatRec>;
 
 // The number of elements drawn into a segment of the current window.
 inline int32_t SegElements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
+  return static_cast<int32_t>(pyxtest::SegmentElements(seg).size());
 }
 
 class PlacesTree : public pyxtest::PostsTest {

@@ -26,6 +26,7 @@
 #include "objects/places/QoPl.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestSegments.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtInterval.h"
 
@@ -83,11 +84,7 @@ inline void ResetServices() {
 
 // Elements drawn into a segment of the current window.
 inline int32_t Elements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
+  return static_cast<int32_t>(pyxtest::SegmentElements(seg).size());
 }
 
 class PlanetTree : public pyxtest::PostsTest {

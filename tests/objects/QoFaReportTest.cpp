@@ -7,6 +7,7 @@
 #include "PlacesTestTree.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestTable.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -124,16 +125,10 @@ struct RefRow {
 };
 
 std::vector<RefRow> Reference() {
-  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/places/sun_azel_reference.txt");
-  std::vector<RefRow> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    RefRow r;
-    if (s >> r.jd >> r.az >> r.el >> r.range) rows.push_back(r);
-  }
-  return rows;
+  return pyxtest::TableRows<RefRow>(PYX_TEST_DATA_DIR "/places/sun_azel_reference.txt",
+                                    [](std::istringstream& s, RefRow& r) {
+                                      return !(s >> r.jd >> r.az >> r.el >> r.range).fail();
+                                    });
 }
 
 // The Sun over a day at the station against the table made with ERFA.

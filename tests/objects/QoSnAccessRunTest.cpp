@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "AccessTestTree.h"
+#include "SensorAccessTree.h"
 #include "astro/geometry/QoAsRelAER.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
@@ -15,38 +16,21 @@
 namespace ivtest {
 namespace {
 
-constexpr double kRho = 6378137.0 + 500000.0;
-constexpr double kOmega = 2 * 3.14159265358979323846 / 5700.0;
+constexpr double kRho = kNadirRho;
+constexpr double kOmega = kNadirOmega;
 
-// The satellite's body axes at t: x along the track, z at nadir.
-QoTAsQuat BodyAt(double t) {
-  const double c = std::cos(kOmega * t), s = std::sin(kOmega * t);
-  const double m[9] = {-s, c, 0, 0, 0, -1, -c, -s, 0};
-  QoTAsQuat q;
-  QoErr e;
-  QoAsMtxToQuat(m, &q, e);
-  return q;
-}
-QoWord SatBodyQuat(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  static QoTAsQuat q;
-  q = BodyAt(*reinterpret_cast<const double*>(arg));
-  return reinterpret_cast<QoWord>(&q);
-}
-
-class SnAccessRun : public AccessTree {
+class SnAccessRun : public SensorTree {
  protected:
-  const QoTMethod* SensorMethods(int32_t* n) override { return QoSnMethods(n); }
-  void MoreMethods() override {
+  void ParentMethods() override {
     QoErr e = 0;
-    QoSnRegisterFamily(e);
-    ASSERT_EQ(e, 0u);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnAccessMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, e);
-    static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuat, 0}};
+    static const QoTMethod sat[] = {{"CBFToBodyQuat", NadirBodyQuat, 0}};
     QoUtAddClassMethods("Satellite", sat, 1, e);
     ASSERT_EQ(e, 0u);
+  }
+  // sat1 on its circle for 900 s, sampled every 10 s
+  void FillWorld() override {
+    CircularSatellite(900, 10);
+    W().interval = {0.0, 900.0, 0, nullptr};
   }
   void RegisterTypes() override {
     AccessTree::RegisterTypes();
@@ -55,11 +39,6 @@ class SnAccessRun : public AccessTree {
                                QoSnPreparedFree, nullptr, nullptr, nullptr, nullptr, 4, 0.17, 1, 1,
                                nullptr, 5, Classes({"Facility", "Target", "Satellite"}), e);
     ASSERT_EQ(e, 0u);
-  }
-  void TearDown() override {
-    AccessTree::TearDown();
-    QoErr e;
-    QoSnFreeFamily(e);
   }
   // An equatorial circle in the fixed frame, its body axes x along the track and z at nadir.
   static void CircularSatellite(double t1, double step) {
@@ -70,7 +49,7 @@ class SnAccessRun : public AccessTree {
       t.times.push_back(x);
       t.pos.insert(t.pos.end(), {kRho * c, kRho * s, 0});
       t.vel.insert(t.vel.end(), {-kRho * kOmega * s, kRho * kOmega * c, 0});
-      const QoTAsQuat q = BodyAt(x);
+      const QoTAsQuat q = NadirBodyAt(x);
       t.attTimes.push_back(x);
       t.att.insert(t.att.end(), {q.q1, q.q2, q.q3, q.q4});
       t.angVel.insert(t.angVel.end(), {0, -kOmega, 0});
@@ -102,11 +81,8 @@ std::pair<double, double> ClosedFormEnds(const double* g, double eta) {
 }
 
 TEST_F(SnAccessRun, FieldOfViewIntervalEndsWhereTheFacilityMeetsTheCone) {
-  CircularSatellite(900, 10);
-  W().interval = {0.0, 900.0, 0, nullptr};
   const std::string fac = MakeFacility("fac1", 0.8, 10, 0);
-  const std::string sat = Make(kSatSlot, "sat1");
-  const std::string sn = Make((sat + "/Sensor").c_str(), "sn1");
+  const std::string& sn = path;
   QoErr err = 0;
   const double eta = 20 * kDeg;
   QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};

@@ -11,6 +11,7 @@
 #include "../platform/TempFolder.h"
 #include "SensorAccessTree.h"
 #include "SensorTestText.h"
+#include "SnPointingTree.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "objects/sensors/QoSensor.h"
@@ -24,16 +25,8 @@ namespace {
 constexpr double kPiSnExtern = 3.14159265358979323846;
 constexpr double kDegSnExtern = kPiSnExtern / 180.0;
 
-struct OrientRow {
-  int kind, sequence, handedness;
-  double a1, a2, a3;
-  double mounting[4];
-  double m[9];
-};
-
-const OrientRow kRows[] = {
-#include "QoSnOrientReference.inc"
-};
+using snpoint::kRows;
+using snpoint::OrientRow;
 
 std::string Num(double v) {
   char b[64];
@@ -42,26 +35,15 @@ std::string Num(double v) {
 }
 
 // A bare sensor bound to a fresh External binding.
-class SnExtern : public pyxtest::PostsTest {
+class SnExtern : public snpoint::BareSensorTest {
  protected:
+  SnExtern() : BareSensorTest({QoSnRegisterExternal}) {}
   void SetUp() override {
-    PostsTest::SetUp();
+    BareSensorTest::SetUp();
     QoErr e;
-    QoSnPointingMethodsFree(e);
-    QoSnRegisterFixed(e);
-    QoSnRegisterExternal(e);
-    sensor.orient.handedness = 1;
-    sensor.orient.o.mounting = QoTAsQuat{0, 0, 0, 1};
-    sensor.orient.o.sequence = 323;
     sensor.orient.pointing = QoMMemNew<QoTSnPointing>(e);
     sensor.orient.pointing->method = QoSnFindPointingMethod("External", e);
     QoSnPtExternalNew(nullptr, &sensor, &sensor.orient.pointing->data, e);
-  }
-  void TearDown() override {
-    QoErr e;
-    QoSnPointingFree(sensor.orient.pointing, e);
-    QoSnPointingMethodsFree(e);
-    PostsTest::TearDown();
   }
   QoTSnPtExternal* Data() { return static_cast<QoTSnPtExternal*>(sensor.orient.pointing->data); }
   // Reads the text as an attitude file.
@@ -77,7 +59,6 @@ class SnExtern : public pyxtest::PostsTest {
     QoErr e = 0;
     return QoSnPtExternalUpdate(&sensor, t, Data(), e);
   }
-  QoTSensor sensor{};
   pyxtest::TempFolder dir;
 };
 

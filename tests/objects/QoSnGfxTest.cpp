@@ -30,8 +30,10 @@
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestSegments.h"
 
 namespace {
 
@@ -63,13 +65,8 @@ QoWord DspFlgs(const char*, QoWord, QoWord, QoErr& err) {
 QoWord Update(const char*, QoWord, QoWord, QoErr& err) { return err = 0, ++W().updates, 0; }
 
 // A satellite standing in for the vehicles: a position, body axes, a segment.
-QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto SatNew = pyxtest::RecordNew<int32_t>;
+constexpr auto SatUnload = pyxtest::RecordUnload;
 QoWord SatEcf(const char*, QoWord, QoWord, QoErr& err) {
   static double a[6];
   std::memcpy(a, W().satPos, sizeof W().satPos);
@@ -103,12 +100,8 @@ int32_t Children(int32_t id) {
 }
 // The map lines of a segment.
 std::vector<const QoTGxMapLineRec*> Lines(int32_t id) {
-  std::vector<const QoTGxMapLineRec*> out;
-  QoTGxSegment* s = Seg(id);
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next)
-      if (e->type == QO_GX_GMLN) out.push_back(static_cast<const QoTGxMapLineRec*>(e->data));
-  return out;
+  const auto lines = pyxtest::SegmentRecords<QoTGxMapLineRec>(id, QO_GX_GMLN);
+  return {lines.begin(), lines.end()};
 }
 
 class SnGfxTest : public pyxtest::PostsTest {

@@ -26,6 +26,7 @@
 #include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "objects/vehicles/QoVeSvc.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
 #include "time/QoUtInterval.h"
@@ -53,13 +54,8 @@ Parent& P() {
 }
 
 // A record of its own, so that the parent's data names the parent alone.
-QoWord SatNewSnObject(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-QoWord SatUnloadSnObject(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto SatNewSnObject = pyxtest::RecordNew<int32_t>;
+constexpr auto SatUnloadSnObject = pyxtest::RecordUnload;
 QoWord Refuse(QoErr& err) { return err = QO_ERR_NO_HANDLER, 0; }
 QoWord Hand(const char*, QoWord, QoWord, QoErr& err) {
   return P().answers ? (err = 0, reinterpret_cast<QoWord>(&P().handedness)) : Refuse(err);

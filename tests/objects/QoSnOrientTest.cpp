@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SensorTestText.h"
+#include "SnPointingTree.h"
 #include "astro/bodies/QoAsAttitude.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
@@ -18,16 +19,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
-struct OrientRow {
-  int kind, sequence, handedness;
-  double a1, a2, a3;
-  double mounting[4];
-  double m[9];
-};
-
-const OrientRow kRows[] = {
-#include "QoSnOrientReference.inc"
-};
+using snpoint::kRows;
+using snpoint::OrientRow;
 
 QoTSnOrientation Fresh(int hand, const double* mnt) {
   QoTSnOrientation o{};
@@ -102,25 +95,7 @@ TEST(SnOrientation, AzElBoresightAndHandedness) {
   EXPECT_EQ(e, 7000);
 }
 
-class SnPointingTest : public pyxtest::PostsTest {
- protected:
-  void SetUp() override {
-    PostsTest::SetUp();
-    QoErr e;
-    QoSnPointingMethodsFree(e);
-    QoSnRegisterFixed(e);
-    sensor.orient.handedness = 1;
-    sensor.orient.o.mounting = QoTAsQuat{0, 0, 0, 1};
-    sensor.orient.o.sequence = 323;
-  }
-  void TearDown() override {
-    QoErr e;
-    QoSnPointingFree(sensor.orient.pointing, e);
-    QoSnPointingMethodsFree(e);
-    PostsTest::TearDown();
-  }
-  QoTSensor sensor{};
-};
+class SnPointingTest : public snpoint::BareSensorTest {};
 
 TEST_F(SnPointingTest, RegistryLookupAndReRegistration) {
   QoErr e = 0;

@@ -11,6 +11,7 @@
 
 #include "SensorAccessTree.h"
 #include "SensorTestText.h"
+#include "SnPointingTree.h"
 #include "core/QoMMem.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
@@ -40,17 +41,12 @@ bool SameRotation(const QoTAsQuat& a, const QoTAsQuat& b, double tol) {
   return 1.0 - std::fabs(d) < tol;
 }
 
-class SnSpin : public pyxtest::PostsTest {
+class SnSpin : public snpoint::BareSensorTest {
  protected:
+  SnSpin() : BareSensorTest({QoSnRegisterSpinning}) {}
   void SetUp() override {
-    PostsTest::SetUp();
+    BareSensorTest::SetUp();
     QoErr e;
-    QoSnPointingMethodsFree(e);
-    QoSnRegisterFixed(e);
-    QoSnRegisterSpinning(e);
-    sensor.orient.handedness = 1;
-    sensor.orient.o.mounting = QoTAsQuat{0, 0, 0, 1};
-    sensor.orient.o.sequence = 323;
     void* data = nullptr;
     QoSnPtSpinningNew(nullptr, &sensor, &data, e);
     spin = static_cast<QoTSnPtSpinning*>(data);
@@ -58,9 +54,7 @@ class SnSpin : public pyxtest::PostsTest {
   void TearDown() override {
     QoErr e;
     QoSnPtSpinningFree(spin, e);
-    QoSnPointingFree(sensor.orient.pointing, e);
-    QoSnPointingMethodsFree(e);
-    PostsTest::TearDown();
+    BareSensorTest::TearDown();
   }
   // An axis turned to azimuth 30, elevation 40 degrees of the parent.
   void TiltAxis() {
@@ -80,7 +74,6 @@ class SnSpin : public pyxtest::PostsTest {
     QoErr e;
     QoSnPtSpinningActivate(&sensor, spin, e);
   }
-  QoTSensor sensor{};
   QoTSnPtSpinning* spin = nullptr;
 };
 

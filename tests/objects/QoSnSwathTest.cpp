@@ -25,6 +25,8 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestClasses.h"
+#include "support/PyxTestSegments.h"
 #include "time/QoUtInterval.h"
 
 namespace vetest {
@@ -48,13 +50,8 @@ void State(double t, double lon0, double* p, double* v) {
 }
 
 // The facility: a point on the equator that does not move.
-QoWord FacNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-QoWord FacUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+constexpr auto FacNew = pyxtest::RecordNew<int32_t>;
+constexpr auto FacUnload = pyxtest::RecordUnload;
 QoWord FacStatic(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 1; }
 
 // Where the boresight meets the body, as the sensor graphics answer it: the sub-satellite
@@ -212,12 +209,7 @@ class SnSwathTest : public VehicleTree {
     Send(sn, "SetShowFlag", 1);
   }
   static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
-    std::vector<QoTGxMapLineRec*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == QO_GX_GMLN) out.push_back(static_cast<QoTGxMapLineRec*>(e->data));
-    return out;
+    return pyxtest::SegmentRecords<QoTGxMapLineRec>(seg, QO_GX_GMLN);
   }
   static int32_t SegOf(int32_t k) {
     auto* iv = static_cast<QoTUtInterval*>(Swath()->gfx->intervals->entries[k]);

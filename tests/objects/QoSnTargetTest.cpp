@@ -22,28 +22,13 @@
 namespace ivtest {
 namespace {
 
-constexpr double kRho = 6378137.0 + 500000.0;
-constexpr double kOmega = 2 * 3.14159265358979323846 / 5700.0;
+constexpr double kRho = kNadirRho;
+constexpr double kOmega = kNadirOmega;
 
 void SatState(double t, double* s) {
   const double c = std::cos(kOmega * t), n = std::sin(kOmega * t);
   const double v[6] = {kRho * c, kRho * n, 0, -kRho * kOmega * n, kRho * kOmega * c, 0};
   std::memcpy(s, v, sizeof v);
-}
-// Body axes x along the track, z at nadir.
-QoTAsQuat BodyAt(double t) {
-  const double c = std::cos(kOmega * t), s = std::sin(kOmega * t);
-  const double m[9] = {-s, c, 0, 0, 0, -1, -c, -s, 0};
-  QoTAsQuat q;
-  QoErr e;
-  QoAsMtxToQuat(m, &q, e);
-  return q;
-}
-QoWord SatBodyQuatSnTarget(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  static QoTAsQuat q;
-  q = BodyAt(*reinterpret_cast<const double*>(arg));
-  return reinterpret_cast<QoWord>(&q);
 }
 QoWord SatEcf(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
@@ -56,7 +41,7 @@ class SnTarget : public SensorTree {
  protected:
   void ParentMethods() override {
     QoErr e = 0;
-    static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuatSnTarget, 0},
+    static const QoTMethod sat[] = {{"CBFToBodyQuat", NadirBodyQuat, 0},
                                     {"ECFPosition", SatEcf, 0}};
     QoUtAddClassMethods("Satellite", sat, 2, e);
     ASSERT_EQ(e, 0u);
@@ -78,7 +63,7 @@ class SnTarget : public SensorTree {
       t.times.push_back(x);
       t.pos.insert(t.pos.end(), s, s + 3);
       t.vel.insert(t.vel.end(), s + 3, s + 6);
-      const QoTAsQuat q = BodyAt(x);
+      const QoTAsQuat q = NadirBodyAt(x);
       t.attTimes.push_back(x);
       t.att.insert(t.att.end(), {q.q1, q.q2, q.q3, q.q4});
       t.angVel.insert(t.angVel.end(), {0, -kOmega, 0});

@@ -19,19 +19,15 @@ class BlockFaults : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterMsgp4Rows(err);
-    if (!err) QoVeRegisterDeadReckonRow(err);
-    if (!err) QoVeRegisterLaunchRows(err);
-    if (!err) QoVeRegisterTolvikRow(err);
-    if (!err) QoVeRegisterGtArcRow(err);
-    if (!err) QoVeRegisterVorlRow(err);
-    ASSERT_EQ(err, 0u);
     // the Application answers the rows as they stand now
     QoUtListDeleteShallow(TheApp().rows, err);
     TheApp().rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
     for (const QoTPropagator& r : QoVePropagatorRows())
       QoUtListAddEntry(const_cast<QoTPropagator*>(&r), TheApp().rows, err);
   }
+  BlockFaults()
+      : VehicleTree({QoVeRegisterMsgp4Rows, QoVeRegisterDeadReckonRow, QoVeRegisterLaunchRows,
+                     QoVeRegisterTolvikRow, QoVeRegisterGtArcRow, QoVeRegisterVorlRow}) {}
   // Posts and messages that say a value of a file is none.
   static std::vector<std::string> Refusals() {
     std::vector<std::string> out;

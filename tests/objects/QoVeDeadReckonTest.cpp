@@ -15,12 +15,7 @@ namespace {
 
 class DeadReckonRow : public VehicleTree {
  protected:
-  void SetUp() override {
-    VehicleTree::SetUp();
-    QoErr err = 0;
-    QoVeRegisterDeadReckonRow(err);
-    ASSERT_EQ(err, 0u);
-  }
+  DeadReckonRow() : VehicleTree({QoVeRegisterDeadReckonRow}) {}
   static QoTDeadReckonSeg* Seg(double t, double vx, int32_t notActive = 0) {
     QoErr e = 0;
     auto* s = QoMMemNew<QoTDeadReckonSeg>(e);

@@ -62,9 +62,6 @@ class EphemTest : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterDeadReckonRow(err);
-    QoVeRegisterExtEphemRows(err);
-    ASSERT_EQ(err, 0u);
     Prefs() = QoTScSavePrefs{};
     TheApp().savePrefs = &Prefs();
     Prefs().saveEphemeris = 1;
@@ -73,6 +70,7 @@ class EphemTest : public VehicleTree {
     QoAsEopFree(err);
     QoAsEarthOrientChanged();
   }
+  EphemTest() : VehicleTree({QoVeRegisterDeadReckonRow, QoVeRegisterExtEphemRows}) {}
   QoErr LoadFile(const std::string& path, const char* msg, const std::string& dir,
                  const std::string& name) {
     QoTVeEphemFileArg arg{dir.c_str(), name.c_str()};

@@ -30,6 +30,7 @@
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestSegments.h"
 #include "time/QoUtAnim.h"
 
 namespace {
@@ -352,12 +353,7 @@ class VeGfxTest : public VehicleTree {
   // The data records of one element type in a segment, in order.
   template <class R>
   static std::vector<R*> Records(int32_t seg, int32_t type) {
-    std::vector<R*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == type) out.push_back(static_cast<R*>(e->data));
-    return out;
+    return pyxtest::SegmentRecords<R>(seg, type);
   }
   static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
     return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN);
@@ -365,19 +361,9 @@ class VeGfxTest : public VehicleTree {
   static std::vector<QoTGxOrbitLineRec*> OrbitLines(int32_t seg) {
     return Records<QoTGxOrbitLineRec>(seg, QO_GX_GORB);
   }
-  static std::vector<QoTGxElement*> Elements(int32_t seg) {
-    std::vector<QoTGxElement*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next) out.push_back(e);
-    return out;
-  }
+  static std::vector<QoTGxElement*> Elements(int32_t seg) { return pyxtest::SegmentElements(seg); }
   static int32_t Count(int32_t seg, int32_t type) {
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    int32_t n = 0;
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next) n += e->type == type;
-    return n;
+    return static_cast<int32_t>(pyxtest::SegmentRecords<void>(seg, type).size());
   }
 };
 
@@ -1075,10 +1061,8 @@ class AnimTest : public VeGfxTest {
   }
   std::vector<std::string> Labels(int32_t seg) {
     std::vector<std::string> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == QO_GX_GMRE) out.push_back(static_cast<QoTGxMapTextRec*>(e->data)->text);
+    for (const QoTGxMapTextRec* r : pyxtest::SegmentRecords<QoTGxMapTextRec>(seg, QO_GX_GMRE))
+      out.push_back(r->text);
     return out;
   }
   QoTVehicle* veh_ = nullptr;
@@ -1282,13 +1266,7 @@ class LightTest : public AnimTest {
  protected:
   void SetUp() override {
     AnimTest::SetUp();
-    QoErr err = 0;
-    QoAsEclipseForgetSun();
-    QoAsSunCreate(nullptr, err);
-    QoAsCbLinkBodies(err);
-    QoTAsCentBody* earth = QoAsCbFind("Earth", err);
-    if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
-      QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);
+    SunWithoutMoon();
   }
   void TearDown() override {
     QoAsEclipseForgetSun();

@@ -22,11 +22,10 @@ class GtArcRow : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterGtArcRow(err);
-    ASSERT_EQ(err, 0u);
     ball_ = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, 6378137.0, err);
     ASSERT_EQ(err, 0u);
   }
+  GtArcRow() : VehicleTree({QoVeRegisterGtArcRow}) {}
   void TearDown() override {
     QoErr err = 0;
     QoAsCbFree(ball_, err);

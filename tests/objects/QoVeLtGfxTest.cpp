@@ -16,6 +16,7 @@
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "support/PyxTestSegments.h"
 
 namespace {
 
@@ -77,10 +78,6 @@ class LtSat : public VehicleTree {
     VehicleTree::SetUp();
     W() = LtWorld{};
     QoErr err = 0;
-    QoVeRegisterOrbitRows(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterMsgp4Rows(err);
-    ASSERT_EQ(err, 0u);
     int32_t n = 0;
     const QoTMethod* m = QoVeLifetimeMethods(&n);
     QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Satellite")}, "Lifetime", m, n,
@@ -103,6 +100,7 @@ class LtSat : public VehicleTree {
     for (int k = 0; k < 156; ++k)
       f << 2007 + k / 12 << " " << k % 12 + 1 << " 225.0 150.0 30.0 15.0\n";
   }
+  LtSat() : VehicleTree({QoVeRegisterOrbitRows, QoVeRegisterMsgp4Rows}) {}
   static std::string Sat(const std::string& name) { return PathOf("Satellite", name); }
   // The extension's record: its handlers answer it, and clearing an empty drawing changes nothing.
   static QoTVeLifetime* Lt(const std::string& name) {
@@ -118,25 +116,7 @@ class LtSat : public VehicleTree {
   }
   // A J2 satellite on a low near-circular orbit, propagated over ten minutes.
   QoTVehicle* J2Sat(const std::string& name, double perigeeAlt, double incDeg = 51.6) {
-    QoTVehicle* v = Make("Satellite", name);
-    auto* s = new QoTVeOrbitElem();
-    s->startTime = s->epoch = vetest::kEpoch;
-    s->stopTime = "1 Jul 2007 12:10:00.000";
-    s->perigeeRad = 6378137.0 + perigeeAlt;
-    s->eccentricity = 0.001;
-    s->semiMajorAxis = s->perigeeRad / (1.0 - s->eccentricity);
-    s->inclination = incDeg * kDegVeLtGfx;
-    s->raan = 0.3;
-    s->argOfPerigee = 0.2;
-    s->trueAnomaly = 0.1;
-    s->timeStep = 60;
-    QoErr err = 0;
-    QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "J2Perturbation", s, 1, err);
-    EXPECT_EQ(err, 0u);
-    ExecFirst(Sat(name).c_str(), QO_LOCAL, "IntervalUpdate", 0, err);
-    EXPECT_EQ(err, 0u);
-    EXPECT_GT(v->path.ephem.count, 0);
-    return v;
+    return J2Satellite(name, 6378137.0 + perigeeAlt, 0.001, incDeg * kDegVeLtGfx);
   }
   // An SGP4 satellite from one element set, propagated over ten minutes.
   QoTVehicle* Iss() {
@@ -163,13 +143,7 @@ class LtSat : public VehicleTree {
     ExecFirst(Sat(name).c_str(), QO_UPLOCAL, "ComputeLt", 0, err);
     return err;
   }
-  static std::vector<QoTGxElement*> Elements(int32_t seg) {
-    std::vector<QoTGxElement*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next) out.push_back(e);
-    return out;
-  }
+  static std::vector<QoTGxElement*> Elements(int32_t seg) { return pyxtest::SegmentElements(seg); }
 };
 
 TEST_F(LtSat, J2PathGivesTheElementsAtItsEpochAndDecays) {

@@ -74,10 +74,6 @@ class Msgp4 : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterOrbitRows(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterMsgp4Rows(err);
-    ASSERT_EQ(err, 0u);
     // the scenario gets its element-set refresh before it is made again
     QoUtUnloadInst(vetest::kScen, err);
     int32_t n = 0;
@@ -88,6 +84,7 @@ class Msgp4 : public VehicleTree {
     ASSERT_EQ(err, 0u);
     sat_ = Make("Satellite", "sat1");
   }
+  Msgp4() : VehicleTree({QoVeRegisterOrbitRows, QoVeRegisterMsgp4Rows}) {}
   void TearDown() override {
     QoAsMSGP4SetProgress(nullptr);
     VehicleTree::TearDown();

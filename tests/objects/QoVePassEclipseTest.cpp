@@ -255,15 +255,7 @@ class EclipseVehTest : public PassVehTest {
  protected:
   void SetUp() override {
     PassVehTest::SetUp();
-    QoErr err = 0;
-    QoAsEclipseForgetSun();
-    QoAsSunCreate(nullptr, err);
-    QoAsCbLinkBodies(err);
-    // these tests are about the Earth's shadow: the Moon, made with the Earth, is taken out
-    // of its shadowing bodies (it has no ephemeris here)
-    QoTAsCentBody* earth = QoAsCbFind("Earth", err);
-    if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
-      QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);
+    SunWithoutMoon();
   }
   void TearDown() override {
     QoAsEclipseForgetSun();

@@ -14,6 +14,7 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestText.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -21,21 +22,7 @@
 
 namespace {
 
-struct File {
-  FILE* f;
-  explicit File(const std::string& text) : f(std::tmpfile()) {
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-  }
-  File() : f(std::tmpfile()) {}
-  ~File() { std::fclose(f); }
-  std::string Text() {
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::getc(f)) != EOF;) s.push_back(static_cast<char>(c));
-    return s;
-  }
-};
+using File = pyxtest::TextStream;
 
 class Blocks : public pyxtest::PostsTest {
  protected:

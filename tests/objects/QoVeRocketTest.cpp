@@ -12,12 +12,7 @@ namespace {
 
 class LaunchRows : public VehicleTree {
  protected:
-  void SetUp() override {
-    VehicleTree::SetUp();
-    QoErr err = 0;
-    QoVeRegisterLaunchRows(err);
-    ASSERT_EQ(err, 0u);
-  }
+  LaunchRows() : VehicleTree({QoVeRegisterLaunchRows}) {}
   template <class T>
   static T* Read(QoErr (*load)(FILE*, void**, QoErr&), const std::string& text, QoErr& err) {
     FILE* f = std::tmpfile();

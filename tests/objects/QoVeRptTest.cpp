@@ -155,14 +155,13 @@ class VeRptTest : public VehicleTree {
     VehicleTree::SetUp();
     QoAsEclipseForgetSun();  // the body registry is new
     // the tables go in before any message is sent, as at start-up
-    int32_t n = 0;
     QoErr err = 0;
-    const QoTMethod* m = QoVeRptSatelliteMethods(&n);
-    QoUtAddClassMethods("Satellite", m, n, err);
-    m = QoVeRptLaunchMethods(&n);
-    QoUtAddClassMethods("Missile", m, n, err);
-    m = QoVeRptGroundMethods(&n);
-    QoUtAddClassMethods("Ship", m, n, err);
+    pyxtest::AddClassTables("Satellite", {QoVeRptSatelliteMethods}, err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::AddClassTables("Missile", {QoVeRptLaunchMethods}, err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::AddClassTables("Ship", {QoVeRptGroundMethods}, err);
+    ASSERT_EQ(err, 0u);
     sat = Make("Satellite", "sat");
     ASSERT_NE(sat, nullptr);
   }
@@ -2118,6 +2117,7 @@ TEST_F(VeRptTest, PassesOfAnEquatorialOrbitHaveNoNodes) {
 }  // namespace vetest
 
 #include "reports/QoReportOps.h"
+#include "support/PyxTestClasses.h"
 
 namespace vetest {
 namespace {

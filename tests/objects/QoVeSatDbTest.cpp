@@ -38,14 +38,12 @@ class SatDb : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterOrbitRows(err);
-    QoVeRegisterMsgp4Rows(err);
-    ASSERT_EQ(err, 0u);
     int32_t n = 0;
     const QoTMethod* m = QoScSDbaseMethods(&n);
     QoUtAddClassMethods("Scenario", m, n, err);
     ASSERT_EQ(err, 0u);
   }
+  SatDb() : VehicleTree({QoVeRegisterOrbitRows, QoVeRegisterMsgp4Rows}) {}
   // A search over 2006 day 177.0 to 177.5 (plus `shift` seconds).
   std::vector<std::string> Search(double lowKm, double highKm, double shift = 0.0,
                                   QoTList** keep = nullptr) {

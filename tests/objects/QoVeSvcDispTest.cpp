@@ -8,6 +8,7 @@
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
+#include "support/PyxTestSegments.h"
 
 using namespace vetest;
 
@@ -93,11 +94,8 @@ class VeDisp : public VehicleTree {
     return veh;
   }
   static int32_t Markers(QoTVehicle* veh) {
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), QoVeGfxOf(veh)->seg[QO_VE_SEG_MARKER].id);
-    int32_t n = 0;
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next) n += e->type == QO_GX_GMMK;
-    return n;
+    return static_cast<int32_t>(
+        pyxtest::SegmentRecords<void>(QoVeGfxOf(veh)->seg[QO_VE_SEG_MARKER].id, QO_GX_GMMK).size());
   }
 };
 

@@ -14,6 +14,7 @@
 #include "objects/VehicleTestTree.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
+#include "support/PyxTestText.h"
 
 using namespace vetest;
 
@@ -21,38 +22,12 @@ namespace {
 
 constexpr double kDegVeTolvik = 0.017453292519943295;
 
-// A stream holding text, read from the start.
-struct Text {
-  FILE* f;
-  explicit Text(const std::string& s) : f(std::tmpfile()) {
-    std::fputs(s.c_str(), f);
-    std::rewind(f);
-  }
-  ~Text() { std::fclose(f); }
-  std::string Rest() const {
-    std::string out;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    return out;
-  }
-};
+using Text = pyxtest::TextStream;
 
 QoTTolvikConfig* LoadText(const std::string& s, QoTTolvikConfig* into = nullptr) {
-  Text t(s);
-  void* rec = into;
-  QoErr err = 0;
-  EXPECT_EQ(QoVeTolvikLoad(t.f, &rec, err), 0u);
-  return static_cast<QoTTolvikConfig*>(rec);
+  return LoadBlock(QoVeTolvikLoad, s, into);
 }
-
-std::string SaveText(const QoTTolvikConfig* r) {
-  Text t("");
-  QoErr err = 0;
-  EXPECT_EQ(QoVeTolvikSave(t.f, r, err), 0u);
-  std::rewind(t.f);
-  return t.Rest();
-}
+std::string SaveText(const QoTTolvikConfig* r) { return SaveBlock(QoVeTolvikSave, r); }
 
 const char* kBlock =
     "    EphemEpoch          1 Jul 2007 12:00:00.000\n\n"
@@ -219,14 +194,13 @@ class TolvikDriver : public VehicleTree {
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    QoVeRegisterTolvikRow(err);
-    ASSERT_EQ(err, 0u);
     veh_ = Make("Satellite", "lt");
     ASSERT_NE(veh_, nullptr);
     // no mass properties: the configurations' masses stand
     QoMMemFree(veh_->massProps, err);
     veh_->massProps = nullptr;
   }
+  TolvikDriver() : VehicleTree({QoVeRegisterTolvikRow}) {}
   void TearDown() override {
     QoUtPctCmpltResetForTest();
     VehicleTree::TearDown();

@@ -16,6 +16,7 @@
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
+#include "support/PyxTestText.h"
 
 using namespace vetest;
 
@@ -24,37 +25,12 @@ namespace {
 const std::string kGravity =
     std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EGM96.grv";
 
-struct TextVeVorl {
-  FILE* f;
-  explicit TextVeVorl(const std::string& s) : f(std::tmpfile()) {
-    std::fputs(s.c_str(), f);
-    std::rewind(f);
-  }
-  ~TextVeVorl() { std::fclose(f); }
-  std::string Rest() const {
-    std::string out;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    return out;
-  }
-};
+using TextVeVorl = pyxtest::TextStream;
 
 QoTVorlConfig* LoadTextVeVorl(const std::string& s) {
-  TextVeVorl t(s);
-  void* rec = nullptr;
-  QoErr err = 0;
-  EXPECT_EQ(QoVeVorlLoad(t.f, &rec, err), 0u);
-  return static_cast<QoTVorlConfig*>(rec);
+  return LoadBlock<QoTVorlConfig>(QoVeVorlLoad, s);
 }
-
-std::string SaveText(const QoTVorlConfig* r) {
-  TextVeVorl t("");
-  QoErr err = 0;
-  EXPECT_EQ(QoVeVorlSave(t.f, r, err), 0u);
-  std::rewind(t.f);
-  return t.Rest();
-}
+std::string SaveText(const QoTVorlConfig* r) { return SaveBlock(QoVeVorlSave, r); }
 
 void Free(QoTVorlConfig* r) {
   QoErr err;
@@ -257,16 +233,13 @@ class VorlDriver : public VehicleTree {
  protected:
   void SetUp() override {
     VehicleTree::SetUp();
-    QoErr err = 0;
-    QoVeRegisterVorlRow(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterOrbitRows(err);  // GetEpoch
-    ASSERT_EQ(err, 0u);
     QoVorlSetHome((std::string(PYX_TEST_DATA_DIR) + "/vorl").c_str());
     veh_ = Make("Satellite", "hp");
     ASSERT_NE(veh_, nullptr);
     unsetenv("VORL_B1950_INPUT");
   }
+  // the orbit rows answer GetEpoch
+  VorlDriver() : VehicleTree({QoVeRegisterVorlRow, QoVeRegisterOrbitRows}) {}
   void TearDown() override {
     unsetenv("VORL_B1950_INPUT");
     QoVorlSetHome(nullptr);

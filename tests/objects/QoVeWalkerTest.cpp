@@ -42,14 +42,10 @@ class Walker : public VehicleTree {
  protected:
   void SetUp() override {
     VehicleTree::SetUp();
-    QoErr err = 0;
-    QoVeRegisterOrbitRows(err);
-    ASSERT_EQ(err, 0u);
-    QoVeRegisterMsgp4Rows(err);
-    ASSERT_EQ(err, 0u);
     setenv("TMPDIR", scratchRoot_.path().c_str(), 1);
     QoUtFileResetForTest();
   }
+  Walker() : VehicleTree({QoVeRegisterOrbitRows, QoVeRegisterMsgp4Rows}) {}
   void TearDown() override {
     unsetenv("TMPDIR");
     QoUtFileResetForTest();
@@ -62,25 +58,7 @@ class Walker : public VehicleTree {
   }
   // A J2 seed over ten minutes.
   QoTVehicle* J2Seed(const std::string& name) {
-    QoTVehicle* v = Make("Satellite", name);
-    auto* s = new QoTVeOrbitElem();
-    s->startTime = s->epoch = vetest::kEpoch;
-    s->stopTime = "1 Jul 2007 12:10:00.000";
-    s->perigeeRad = 6878137.0;
-    s->semiMajorAxis = 6878137.0 / 0.999;
-    s->eccentricity = 0.001;
-    s->inclination = 53.0 * kDegVeWalker;
-    s->raan = 0.3;
-    s->argOfPerigee = 0.2;
-    s->trueAnomaly = 0.1;
-    s->timeStep = 60;
-    QoErr err = 0;
-    QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "J2Perturbation", s, 1, err);
-    EXPECT_EQ(err, 0u);
-    ExecFirst(Sat(name).c_str(), QO_LOCAL, "IntervalUpdate", 0, err);
-    EXPECT_EQ(err, 0u);
-    EXPECT_GT(v->path.ephem.count, 0);
-    return v;
+    return J2Satellite(name, 6878137.0, 0.001, 53.0 * kDegVeWalker);
   }
   QoTVehicle* Msgp4Seed(const std::string& name) {
     QoTVehicle* v = Make("Satellite", name);

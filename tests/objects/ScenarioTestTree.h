@@ -9,77 +9,37 @@
 #include <string>
 #include <vector>
 
-#include "../platform/TempFolder.h"
-#include "astro/bodies/QoAsCbEarth.h"
-#include "astro/bodies/QoAsCbFolder.h"
-#include "astro/bodies/QoAsEarthValues.h"
+#include "StandInAppTree.h"
 #include "astro/terrain/QoDbDted.h"
-#include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "core/QoUtObject.h"
-#include "graphics/QoGxDevice.h"
-#include "graphics/QoGxMapWin.h"
-#include "objects/common/QoUtPctCmplt.h"
-#include "objects/scenario/QoScAnim.h"
-#include "objects/scenario/QoScFile.h"
-#include "objects/scenario/QoScen.h"
-#include "support/PyxTestPosts.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestScenario.h"
-#include "time/QoUtDate.h"
-#include "time/QoUtDateText.h"
-#include "units/QoUtUnitsCatalog.h"
 
 namespace sctest {
 
-constexpr const char* kApp = "/Application/PYX";
-constexpr const char* kScen = "/Application/PYX/Scenario/s1";
-constexpr const char* kEpoch = "1 Jul 2007 12:00:00.000";
+using objtest::kApp;
+using objtest::kEpoch;
+using objtest::kScen;
+using objtest::Log;
+using objtest::Text;
 
-struct App {
-  std::string database;
-  std::string epoch = kEpoch;
-  QoTUnitsRec units{};
+struct App : objtest::StandInApp {
   QoTScSavePrefs prefs{};
   bool answerAnim = false;
   QoTAnimAttr anim{};
   QoWord isCst = 0;
   bool answerIsCst = false;
 };
-inline App& TheApp() {
-  static App a;
-  return a;
-}
-
-inline std::vector<std::string>& Log() {
-  static std::vector<std::string> log;
-  return log;
-}
+inline App& TheApp() { return objtest::The<App>(); }
 
 // What a child satellite keeps: one time from the epoch.
 struct Sat {
   double t;
 };
 
-inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
+using AppHandlers = objtest::StandInHandlers<App, TheApp>;
 
-inline QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&TheApp());
-}
-inline QoWord AppUnload(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-inline QoWord AppDatabase(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return Text(TheApp().database);
-}
-inline QoWord AppEpoch(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return Text(TheApp().epoch);
-}
-inline QoWord AppUnits(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&TheApp().units);
-}
 inline QoWord AppAnim(const char*, QoWord, QoWord, QoErr& err) {
   err = TheApp().answerAnim ? QoErr{0} : QoErr{QO_ERR_NO_HANDLER};
   return TheApp().answerAnim ? reinterpret_cast<QoWord>(&TheApp().anim) : 0;
@@ -111,13 +71,8 @@ inline QoWord AppIsCst(const char*, QoWord, QoWord, QoErr& err) {
   return TheApp().isCst;
 }
 
-inline QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<Sat>(err));
-}
-inline QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto SatNew = pyxtest::RecordNew<Sat>;
+inline constexpr auto SatUnload = pyxtest::RecordUnload;
 inline std::string SatFile(const char* dir, const char* path) {
   QoErr e;
   return std::string(dir) + "/" + QoUtGetInstName(path, e) + ".sa";
@@ -179,35 +134,23 @@ inline QoWord DopMessage(const char*, QoWord, QoWord, QoErr& err) {
   return 0;
 }
 
-class ScenarioTree : public pyxtest::PostsTest {
+class ScenarioTree : public objtest::StandInAppTree {
  protected:
   void SetUp() override {
     PostsTest::SetUp();
-    QoErr err;
     Log().clear();
     TheApp() = App{};
-    TheApp().database = tmp_.path();
-    QoDbUnitsCopy(&TheApp().units, nullptr, err);
-    ResetServices();
-    QoPyxInitUnits(err);
-    QoUtDateSetLocalZone("Z", 0, err);
-    QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
-    ASSERT_EQ(err, 0u);
+    StartWorld(TheApp(), ResetServices);
+    if (HasFatalFailure()) return;
     static const QoTMethod dop[] = {{"ScenarioDopCompute", DopMessage, 0}};
     pyxtest::ScenarioBuilder b;
-    b.StandIn("Application", {{"NEW", AppNew, 0},
-                              {"UNLOAD", AppUnload, 0},
-                              {"Database", AppDatabase, 0},
-                              {"Msgp4DB", AppDatabase, 0},
-                              {"Epoch", AppEpoch, 0},
-                              {"Units", AppUnits, 0},
-                              {"AnimAttr", AppAnim, 0},
-                              {"CentralBodyName", AppCb, 0},
-                              {"GetAutoSave", AppPrefs, 0},
-                              {"GetSavePrefs", AppPrefs, 0},
-                              {"AutoSaveInit", AppAutoSaveInit, 0},
-                              {"IsCST", AppIsCst, 0},
-                              {"MapAttr", AppMapAttr, 0}})
+    b.StandIn("Application", AppHandlers::Methods({{"AnimAttr", AppAnim, 0},
+                                                   {"CentralBodyName", AppCb, 0},
+                                                   {"GetAutoSave", AppPrefs, 0},
+                                                   {"GetSavePrefs", AppPrefs, 0},
+                                                   {"AutoSaveInit", AppAutoSaveInit, 0},
+                                                   {"IsCST", AppIsCst, 0},
+                                                   {"MapAttr", AppMapAttr, 0}}))
         .Class("Scenario", {QoScenMethods, QoScGfxMethods, QoScMapCtrlMethods,
                             [](int32_t* n) { return *n = 1, dop; }})
         .StandIn("Satellite", {{"NEW", SatNew, 0},
@@ -229,29 +172,16 @@ class ScenarioTree : public pyxtest::PostsTest {
   }
   void TearDown() override {
     pyxtest::ScenarioBuilder::Remove();
-    QoErr err;
-    ResetServices();
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsEarthValuesResetForTest();
-    QoDbUnitsRecFree(&TheApp().units, err);
+    EndWorld(TheApp(), ResetServices);
     PostsTest::TearDown();
   }
+  // The shared services, and the image writer, the animation and the terrain.
   static void ResetServices() {
     QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxDeviceFree(e);
+    StandInAppTree::ResetServices();
     QoGxMapSetImageWriter(nullptr);
-    QoScResetForTest();
-    QoScFileResetForTest();
-    QoScAnimResetForTest();
-    QoUtPctCmpltResetForTest();
     QoUtAnimResetForTest();
-    QoUtDateResetForTest();
-    QoUtDateTextResetForTest();
     QoDbDtedFreeAll(nullptr, e);
-    QoDbSubObjResetForTest();
   }
 
   // A new scenario s1, with its map graphics when asked.
@@ -278,18 +208,14 @@ class ScenarioTree : public pyxtest::PostsTest {
   // Loads s1 from the folder as the Application's LoadScen does.
   QoErr LoadScenario(const std::string& dir, bool gfx = false) {
     MakeScenario(gfx);
-    QoErr err = 0, e;
-    QoTLoadRequest req{kScen, dir.c_str(), 0, 0};
-    ExecFirst(kScen, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
+    const QoErr err = LoadFrom(kScen, dir);
+    QoErr e;
     Exec(kScen, QO_DOWN, "LoadPP", 0, nullptr, e);
     ExecFirst(kScen, QO_LOCAL, "LoadPP", 0, e);
     return err;
   }
   QoErr Save(const std::string& dir, QoWord shortSave = 0) {
-    QoErr err = 0;
-    QoTDbSaveRequest req{kScen, dir.c_str(), 0, 0, shortSave, 0};
-    ExecFirst(kScen, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
-    return err;
+    return SaveInto(kScen, dir, shortSave);
   }
   static void Unload() {
     QoErr err;
@@ -304,8 +230,6 @@ class ScenarioTree : public pyxtest::PostsTest {
     for (const auto& l : Log()) n += l == entry;
     return n;
   }
-
-  pyxtest::TempFolder tmp_;
 };
 
 }  // namespace sctest

@@ -1,13 +1,34 @@
 // The access test tree with the real Sensor class: its pattern types, pointing methods and
 // access table registered, and a sensor sn1 on a satellite sat1.
 #pragma once
+#include <cmath>
 #include <string>
 
 #include "AccessTestTree.h"
+#include "astro/bodies/QoAsQuat.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
 
 namespace ivtest {
+
+// A satellite on an equatorial circle 500 km above the Earth, once round in 5700 s: its body
+// axes at t, x along the track and z at nadir, and its answer to CBFToBodyQuat.
+constexpr double kNadirRho = 6378137.0 + 500000.0;
+constexpr double kNadirOmega = 2 * 3.14159265358979323846 / 5700.0;
+inline QoTAsQuat NadirBodyAt(double t) {
+  const double c = std::cos(kNadirOmega * t), s = std::sin(kNadirOmega * t);
+  const double m[9] = {-s, c, 0, 0, 0, -1, -c, -s, 0};
+  QoTAsQuat q;
+  QoErr e;
+  QoAsMtxToQuat(m, &q, e);
+  return q;
+}
+inline QoWord NadirBodyQuat(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  static QoTAsQuat q;
+  q = NadirBodyAt(*reinterpret_cast<const double*>(arg));
+  return reinterpret_cast<QoWord>(&q);
+}
 
 class SensorTree : public AccessTree {
  protected:

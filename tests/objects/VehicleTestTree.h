@@ -7,41 +7,34 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../platform/TempFolder.h"
-#include "astro/bodies/QoAsCbEarth.h"
-#include "astro/bodies/QoAsCbFolder.h"
-#include "astro/bodies/QoAsEarthValues.h"
-#include "core/QoDbSubObj.h"
+#include "StandInAppTree.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsEclipse.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "core/QoUtObject.h"
-#include "graphics/QoGxDevice.h"
-#include "graphics/QoGxMapWin.h"
-#include "objects/common/QoUtPctCmplt.h"
-#include "objects/scenario/QoScAnim.h"
-#include "objects/scenario/QoScFile.h"
-#include "objects/scenario/QoScen.h"
+#include "core/QoUtList.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
-#include "time/QoUtDate.h"
-#include "time/QoUtDateText.h"
-#include "units/QoUtUnitsCatalog.h"
+#include "support/PyxTestText.h"
 
 namespace vetest {
 
-constexpr const char* kApp = "/Application/PYX";
-constexpr const char* kScen = "/Application/PYX/Scenario/s1";
-constexpr const char* kEpoch = "1 Jul 2007 12:00:00.000";
+using objtest::kApp;
+using objtest::kEpoch;
+using objtest::kScen;
+using objtest::Log;
+using objtest::Text;
 
 struct TestSet {
   double start, stop, step, rate;
@@ -133,22 +126,12 @@ inline const QoTVePropFns& TestFns() {
   return f;
 }
 
-struct App {
-  std::string database;
-  std::string epoch = kEpoch;
-  QoTUnitsRec units{};
+struct App : objtest::StandInApp {
   QoTList* rows = nullptr;
   std::vector<QoTPropagator> owned;
   void* savePrefs = nullptr;  // answered to GetSavePrefs when set
 };
-inline App& TheApp() {
-  static App a;
-  return a;
-}
-inline std::vector<std::string>& Log() {
-  static std::vector<std::string> log;
-  return log;
-}
+inline App& TheApp() { return objtest::The<App>(); }
 inline std::vector<std::string>& Messages() {
   static std::vector<std::string> m;
   return m;
@@ -164,24 +147,7 @@ inline bool Said(const std::string& part) {
   return false;
 }
 
-inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
-inline QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&TheApp());
-}
-inline QoWord AppUnload(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-inline QoWord AppDatabase(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return Text(TheApp().database);
-}
-inline QoWord AppEpoch(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return Text(TheApp().epoch);
-}
-inline QoWord AppUnits(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&TheApp().units);
-}
+using AppHandlers = objtest::StandInHandlers<App, TheApp>;
 inline QoWord AppSavePrefs(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(TheApp().savePrefs);
@@ -204,6 +170,25 @@ inline QoWord LogRecalc(const char* p, QoWord, QoWord, QoErr& err) {
   return err = 0, Logged(p, "RecalcDisplayTm");
 }
 
+// A propagator block read into a record (`into`, or a new one) from the text, and the text a
+// record writes; the reader and the writer must succeed.
+using BlockLoad = QoErr (*)(FILE*, void**, QoErr&);
+using BlockSave = QoErr (*)(FILE*, const void*, QoErr&);
+template <class T>
+T* LoadBlock(BlockLoad load, const std::string& text, T* into = nullptr) {
+  pyxtest::TextStream in(text);
+  void* rec = into;
+  QoErr err = 0;
+  EXPECT_EQ(load(in.f, &rec, err), 0u);
+  return static_cast<T*>(rec);
+}
+inline std::string SaveBlock(BlockSave save, const void* record) {
+  pyxtest::TextStream out;
+  QoErr err = 0;
+  EXPECT_EQ(save(out.f, record, err), 0u);
+  return out.Text();
+}
+
 inline std::string Slurp(const std::string& file) {
   std::ifstream in(file);
   std::stringstream s;
@@ -212,8 +197,13 @@ inline std::string Slurp(const std::string& file) {
 }
 inline void Write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
-class VehicleTree : public pyxtest::PostsTest {
+class VehicleTree : public objtest::StandInAppTree {
  protected:
+  using AddRows = void (*)(QoErr&);
+  VehicleTree() = default;
+  // A tree whose fixture adds propagator rows, in order, once the tree stands.
+  explicit VehicleTree(std::initializer_list<AddRows> rows) : rows_(rows) {}
+
   void SetUp() override {
     PostsTest::SetUp();
     QoErr err;
@@ -221,14 +211,9 @@ class VehicleTree : public pyxtest::PostsTest {
     Messages().clear();
     Count() = Counters{};
     QoUtMsgSetHandler(0, 0, RecordMessage);
-    TheApp().database = tmp_.path();
     TheApp().epoch = kEpoch;
-    QoDbUnitsCopy(&TheApp().units, nullptr, err);
-    ResetServices();
-    QoPyxInitUnits(err);
-    QoUtDateSetLocalZone("Z", 0, err);
-    QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
-    ASSERT_EQ(err, 0u);
+    StartWorld(TheApp(), ResetServices);
+    if (HasFatalFailure()) return;
     // The rows as start-up adds them, TestProp among them.
     QoVePropagatorRowsResetForTest();
     QoVeRegisterPropagator("TestProp", 2, TestFns(), err);
@@ -241,14 +226,8 @@ class VehicleTree : public pyxtest::PostsTest {
                                     {"DrawGfx", LogDraw, 0},
                                     {"RecalcDisplayTm", LogRecalc, 0}};
     pyxtest::ScenarioBuilder b;
-    b.StandIn("Application", {{"NEW", AppNew, 0},
-                              {"UNLOAD", AppUnload, 0},
-                              {"Database", AppDatabase, 0},
-                              {"Msgp4DB", AppDatabase, 0},
-                              {"Epoch", AppEpoch, 0},
-                              {"Units", AppUnits, 0},
-                              {"Propagators", AppRows, 0},
-                              {"GetSavePrefs", AppSavePrefs, 0}})
+    b.StandIn("Application", AppHandlers::Methods(
+                                 {{"Propagators", AppRows, 0}, {"GetSavePrefs", AppSavePrefs, 0}}))
         .Class("Scenario", {QoScenMethods});
     struct Cls {
       const char* name;
@@ -264,6 +243,10 @@ class VehicleTree : public pyxtest::PostsTest {
     for (const Cls& c : classes) b.Class(c.name, {c.methods}, {std::begin(gfx), std::end(gfx)});
     b.Tree([this] { BuildClasses(); });
     ASSERT_EQ(b.Build(), 0u) << b.Failure();
+    for (size_t k = 0; k < rows_.size(); ++k) {
+      rows_[k](err);
+      ASSERT_EQ(err, 0u) << "propagator rows " << k;
+    }
   }
   void TearDown() override {
     pyxtest::ScenarioBuilder::Remove();
@@ -272,26 +255,9 @@ class VehicleTree : public pyxtest::PostsTest {
     TheApp().rows = nullptr;
     TheApp().savePrefs = nullptr;
     QoVePropagatorRowsResetForTest();
-    ResetServices();
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsEarthValuesResetForTest();
-    QoDbUnitsRecFree(&TheApp().units, err);
+    EndWorld(TheApp(), ResetServices);
     QoUtMsgResetForTest();
     PostsTest::TearDown();
-  }
-  static void ResetServices() {
-    QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxDeviceFree(e);
-    QoScResetForTest();
-    QoScFileResetForTest();
-    QoScAnimResetForTest();
-    QoUtPctCmpltResetForTest();
-    QoUtDateResetForTest();
-    QoUtDateTextResetForTest();
-    QoDbSubObjResetForTest();
   }
 
   // The class tree; a fixture may define classes of its own and hang them below a vehicle.
@@ -317,6 +283,42 @@ class VehicleTree : public pyxtest::PostsTest {
   static std::string PathOf(const std::string& cls, const std::string& name) {
     return std::string(kScen) + "/" + cls + "/" + name;
   }
+  // A satellite on a J2 orbit (its propagator rows registered) from the epoch for ten minutes,
+  // every 60 s: the perigee radius, eccentricity and inclination given, node 0.3, argument of
+  // perigee 0.2, true anomaly 0.1 (rad); its ephemeris made.
+  static QoTVehicle* J2Satellite(const std::string& name, double perigeeRad, double ecc,
+                                 double inc) {
+    QoTVehicle* v = Make("Satellite", name);
+    auto* s = new QoTVeOrbitElem();
+    s->startTime = s->epoch = kEpoch;
+    s->stopTime = "1 Jul 2007 12:10:00.000";
+    s->perigeeRad = perigeeRad;
+    s->eccentricity = ecc;
+    s->semiMajorAxis = perigeeRad / (1.0 - ecc);
+    s->inclination = inc;
+    s->raan = 0.3;
+    s->argOfPerigee = 0.2;
+    s->trueAnomaly = 0.1;
+    s->timeStep = 60;
+    QoErr err = 0;
+    QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "J2Perturbation", s, 1, err);
+    EXPECT_EQ(err, 0u);
+    ExecFirst(PathOf("Satellite", name).c_str(), QO_LOCAL, "IntervalUpdate", 0, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_GT(v->path.ephem.count, 0);
+    return v;
+  }
+  // The Sun made and linked to the bodies, for the tests of the Earth's shadow: the Moon, made
+  // with the Earth, is taken out of its shadowing bodies (it has no ephemeris here).
+  static void SunWithoutMoon() {
+    QoErr err = 0;
+    QoAsEclipseForgetSun();
+    QoAsSunCreate(nullptr, err);
+    QoAsCbLinkBodies(err);
+    QoTAsCentBody* earth = QoAsCbFind("Earth", err);
+    if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
+      QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);
+  }
   static TestSet* NewSet(double start, double stop, double step, double rate) {
     QoErr err;
     auto* s = QoMMemNew<TestSet>(err);
@@ -324,22 +326,15 @@ class VehicleTree : public pyxtest::PostsTest {
     return s;
   }
   QoErr Load(const std::string& cls, const std::string& name) {
-    QoErr err = 0;
-    const std::string path = PathOf(cls, name);
-    QoTLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
-    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
-    return err;
+    return LoadFrom(PathOf(cls, name), tmp_.path());
   }
   QoErr Save(const std::string& cls, const std::string& name) {
-    QoErr err = 0;
-    const std::string path = PathOf(cls, name);
-    QoTDbSaveRequest req{path.c_str(), tmp_.path().c_str(), 0, 0, 0, 0};
-    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
-    return err;
+    return SaveInto(PathOf(cls, name), tmp_.path());
   }
   std::string File(const std::string& name) const { return tmp_.path() + "/" + name; }
 
-  pyxtest::TempFolder tmp_;
+ private:
+  std::vector<AddRows> rows_;
 };
 
 }  // namespace vetest

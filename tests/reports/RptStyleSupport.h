@@ -12,6 +12,7 @@
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
@@ -46,13 +47,8 @@ inline QoWord Data(const char*, QoWord, QoWord, QoErr& err) {
 inline QoWord Self(const char*, QoWord data, QoWord, QoErr& err) { return err = 0, data; }
 inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 // Each object its own record, so that its path is found from it.
-inline QoWord ObjNew(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-inline QoWord ObjUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+inline constexpr auto ObjNew = pyxtest::RecordNew<int32_t>;
+inline constexpr auto ObjUnload = pyxtest::RecordUnload;
 inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(AppFolders().home.c_str());
 }

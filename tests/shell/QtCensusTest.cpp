@@ -130,120 +130,113 @@ class QtCensus : public qtshell::World {
 };
 
 TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
-  qtshots::QtApp("test_shell");
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    // one object of every class the browser shows, beside the default scenario's
-    const std::string replies = censuswalk::MakeObjects(root);
-    const std::vector<std::string> objects = censuswalk::Objects();
-    // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
-    // that the census goes on as a person who closes them would
-    qtshell::ModalCloser modal;
-    std::vector<Window> census;
-    const QString shots = QString(PYX_TEST_OUTPUT_DIR) + "/census";
-    QDir().mkpath(shots);
-    std::set<std::string> classesSeen;
-    std::set<std::pair<std::string, std::string>> tools;
-    for (const std::string& obj : objects) {
-      QoErr err = 0;
-      if (const char* cls = QoUtGetClassName(obj.c_str(), err); cls && !err)
-        classesSeen.insert(cls);
-    }
-    const bool walked = censuswalk::Walk(
-        shell, objects, replies, [&](const std::string& obj, const QoTUiMenuItem* it, QWidget* w) {
-          QoErr err = 0;
-          const std::string cls = QoUtGetClassName(obj.c_str(), err);
-          const std::string name =
-              it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
-          Window seen = Look(w);
-          seen.object = obj;
-          seen.item = name;
-          census.push_back(seen);
-          // kept to be looked at: every window the census opened, as it showed
-          QString file =
-              QString::fromStdString(obj.substr(obj.rfind('/') + 1) + "-" + name).replace(' ', '_');
-          w->grab().save(shots + "/" + QString::number(census.size()).rightJustified(3, '0') + "-" +
-                         file + ".png");
-          // a page scrolls only where its window already stands as large as the screen allows
-          if (QScreen* screen = w->screen()) {
-            const QSize room = screen->availableGeometry().size() - QSize(16, 48);
-            for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
-              if (!sa->isVisible()) continue;
-              const std::string sizes =
-                  std::to_string(w->width()) + "x" + std::to_string(w->height()) + " of " +
-                  std::to_string(room.width()) + "x" + std::to_string(room.height());
-              if (sa->horizontalScrollBar()->isVisible()) {
-                EXPECT_GE(w->width(), room.width() - 4)
-                    << obj << " " << name << " scrolls sideways at " << sizes;
-              }
-              if (sa->verticalScrollBar()->isVisible()) {
-                EXPECT_GE(w->height(), room.height() - 4)
-                    << obj << " " << name << " scrolls down at " << sizes;
-              }
+  qtshell::ShellOnLoop run;
+  CQtShell& shell = run.shell;
+  ASSERT_TRUE(shell.Start({}));
+  // one object of every class the browser shows, beside the default scenario's
+  const auto [replies, objects] = censuswalk::MakeCensus(root);
+  // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
+  // that the census goes on as a person who closes them would
+  qtshell::ModalCloser modal;
+  std::vector<Window> census;
+  const QString shots = QString(PYX_TEST_OUTPUT_DIR) + "/census";
+  QDir().mkpath(shots);
+  std::set<std::string> classesSeen;
+  std::set<std::pair<std::string, std::string>> tools;
+  for (const std::string& obj : objects) {
+    QoErr err = 0;
+    if (const char* cls = QoUtGetClassName(obj.c_str(), err); cls && !err) classesSeen.insert(cls);
+  }
+  const bool walked = censuswalk::Walk(
+      shell, objects, replies, [&](const std::string& obj, const QoTUiMenuItem* it, QWidget* w) {
+        QoErr err = 0;
+        const std::string cls = QoUtGetClassName(obj.c_str(), err);
+        const std::string name =
+            it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
+        Window seen = Look(w);
+        seen.object = obj;
+        seen.item = name;
+        census.push_back(seen);
+        // kept to be looked at: every window the census opened, as it showed
+        QString file =
+            QString::fromStdString(obj.substr(obj.rfind('/') + 1) + "-" + name).replace(' ', '_');
+        w->grab().save(shots + "/" + QString::number(census.size()).rightJustified(3, '0') + "-" +
+                       file + ".png");
+        // a page scrolls only where its window already stands as large as the screen allows
+        if (QScreen* screen = w->screen()) {
+          const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+          for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
+            if (!sa->isVisible()) continue;
+            const std::string sizes =
+                std::to_string(w->width()) + "x" + std::to_string(w->height()) + " of " +
+                std::to_string(room.width()) + "x" + std::to_string(room.height());
+            if (sa->horizontalScrollBar()->isVisible()) {
+              EXPECT_GE(w->width(), room.width() - 4)
+                  << obj << " " << name << " scrolls sideways at " << sizes;
+            }
+            if (sa->verticalScrollBar()->isVisible()) {
+              EXPECT_GE(w->height(), room.height() - 4)
+                  << obj << " " << name << " scrolls down at " << sizes;
             }
           }
-          // a tool whose pages apply and whose own mask says nothing shows the button that
-          // applies them
-          const std::string mask = "UiDialog" + name + "ButtonMask";
-          if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask)) {
-            EXPECT_TRUE(seen.buttons & 1)
-                << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
-          }
-          auto want = kToolButtons.find({cls, name});
-          if (IsTool(it) && want != kToolButtons.end()) {
-            EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
-            tools.insert(want->first);
-          }
-          // no offered window shows a page this build does not have
-          for (const std::string& page : seen.noLayout)
-            ADD_FAILURE() << obj << " " << name << ": " << page;
-        });
-    ASSERT_TRUE(walked);
-    // nor ends on a box or note that says there is nothing to show
-    std::vector<std::string> said = modal.seen;
-    said.insert(said.end(), Told().begin(), Told().end());
-    for (const std::string& m : said)
-      for (const char* dead :
-           {"There are no styles!", "Graphics are only valid for complex models!", "has no layout"})
-        EXPECT_EQ(m.find(dead), std::string::npos) << "an offered item ended on \"" << m << "\"";
-    // the report and graph tools of the classes that ship styles are offered
-    std::set<std::pair<std::string, std::string>> styleTools;
-    for (const Window& w : census)
-      if (w.item.find(" Tool") != std::string::npos) {
-        QoErr e = 0;
-        const char* cls = QoUtGetClassName(w.object.c_str(), e);
-        styleTools.insert({cls ? cls : "", w.item});
-      }
-    for (const char* cls :
-         {"Satellite", "Aircraft", "Ship", "GroundVehicle", "Missile", "LaunchVehicle"})
-      for (const char* tool : {"PYX Report Tool", "PYX Graph Tool"})
-        EXPECT_TRUE(styleTools.count({cls, tool})) << "no " << tool << " offered for a " << cls;
-    for (const char* cls : {"Transmitter", "Receiver", "Facility", "Target"})
-      EXPECT_TRUE(styleTools.count({cls, "PYX Report Tool"}))
-          << "no report tool offered for a " << cls;
-    // what a person meets, for the record of the run
-    for (const Window& w : census) {
-      std::string pages;
-      for (const std::string& p : w.pages) pages += (pages.empty() ? "" : ", ") + p;
-      std::printf("census: %s | %s | \"%s\" | buttons %d | %s\n", w.object.c_str(), w.item.c_str(),
-                  w.title.c_str(), w.buttons, pages.c_str());
+        }
+        // a tool whose pages apply and whose own mask says nothing shows the button that
+        // applies them
+        const std::string mask = "UiDialog" + name + "ButtonMask";
+        if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask)) {
+          EXPECT_TRUE(seen.buttons & 1)
+              << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
+        }
+        auto want = kToolButtons.find({cls, name});
+        if (IsTool(it) && want != kToolButtons.end()) {
+          EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
+          tools.insert(want->first);
+        }
+        // no offered window shows a page this build does not have
+        for (const std::string& page : seen.noLayout)
+          ADD_FAILURE() << obj << " " << name << ": " << page;
+      });
+  ASSERT_TRUE(walked);
+  // nor ends on a box or note that says there is nothing to show
+  std::vector<std::string> said = modal.seen;
+  said.insert(said.end(), Told().begin(), Told().end());
+  for (const std::string& m : said)
+    for (const char* dead :
+         {"There are no styles!", "Graphics are only valid for complex models!", "has no layout"})
+      EXPECT_EQ(m.find(dead), std::string::npos) << "an offered item ended on \"" << m << "\"";
+  // the report and graph tools of the classes that ship styles are offered
+  std::set<std::pair<std::string, std::string>> styleTools;
+  for (const Window& w : census)
+    if (w.item.find(" Tool") != std::string::npos) {
+      QoErr e = 0;
+      const char* cls = QoUtGetClassName(w.object.c_str(), e);
+      styleTools.insert({cls ? cls : "", w.item});
     }
-    for (const std::string& m : modal.seen)
-      std::printf("census: a modal window was closed: \"%s\"\n", m.c_str());
-    EXPECT_GE(classesSeen.size(), 22u);
-    EXPECT_GE(census.size(), 40u);
-    // every tool of the list was met where the menus offer it
-    for (const auto& [key, mask] : kToolButtons) {
-      (void)mask;
-      EXPECT_TRUE(tools.count(key))
-          << "the census met no " << key.second << " tool on a " << key.first;
-    }
-    shell.MainWindow()->close();
+  for (const char* cls :
+       {"Satellite", "Aircraft", "Ship", "GroundVehicle", "Missile", "LaunchVehicle"})
+    for (const char* tool : {"PYX Report Tool", "PYX Graph Tool"})
+      EXPECT_TRUE(styleTools.count({cls, tool})) << "no " << tool << " offered for a " << cls;
+  for (const char* cls : {"Transmitter", "Receiver", "Facility", "Target"})
+    EXPECT_TRUE(styleTools.count({cls, "PYX Report Tool"}))
+        << "no report tool offered for a " << cls;
+  // what a person meets, for the record of the run
+  for (const Window& w : census) {
+    std::string pages;
+    for (const std::string& p : w.pages) pages += (pages.empty() ? "" : ", ") + p;
+    std::printf("census: %s | %s | \"%s\" | buttons %d | %s\n", w.object.c_str(), w.item.c_str(),
+                w.title.c_str(), w.buttons, pages.c_str());
   }
-  pyx::SetCurrentEventLoop(nullptr);
+  for (const std::string& m : modal.seen)
+    std::printf("census: a modal window was closed: \"%s\"\n", m.c_str());
+  EXPECT_GE(classesSeen.size(), 22u);
+  EXPECT_GE(census.size(), 40u);
+  // every tool of the list was met where the menus offer it
+  for (const auto& [key, mask] : kToolButtons) {
+    (void)mask;
+    EXPECT_TRUE(tools.count(key)) << "the census met no " << key.second << " tool on a "
+                                  << key.first;
+  }
+  shell.MainWindow()->close();
 }
 
 }  // namespace census

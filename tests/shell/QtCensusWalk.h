@@ -113,6 +113,14 @@ inline std::vector<std::string> Objects() {
           sc + "/MissileSystem/Ms1"};
 }
 
+// The census's objects made: the replies of the command file that made them, and the paths of
+// every object the census visits.
+struct Made {
+  std::string replies;
+  std::vector<std::string> objects;
+};
+inline Made MakeCensus(const std::string& folder) { return {MakeObjects(folder), Objects()}; }
+
 // Each window a menu item opened: the object selected, the item, and the window while it is up.
 using Visit =
     std::function<void(const std::string& object, const QoTUiMenuItem* item, QWidget* window)>;

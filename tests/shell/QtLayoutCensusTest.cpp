@@ -329,55 +329,50 @@ namespace layoutcensus {
 // is selected: the printer dialog of that kind of output, and no empty or error window (the
 // selected object's, which has no such page, once stood there).
 TEST_F(QtLayoutCensus, PrintSetupOpensThePrinterDialogWhateverIsSelected) {
-  qtshots::QtApp("test_shell");
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    QoErr err = 0;
-    const std::string fac = std::string(censuswalk::kScenario) + "/Facility/Canberra";
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fac.c_str()), err);
+  qtshell::ShellOnLoop run;
+  CQtShell& shell = run.shell;
+  ASSERT_TRUE(shell.Start({}));
+  QoErr err = 0;
+  const std::string fac = std::string(censuswalk::kScenario) + "/Facility/Canberra";
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fac.c_str()), err);
+  censuswalk::Settle();
+  ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), fac);
+  qtshell::ModalCloser modal;
+  QMenu* file = censuswalk::BarMenu(shell.MainWindow(), "&File");
+  ASSERT_NE(file, nullptr);
+  std::vector<QAction*> items;
+  censuswalk::Items(file, items);
+  struct Want {
+    const char* item;
+    const char* dialog;
+  } wants[] = {{"2D Map & Graphs", "Printer Setup for 2D Map & Graphs"},
+               {"Reports", "Printer Setup for Reports"}};
+  for (const Want& w : wants) {
+    QAction* a = nullptr;
+    for (QAction* i : items)
+      if (QString(i->text()).replace("&&", "&") == w.item) a = i;
+    ASSERT_NE(a, nullptr) << w.item;
+    modal.seen.clear();
+    const std::set<QWidget*> before = censuswalk::Shown();
+    a->trigger();
     censuswalk::Settle();
-    ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), fac);
-    qtshell::ModalCloser modal;
-    QMenu* file = censuswalk::BarMenu(shell.MainWindow(), "&File");
-    ASSERT_NE(file, nullptr);
-    std::vector<QAction*> items;
-    censuswalk::Items(file, items);
-    struct Want {
-      const char* item;
-      const char* dialog;
-    } wants[] = {{"2D Map & Graphs", "Printer Setup for 2D Map & Graphs"},
-                 {"Reports", "Printer Setup for Reports"}};
-    for (const Want& w : wants) {
-      QAction* a = nullptr;
-      for (QAction* i : items)
-        if (QString(i->text()).replace("&&", "&") == w.item) a = i;
-      ASSERT_NE(a, nullptr) << w.item;
-      modal.seen.clear();
-      const std::set<QWidget*> before = censuswalk::Shown();
-      a->trigger();
-      censuswalk::Settle();
-      bool asked = false;
-      for (const std::string& m : modal.seen) asked = asked || m.rfind(w.dialog, 0) == 0;
-      std::string seen;
-      for (const std::string& m : modal.seen) seen += " \"" + m + "\"";
-      // the printer dialog asks the user, where there is one (not on the offscreen platform)
-      if (QoUiCanAskUser()) {
-        EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen;
-      }
-      for (QWidget* shown : censuswalk::Shown()) {
-        if (before.count(shown)) continue;
-        ADD_FAILURE() << w.item << " left the window \"" << shown->windowTitle().toStdString()
-                      << "\" open";
-        shown->close();
-      }
-      censuswalk::Settle();
+    bool asked = false;
+    for (const std::string& m : modal.seen) asked = asked || m.rfind(w.dialog, 0) == 0;
+    std::string seen;
+    for (const std::string& m : modal.seen) seen += " \"" + m + "\"";
+    // the printer dialog asks the user, where there is one (not on the offscreen platform)
+    if (QoUiCanAskUser()) {
+      EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen;
     }
-    shell.MainWindow()->close();
+    for (QWidget* shown : censuswalk::Shown()) {
+      if (before.count(shown)) continue;
+      ADD_FAILURE() << w.item << " left the window \"" << shown->windowTitle().toStdString()
+                    << "\" open";
+      shown->close();
+    }
+    censuswalk::Settle();
   }
-  pyx::SetCurrentEventLoop(nullptr);
+  shell.MainWindow()->close();
 }
 
 }  // namespace layoutcensus

@@ -231,140 +231,131 @@ TEST(QtPct, DrawnAtThePumpsAndTheCancelButtonStopsTheComputation) {
 class QtShell : public qtshell::World {};
 
 TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
-  QtApp();
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    QMainWindow* w = shell.MainWindow();
-    ASSERT_NE(w, nullptr);
-    // the classes' own user-interface rows joined the start-up's classes
-    auto has = [](const char* cls, const char* msg) {
-      QoTClassDef* d = QoUtGetClassDef(cls);
-      for (int32_t i = 0; d && d->table.methods && i < d->table.methods->count; ++i)
-        if (strcasecmp(static_cast<const QoTMethodEntry*>(d->table.methods->entries[i])->name,
-                       msg) == 0)
-          return true;
-      return false;
-    };
-    for (const char* cls : {"Chain", "Constellation"})
-      EXPECT_TRUE(has(cls, "UiLoadSubObjs")) << cls;
-    EXPECT_TRUE(has("Application", "InitGfx"));
-    EXPECT_TRUE(has("Application", "SaveGfx"));
-    EXPECT_EQ(w->windowTitle().toStdString(), "Pyxarion");
-    // the class bar is titled as the users know it, and the menu bar has its six menus
-    auto bars = w->findChildren<QToolBar*>();
-    ASSERT_EQ(bars.size(), 1);
-    EXPECT_EQ(bars[0]->windowTitle().toStdString(), "Create New Objects");
-    std::vector<std::string> menus;
-    for (QAction* a : w->menuBar()->actions()) menus.push_back(a->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window",
-                                               "&Help"}));
-    // the browser shows Application, Scenario, the five facilities, two satellites, two targets
-    QTreeWidget* tree = shell.Tree();
-    tree->expandAll();
-    std::vector<std::string> labels;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-      labels.push_back((*it)->text(0).toStdString());
-    EXPECT_EQ(labels, (std::vector<std::string>{"Pyx", "Default", "Canberra", "Goldstone", "Kourou",
-                                                "Madrid", "Svalbard", "Cbers2", "Sat1", "Greenwich",
-                                                "MaunaKea"}));
-    // each row carries its class's bitmap: Canberra a facility's, Sat1 a satellite's
-    QTreeWidgetItemIterator it(tree);
-    for (; *it && (*it)->text(0) != "Sat1"; ++it) {
-    }
-    ASSERT_TRUE(*it);
-    EXPECT_EQ((*it)->icon(0).pixmap(20, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-              QoUiClassBitmapImage(290));
-    // a press on the class bar hints at Ctrl in the status bar, and its release puts
-    // "Ready" back once idle
-    {
-      QToolBar* bar = bars[0];
-      QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)),
-                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(bar, &press);
-      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(),
-                "Press Ctrl key to prevent docking.");
-      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3),
-                          bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton, Qt::NoButton,
-                          Qt::NoModifier);
-      QApplication::sendEvent(bar, &release);
-      QApplication::processEvents();
-      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Ready");
-    }
-    // sized too low for its menu bar's rows, the frame is made taller once the sizing ends
-    {
-      w->resize(420, 40);
-      QEventLoop settle;
-      QTimer::singleShot(700, &settle, &QEventLoop::quit);
-      settle.exec();
-      const int rows = static_cast<int>(w->menuBar()->actions().size());
-      const int least = w->style()->pixelMetric(QStyle::PM_SmallIconSize) +
-                        w->style()->pixelMetric(QStyle::PM_TitleBarHeight) +
-                        rows * w->menuBar()->sizeHint().height();
-      EXPECT_GE(w->height(), least) << w->minimumSizeHint().height();
-    }
-    // the background is the browser colour
-    w->resize(420, 460);
-    QImage shot = w->grab().toImage();
-    const std::string png = std::string(PYX_TEST_OUTPUT_DIR) + "/shell.png";
-    shot.save(QString::fromStdString(png));
-    const QRect r = tree->viewport()->geometry();
-    const QPoint inside = tree->viewport()->mapTo(w, QPoint(r.width() - 5, r.height() - 5));
-    EXPECT_EQ(shot.pixelColor(inside), QColor(0, 0, 255)) << png;
-    // the facility's Basic sheet: its Description page edits the object's long text
-    const std::string canberra = "/Application/PYX/Scenario/Default/Facility/Canberra";
-    QoErr err = 0;
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(canberra.c_str()),
-              err);
-    EXPECT_EQ(QoUtClassHasExt("Facility", "Desc", err), 1);
-    QoUiOpenDefaultSheet();
-    QDialog* sheet = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->windowTitle() == "Canberra - Basic Properties" && t->isVisible())
-        sheet = qobject_cast<QDialog*>(t);
-    ASSERT_NE(sheet, nullptr);
-    auto* tabs = sheet->findChild<QTabWidget*>();
-    ASSERT_NE(tabs, nullptr);
-    int desc = -1;
-    for (int i = 0; i < tabs->count(); ++i)
-      if (tabs->tabText(i) == "Description") desc = i;
-    ASSERT_GE(desc, 0);
-    tabs->setCurrentIndex(desc);
-    auto* text = tabs->widget(desc)->findChild<QPlainTextEdit*>();
-    sheet->grab().toImage().save(
-        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
-    ASSERT_NE(text, nullptr);
-    text->setPlainText("Deep space station");
-    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-    // the Position page shows Canberra's latitude in the user's unit
-    tabs->setCurrentIndex(0);
-    EXPECT_EQ(tabs->tabText(0).toStdString(), "Position");
-    std::vector<std::string> fields;
-    for (QLineEdit* e : tabs->widget(0)->findChildren<QLineEdit*>())
-      fields.push_back(e->text().toStdString());
-    ASSERT_GE(fields.size(), 3u);
-    EXPECT_EQ(fields[0].substr(0, 6), "-35.40") << fields[0];
-    sheet->grab().toImage().save(
-        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/position.png"));
-    auto* got = reinterpret_cast<const char*>(
-        ExecFirst(canberra.c_str(), QO_LOCAL, "RetrieveDescLong", 0, err));
-    ASSERT_NE(got, nullptr);
-    EXPECT_STREQ(got, "Deep space station");
-    // it is listed in the Window menu
-    bool listed = false;
-    for (QAction* m : w->menuBar()->actions())
-      if (m->menu() && m->text() == "&Window")
-        for (QAction* a : m->menu()->actions()) listed |= a->text() == "Canberra-Basic";
-    EXPECT_TRUE(listed);
-    sheet->grab().toImage().save(
-        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
-    sheet->close();
-    // closing asks nothing of an unchanged scenario that needs no save, and ends the run
-    w->close();
+  qtshell::ShellOnLoop run;
+  CQtShell& shell = run.shell;
+  ASSERT_TRUE(shell.Start({}));
+  QMainWindow* w = shell.MainWindow();
+  ASSERT_NE(w, nullptr);
+  // the classes' own user-interface rows joined the start-up's classes
+  auto has = [](const char* cls, const char* msg) {
+    QoTClassDef* d = QoUtGetClassDef(cls);
+    for (int32_t i = 0; d && d->table.methods && i < d->table.methods->count; ++i)
+      if (strcasecmp(static_cast<const QoTMethodEntry*>(d->table.methods->entries[i])->name, msg) ==
+          0)
+        return true;
+    return false;
+  };
+  for (const char* cls : {"Chain", "Constellation"}) EXPECT_TRUE(has(cls, "UiLoadSubObjs")) << cls;
+  EXPECT_TRUE(has("Application", "InitGfx"));
+  EXPECT_TRUE(has("Application", "SaveGfx"));
+  EXPECT_EQ(w->windowTitle().toStdString(), "Pyxarion");
+  // the class bar is titled as the users know it, and the menu bar has its six menus
+  auto bars = w->findChildren<QToolBar*>();
+  ASSERT_EQ(bars.size(), 1);
+  EXPECT_EQ(bars[0]->windowTitle().toStdString(), "Create New Objects");
+  std::vector<std::string> menus;
+  for (QAction* a : w->menuBar()->actions()) menus.push_back(a->text().toStdString());
+  EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window",
+                                             "&Help"}));
+  // the browser shows Application, Scenario, the five facilities, two satellites, two targets
+  QTreeWidget* tree = shell.Tree();
+  tree->expandAll();
+  std::vector<std::string> labels;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) labels.push_back((*it)->text(0).toStdString());
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Pyx", "Default", "Canberra", "Goldstone", "Kourou", "Madrid",
+                                      "Svalbard", "Cbers2", "Sat1", "Greenwich", "MaunaKea"}));
+  // each row carries its class's bitmap: Canberra a facility's, Sat1 a satellite's
+  QTreeWidgetItemIterator it(tree);
+  for (; *it && (*it)->text(0) != "Sat1"; ++it) {
   }
-  pyx::SetCurrentEventLoop(nullptr);
+  ASSERT_TRUE(*it);
+  EXPECT_EQ((*it)->icon(0).pixmap(20, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+            QoUiClassBitmapImage(290));
+  // a press on the class bar hints at Ctrl in the status bar, and its release puts
+  // "Ready" back once idle
+  {
+    QToolBar* bar = bars[0];
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Press Ctrl key to prevent docking.");
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Ready");
+  }
+  // sized too low for its menu bar's rows, the frame is made taller once the sizing ends
+  {
+    w->resize(420, 40);
+    QEventLoop settle;
+    QTimer::singleShot(700, &settle, &QEventLoop::quit);
+    settle.exec();
+    const int rows = static_cast<int>(w->menuBar()->actions().size());
+    const int least = w->style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                      w->style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                      rows * w->menuBar()->sizeHint().height();
+    EXPECT_GE(w->height(), least) << w->minimumSizeHint().height();
+  }
+  // the background is the browser colour
+  w->resize(420, 460);
+  QImage shot = w->grab().toImage();
+  const std::string png = std::string(PYX_TEST_OUTPUT_DIR) + "/shell.png";
+  shot.save(QString::fromStdString(png));
+  const QRect r = tree->viewport()->geometry();
+  const QPoint inside = tree->viewport()->mapTo(w, QPoint(r.width() - 5, r.height() - 5));
+  EXPECT_EQ(shot.pixelColor(inside), QColor(0, 0, 255)) << png;
+  // the facility's Basic sheet: its Description page edits the object's long text
+  const std::string canberra = "/Application/PYX/Scenario/Default/Facility/Canberra";
+  QoErr err = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(canberra.c_str()),
+            err);
+  EXPECT_EQ(QoUtClassHasExt("Facility", "Desc", err), 1);
+  QoUiOpenDefaultSheet();
+  QDialog* sheet = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->windowTitle() == "Canberra - Basic Properties" && t->isVisible())
+      sheet = qobject_cast<QDialog*>(t);
+  ASSERT_NE(sheet, nullptr);
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  int desc = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == "Description") desc = i;
+  ASSERT_GE(desc, 0);
+  tabs->setCurrentIndex(desc);
+  auto* text = tabs->widget(desc)->findChild<QPlainTextEdit*>();
+  sheet->grab().toImage().save(
+      QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
+  ASSERT_NE(text, nullptr);
+  text->setPlainText("Deep space station");
+  sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+  // the Position page shows Canberra's latitude in the user's unit
+  tabs->setCurrentIndex(0);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "Position");
+  std::vector<std::string> fields;
+  for (QLineEdit* e : tabs->widget(0)->findChildren<QLineEdit*>())
+    fields.push_back(e->text().toStdString());
+  ASSERT_GE(fields.size(), 3u);
+  EXPECT_EQ(fields[0].substr(0, 6), "-35.40") << fields[0];
+  sheet->grab().toImage().save(
+      QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/position.png"));
+  auto* got = reinterpret_cast<const char*>(
+      ExecFirst(canberra.c_str(), QO_LOCAL, "RetrieveDescLong", 0, err));
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got, "Deep space station");
+  // it is listed in the Window menu
+  bool listed = false;
+  for (QAction* m : w->menuBar()->actions())
+    if (m->menu() && m->text() == "&Window")
+      for (QAction* a : m->menu()->actions()) listed |= a->text() == "Canberra-Basic";
+  EXPECT_TRUE(listed);
+  sheet->grab().toImage().save(
+      QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
+  sheet->close();
+  // closing asks nothing of an unchanged scenario that needs no save, and ends the run
+  w->close();
 }
 
 // One object of every class the menus name, made below the default scenario and listed in
@@ -419,16 +410,11 @@ void ShellMenuActions(QMenu* m, std::vector<QAction*>& out) {
 
 // Runs `body` in the started program's shell, then closes its window.
 void WithShell(const std::function<void(CQtShell&, QMainWindow*)>& body) {
-  QtApp();
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    body(shell, shell.MainWindow());
-    shell.MainWindow()->close();
-  }
-  pyx::SetCurrentEventLoop(nullptr);
+  qtshell::ShellOnLoop run;
+  CQtShell& shell = run.shell;
+  ASSERT_TRUE(shell.Start({}));
+  body(shell, shell.MainWindow());
+  shell.MainWindow()->close();
 }
 // The text of the message window.
 QPlainTextEdit* ShellMessages(CQtShell& shell) {
@@ -565,58 +551,48 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
 // The message window's text takes the whole window at the size the shell places it at and
 // at any size its user gives it.
 TEST_F(QtShell, TheMessageWindowsTextFillsItsWindow) {
-  QtApp();
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    QPlainTextEdit* text = ShellMessages(shell);
-    ASSERT_NE(text, nullptr);
-    QWidget* w = text->window();
-    ASSERT_NE(w, text);
-    w->showNormal();
-    for (const QSize size : {QSize(640, 216), QSize(900, 400)}) {
-      w->resize(size);
-      QApplication::processEvents();
-      EXPECT_EQ(text->geometry(), w->rect()) << size.width() << "x" << size.height();
-    }
+  qtshell::ShellOnLoop run;
+  CQtShell& shell = run.shell;
+  ASSERT_TRUE(shell.Start({}));
+  QPlainTextEdit* text = ShellMessages(shell);
+  ASSERT_NE(text, nullptr);
+  QWidget* w = text->window();
+  ASSERT_NE(w, text);
+  w->showNormal();
+  for (const QSize size : {QSize(640, 216), QSize(900, 400)}) {
+    w->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(text->geometry(), w->rect()) << size.width() << "x" << size.height();
   }
-  pyx::SetCurrentEventLoop(nullptr);
 }
 
 // The message window follows its newest line until its reader scrolls away, then keeps the
 // reader's place.
 TEST_F(QtShell, TheMessageWindowShowsTheNewestMessageUntilItsReaderScrollsAway) {
-  QtApp();
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    QPlainTextEdit* text = ShellMessages(shell);
-    ASSERT_NE(text, nullptr);
-    text->window()->resize(300, 120);
-    text->resize(300, 120);
-    for (int i = 0; i < 40; ++i)
-      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "message %d", i);
-    QApplication::processEvents();
-    QScrollBar* bar = text->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(text->textCursor().atEnd());
-    // a reader at the top keeps the place
-    QTextCursor top = text->textCursor();
-    top.setPosition(0);
-    text->setTextCursor(top);
-    bar->setValue(0);
-    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "one more");
-    QApplication::processEvents();
-    EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(text->textCursor().position(), 0);
-    EXPECT_TRUE(text->toPlainText().endsWith("one more"));
-  }
-  pyx::SetCurrentEventLoop(nullptr);
+  qtshell::ShellOnLoop run;
+  CQtShell& shell = run.shell;
+  ASSERT_TRUE(shell.Start({}));
+  QPlainTextEdit* text = ShellMessages(shell);
+  ASSERT_NE(text, nullptr);
+  text->window()->resize(300, 120);
+  text->resize(300, 120);
+  for (int i = 0; i < 40; ++i)
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "message %d", i);
+  QApplication::processEvents();
+  QScrollBar* bar = text->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(text->textCursor().atEnd());
+  // a reader at the top keeps the place
+  QTextCursor top = text->textCursor();
+  top.setPosition(0);
+  text->setTextCursor(top);
+  bar->setValue(0);
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "one more");
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(text->textCursor().position(), 0);
+  EXPECT_TRUE(text->toPlainText().endsWith("one more"));
 }
 
 // With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back

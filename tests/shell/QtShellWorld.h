@@ -26,6 +26,35 @@
 
 namespace qtshell {
 
+// The program's shell on a Qt event loop of its own: the loop is current before the shell is
+// made and let go once it is gone, even when a test stops early.
+class ShellOnLoop {
+ public:
+  ShellOnLoop() = default;
+  ShellOnLoop(const ShellOnLoop&) = delete;
+  ShellOnLoop& operator=(const ShellOnLoop&) = delete;
+
+ private:
+  struct App {
+    App() { qtshots::QtApp("test_shell"); }
+  } app_;
+  struct Current {
+    explicit Current(pyx::QtEventLoop* loop) { pyx::SetCurrentEventLoop(loop); }
+    ~Current() { pyx::SetCurrentEventLoop(nullptr); }
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+  };
+
+ public:
+  pyx::QtEventLoop loop;
+
+ private:
+  Current current_{&loop};
+
+ public:
+  CQtShell shell;
+};
+
 // Closes (rejects) every modal window the moment it shows, and keeps its title: a page's
 // question or note would otherwise wait for a person.
 class ModalCloser {

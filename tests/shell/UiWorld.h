@@ -22,6 +22,7 @@
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
+#include "support/PyxTestClasses.h"
 
 namespace uitest {
 
@@ -363,13 +364,8 @@ class UiWorld : public apptest::AppWorld {
   // The Application with its own tables (a fixture may put a recording one in its place).
   virtual void DefineApplication() {
     QoErr err = 0;
-    int32_t n = 0;
-    const QoTMethod* t = QoPyxAppMethods(&n);
-    QoUtDefineClass("Application", t, n, err);
-    t = QoPyxAppGfxMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
-    t = QoPyxAppUiMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
+    pyxtest::DefineClassTables("Application",
+                               {QoPyxAppMethods, QoPyxAppGfxMethods, QoPyxAppUiMethods}, err);
   }
   void Define(const char* cls, std::vector<QoTMethod> t) {
     tables.push_back(std::move(t));

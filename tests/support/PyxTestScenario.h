@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/QoUtObject.h"
+#include "support/PyxTestClasses.h"
 #include "support/PyxTestTree.h"
 
 namespace pyxtest {
@@ -26,7 +27,7 @@ class ScenarioBuilder {
  public:
   static constexpr const char* kApp = "/Application/PYX";
   static constexpr const char* kScen = "/Application/PYX/Scenario/s1";
-  using Table = std::function<const QoTMethod*(int32_t*)>;
+  using Table = MethodTable;
   using Level = std::vector<const char*>;
 
   // A class from its tables (the first defines it, the others join it in order), then the
@@ -154,15 +155,8 @@ class ScenarioBuilder {
       Check(err, std::string("defining class ") + name);
       return;
     }
-    for (size_t k = 0; k < tables.size(); ++k) {
-      int32_t n = 0;
-      const QoTMethod* m = tables[k](&n);
-      if (k == 0)
-        QoUtDefineClass(name, m, n, err);
-      else
-        QoUtAddClassMethods(name, m, n, err);
-      Check(err, std::string(k == 0 ? "defining class " : "adding methods to class ") + name);
-    }
+    DefineClassTables(name, tables, err);
+    Check(err, std::string("defining class ") + name + " from its tables");
     if (!handlers.empty()) {
       QoUtAddClassMethods(name, handlers.data(), static_cast<int32_t>(handlers.size()), err);
       Check(err, std::string("adding handlers to class ") + name);

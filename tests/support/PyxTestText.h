@@ -31,6 +31,34 @@ inline std::string Written(const std::function<void(FILE*)>& write) {
   return s;
 }
 
+// A scratch stream for a reader or a writer: it holds the text given, read from the start.
+class TextStream {
+ public:
+  TextStream() : f(std::tmpfile()) {}
+  explicit TextStream(const std::string& text) : f(std::tmpfile()) {
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+  }
+  ~TextStream() { std::fclose(f); }
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  // What is left after the reader's place.
+  std::string Rest() const {
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    return out;
+  }
+  // The whole text, from the start.
+  std::string Text() const {
+    std::rewind(f);
+    return Rest();
+  }
+
+  FILE* f;
+};
+
 // Runs a block with the given TZ, restoring the old one after.
 class ScopedTZ {
  public:
