@@ -177,7 +177,9 @@ void PostUnwritten(QoErr code, const QoTIvAccess* a, double end) {
   if (!std::isfinite(end) || ue || !*date) std::snprintf(date, sizeof date, "%.17g", end);
   const std::string why = std::string("the interval end ") + date +
                           " (UTC) cannot be written in the connection's date unit";
-  QoUtErrorPost(code, __FILE__, __LINE__, PathOf(W(a)).c_str(), why.c_str());
+  // the access named by its two ends, as the reply's lines name it
+  const std::string pair = "the access of " + PathOf(a->fromData) + " to " + PathOf(a->toData);
+  QoUtErrorPost(code, __FILE__, __LINE__, pair.c_str(), why.c_str());
 }
 
 // The date writers that read nothing but the value and the leap seconds, and post nothing

@@ -127,8 +127,13 @@ TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
     QoUtErrorRecorder rec;
     EXPECT_EQ(Say(cmd), "NACK");
     // the writer's code, read in its module, with the access and the date
-    bool year = false, said = false;
+    bool year = false, said = false, named = false;
     for (const auto& p : rec.posts()) {
+      // the access named by its two ends, not by its own object's name
+      named = named || (p.text.find("the access of ") == 0 &&
+                        p.text.find("/Facility/f") != std::string::npos &&
+                        p.text.find("/Satellite/s") != std::string::npos &&
+                        p.text.find(" to ") != std::string::npos);
       year = year || (p.code == 25 && p.origin.module == QoErrModule::DateText && p.origin.begins &&
                       p.line >= 1);
       said = said ||
@@ -137,6 +142,7 @@ TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
     }
     EXPECT_TRUE(year);
     EXPECT_TRUE(said);
+    EXPECT_TRUE(named);
   }
   ASSERT_EQ(Say("SETUNITS / GREGORIAN\n"), "ACK");
   EXPECT_EQ(Text("ALLACCESS */\n"), allAccess);
