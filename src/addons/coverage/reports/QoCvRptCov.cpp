@@ -111,29 +111,41 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
   const size_t blocks = (points.size() + kBlock - 1) / kBlock;
   PxWorkers workers(std::max(1, QoCvThreadCount()));
   std::vector<PointRuns> read(blocks);
-  workers.Run(static_cast<int32_t>(blocks), [&](int32_t job, int32_t) {
-    PointRuns& r = read[static_cast<size_t>(job)];
-    const size_t end = std::min(points.size(), (static_cast<size_t>(job) + 1) * kBlock);
-    for (size_t i = static_cast<size_t>(job) * kBlock; i < end; ++i)
-      ReadRuns(points[i], t, n, inst != nullptr, r);
+  auto readBlock = [&](size_t b) {
+    PointRuns& r = read[b];
+    const size_t end = std::min(points.size(), (b + 1) * kBlock);
+    for (size_t i = b * kBlock; i < end; ++i) ReadRuns(points[i], t, n, inst != nullptr, r);
     r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
-  });
-  const size_t slices = std::min(n, static_cast<size_t>(workers.Count()) * 4);
+  };
+  // the block's areas over the samples [lo, hi)
+  auto addBlock = [&](size_t b, uint32_t lo, uint32_t hi) {
+    const PointRuns& r = read[b];
+    for (size_t i = 0; i < r.firstIn.size(); ++i) {
+      const double area = points[b * kBlock + i]->area;
+      if (accum)
+        for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) accum[k] += area;
+      if (!inst) continue;
+      for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2)
+        for (uint32_t k = std::max(lo, r.runs[j]); k < std::min(hi, r.runs[j + 1]); ++k)
+          inst[k] += area;
+    }
+  };
+  if (workers.Count() == 1) {
+    // alone, each block is added while its runs are at hand
+    for (size_t b = 0; b < blocks; ++b) {
+      readBlock(b);
+      addBlock(b, 0, static_cast<uint32_t>(n));
+      read[b] = PointRuns{};
+    }
+    return;
+  }
+  workers.Run(static_cast<int32_t>(blocks),
+              [&](int32_t job, int32_t) { readBlock(static_cast<size_t>(job)); });
+  const size_t slices = std::min(n, static_cast<size_t>(workers.Count()));
   workers.Run(static_cast<int32_t>(slices), [&](int32_t job, int32_t) {
     const auto lo = static_cast<uint32_t>(n * static_cast<size_t>(job) / slices);
     const auto hi = static_cast<uint32_t>(n * (static_cast<size_t>(job) + 1) / slices);
-    for (size_t b = 0; b < blocks; ++b) {
-      const PointRuns& r = read[b];
-      for (size_t i = 0; i < r.firstIn.size(); ++i) {
-        const double area = points[b * kBlock + i]->area;
-        if (accum)
-          for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) accum[k] += area;
-        if (!inst) continue;
-        for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2)
-          for (uint32_t k = std::max(lo, r.runs[j]); k < std::min(hi, r.runs[j + 1]); ++k)
-            inst[k] += area;
-      }
-    }
+    for (size_t b = 0; b < blocks; ++b) addBlock(b, lo, hi);
   });
 }
 
