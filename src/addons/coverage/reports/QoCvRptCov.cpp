@@ -120,14 +120,17 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
   // the block's areas over the samples [lo, hi)
   auto addBlock = [&](size_t b, uint32_t lo, uint32_t hi) {
     const PointRuns& r = read[b];
+    double* const sumIn = inst;
+    double* const sumEver = accum;
     for (size_t i = 0; i < r.firstIn.size(); ++i) {
       const double area = points[b * kBlock + i]->area;
-      if (accum)
-        for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) accum[k] += area;
-      if (!inst) continue;
-      for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2)
-        for (uint32_t k = std::max(lo, r.runs[j]); k < std::min(hi, r.runs[j + 1]); ++k)
-          inst[k] += area;
+      if (sumEver)
+        for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) sumEver[k] += area;
+      if (!sumIn) continue;
+      for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
+        const uint32_t to = std::min(hi, r.runs[j + 1]);
+        for (uint32_t k = std::max(lo, r.runs[j]); k < to; ++k) sumIn[k] += area;
+      }
     }
   };
   if (workers.Count() == 1) {
