@@ -173,6 +173,64 @@ TEST_F(CvRpt, PercentCoverageRowsPiecesAndSamples) {
   EXPECT_FALSE(Answer(path, "PercentCov", r));
 }
 
+TEST_F(CvRpt, PercentCoverageOfAFineGridIsTheSameOnOneThreadAndOnFour) {
+  QoTCvDefinition* fine = MakeBand("fine", -60, 60, 1, 86400);
+  ASSERT_NE(fine, nullptr);
+  const double t0 = fine->interval->start;
+  QoErr e = 0;
+  std::vector<QoTCvPoint*> all;
+  for (int32_t r = 0; r < fine->grid.regions->count; ++r) {
+    auto* reg = static_cast<QoTCvRegion*>(fine->grid.regions->entries[r]);
+    QoUtListDelete(reg->accesses, e);
+    reg->accesses = QoCvNewAccessList(e);
+    // every third region holds nothing and is passed over whatever its points hold
+    if (r % 3 != 2) QoCvAddAccess(&reg->accesses, t0, fine->interval->stop, Data(kSat1), e);
+    for (QoTCvPoint* p : Points(reg)) all.push_back(p);
+  }
+  ASSERT_GT(all.size(), 10000u);
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t k = 0; k < i % 5; ++k) {
+      const double a = t0 + 5000.0 * static_cast<double>(k * k) + static_cast<double>(i % 17) * 37;
+      QoCvAddAccess(&all[i]->accesses, a, a + 900 + static_cast<double>(i % 7) * 61, 1, e);
+    }
+  fine->grid.computedLevel = fine->grid.builtLevel;
+  const std::string finePath = kCovSlot + "/fine";
+  std::vector<double> area[2], accum[2];
+  for (int run = 0; run < 2; ++run) {
+    QoCvSetThreadCount(run == 0 ? 1 : 4);
+    Request rq({"Area Coverage", "Accum Area Coverage"}, {{t0, t0 + 86400}});
+    Answer a(finePath, "PercentCov", rq);
+    ASSERT_TRUE(a);
+    area[run] = a.Values("Area Coverage");
+    accum[run] = a.Values("Accum Area Coverage");
+  }
+  QoCvSetThreadCount(0);
+  ASSERT_EQ(area[0].size(), 1441u);
+  EXPECT_EQ(area[1], area[0]);
+  EXPECT_EQ(accum[1], accum[0]);
+  // the sums of a plain walk per sample, the points added in the grid's order
+  std::vector<double> want(area[0].size(), 0.0), wantAccum(area[0].size(), 0.0);
+  for (int32_t r = 0; r < fine->grid.regions->count; ++r) {
+    if (r % 3 == 2) continue;
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(fine->grid.regions->entries[r]))) {
+      const QoTList* l = QoCvPointAccesses(p);
+      for (size_t k = 0; l && l->count > 0 && k < want.size(); ++k) {
+        const double t = t0 + 60.0 * static_cast<double>(k);
+        bool in = false;
+        for (int32_t j = 0; j < l->count; ++j) {
+          auto* iv = static_cast<const QoTUtInterval*>(l->entries[j]);
+          in = in || (iv->start <= t && t <= iv->stop);
+        }
+        if (in) want[k] += p->area;
+        if (static_cast<const QoTUtInterval*>(l->entries[0])->start <= t) wantAccum[k] += p->area;
+      }
+    }
+  }
+  EXPECT_EQ(area[0], want);
+  EXPECT_EQ(accum[0], wantAccum);
+  EXPECT_GT(*std::max_element(want.begin(), want.end()), 0.0);
+}
+
 TEST_F(CvRpt, PassesOfTheSelectedRegionAndItsOwnAccessesPutBack) {
   const QoWord a = Data(kSat1), b = Data(kCbers);
   QoTCvRegion* reg = Region(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -352,6 +353,102 @@ TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
     markers += e->type == QO_GX_GMMK;
   EXPECT_EQ(markers, static_cast<int>(band2));
+}
+
+// The layer's elements in order: each one's kind, and the colour of a colour element.
+std::vector<std::pair<int32_t, int32_t>> DrawnKinds(int32_t seg) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  QoTGxSegment* s = QoGxSegFindOrCreate(seg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+    out.emplace_back(e->type,
+                     e->type == QO_GX_GCOL ? static_cast<QoTGxIntRec*>(e->data)->value : 0);
+  return out;
+}
+
+TEST_F(Fom, EveryPointIsJudgedAlikeOnOneThreadAndOnFour) {
+  QoErr err = 0;
+  QoTCvDefinition* fine = MakeBand("fine", -60, 60, 1, 86400);
+  ASSERT_NE(fine, nullptr);
+  std::vector<QoTCvPoint*> pts;
+  for (int32_t r = 0; r < fine->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(fine->grid.regions->entries[r])))
+      pts.push_back(p);
+  ASSERT_GT(pts.size(), 10000u);  // many blocks of points, enough for every thread
+  // 0 to 6 accesses a point, their lengths and gaps varying with the point
+  for (size_t i = 0; i < pts.size(); ++i)
+    for (size_t k = 0; k < i % 7; ++k) {
+      const double start = 3000.0 * static_cast<double>(k * k) + static_cast<double>(i % 13) * 70;
+      QoCvAddAccess(&pts[i]->accesses, start, start + 300 + static_cast<double>(i % 11) * 40, 1,
+                    err);
+    }
+  fine->grid.computedLevel = fine->grid.levelCount;
+  struct Case {
+    const char* type;
+    int32_t contours, satisfaction;
+    double threshold;
+  };
+  const Case cases[] = {
+      {"SimpleCoverage", 0, 0, 0},    // the type's filter
+      {"NumberOfAccesses", 0, 0, 0},  // a counting filter
+      {"NumberOfAccesses", 1, 0, 0},  // contour bands of the value
+      {"NumberOfAccesses", 0, 2, 3},  // AtLeast 3
+      {"RevisitTime", 0, 5, 30000},   // Below, on the gaps' statistic
+      {"AccessDuration", 0, 1, 500},  // Above
+  };
+  const std::string base = kCovSlot + "/fine/FigureOfMerit/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " contours " + std::to_string(c.contours) +
+                 " satisfaction " + std::to_string(c.satisfaction));
+    const std::string name = std::string(c.type) + std::to_string(c.contours + 2 * c.satisfaction);
+    QoUtCreateInst((kCovSlot + "/fine/FigureOfMerit").c_str(), name.c_str(), err);
+    auto* fm = reinterpret_cast<QoTFmDefinition*>(Data(base + name));
+    ASSERT_NE(fm, nullptr);
+    const std::string path = base + name;
+    QoFmSetType(path.c_str(), fm, c.type, nullptr, err);
+    ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+    ASSERT_NE(fm->gfx, nullptr);
+    if (c.contours) {
+      fm->gfx->staticContours = QoFmNewContourList(err);
+      QoFmAddContourLevel(fm->gfx->staticContours, 1, 21, 3, err);
+      QoFmAddContourLevel(fm->gfx->staticContours, 4, 22, 3, err);
+      QoFmContourLevelsPrepare(fm->gfx->staticContours, 7, 0, err);
+      fm->gfx->showStaticContours = 1;
+    }
+    fm->applySatisfaction = c.satisfaction != 0;
+    fm->satisfactionType = c.satisfaction;
+    fm->threshold = c.threshold;
+    std::vector<uint32_t> status[2];
+    std::vector<std::pair<int32_t, int32_t>> drawn[2];
+    int32_t used[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+      QoCvSetThreadCount(run == 0 ? 1 : 4);
+      for (QoTCvPoint* p : pts) p->status = 0x80000000u;  // a bit of another's, kept
+      ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+      EXPECT_EQ(err, 0u);
+      used[run] = QoFmDrawThreadsUsed();
+      for (QoTCvPoint* p : pts) status[run].push_back(p->status);
+      drawn[run] = DrawnKinds(fm->gfx->staticSeg);
+    }
+    QoCvSetThreadCount(0);
+    EXPECT_EQ(used[0], 1);
+    EXPECT_GT(used[1], 1);
+    EXPECT_LE(used[1], 4);
+    EXPECT_EQ(status[1], status[0]);
+    EXPECT_EQ(drawn[1], drawn[0]);
+    // neither all nor none of the points drawn, and the marks kept the other bit
+    const auto markers = std::count_if(drawn[0].begin(), drawn[0].end(),
+                                       [](const auto& e) { return e.first == QO_GX_GMMK; });
+    EXPECT_GT(markers, 0);
+    EXPECT_LT(markers, static_cast<std::ptrdiff_t>(pts.size()));
+    EXPECT_TRUE(std::all_of(status[0].begin(), status[0].end(),
+                            [](uint32_t s) { return (s & 0x80000000u) != 0; }));
+    if (!c.contours) {
+      const auto marked = std::count_if(status[0].begin(), status[0].end(),
+                                        [&](uint32_t s) { return (s & fm->statusBit) != 0; });
+      EXPECT_GT(marked, 0);
+      EXPECT_LT(marked, static_cast<std::ptrdiff_t>(pts.size()));
+    }
+  }
 }
 
 TEST_F(Fom, ReportTextsOfTheTypes) {

@@ -1,10 +1,13 @@
 // Drawing of a figure of merit's layers: the requests of the types' display hooks, the point
 // filters, satisfied points, and points coloured by the band of contour levels that holds
 // their value.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFmGfx.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
@@ -12,6 +15,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
+#include "platform/PxWorkers.h"
 
 namespace {
 
@@ -100,64 +104,6 @@ QoWord StaticHook(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 constexpr char kSmpCov[] = "QoFmSmpCov", kNumAcc[] = "QoFmNumAcc", kNumGap[] = "QoFmNumGap",
                kAvgGap[] = "QoFmAvgGap", kRevisit[] = "QoFmRevisit", kDop[] = "QoFmDop";
-
-void FilterPoint(double t, void* item, void* data, QoErr& err) {
-  auto* p = static_cast<QoTCvPoint*>(item);
-  auto* pair = static_cast<std::pair<QoTFmDrawRequest*, uint32_t>*>(data);
-  QoTFmDrawRequest* r = pair->first;
-  const uint32_t bit = pair->second;
-  QoTFmPointTest test{r->displayMode, r->filter, r->typeData, bit};
-  const int32_t mode = r->displayMode;
-  if (mode == 0 || mode == 1 || mode == 4) p->status &= ~bit;
-  const bool passes = r->filter(t, p, &test, err) != 0;
-  if (mode >= 0 && mode <= 3) {
-    if (passes) {
-      p->status |= bit;
-      QoCvDrawPoint(p, &r->ctx, err);
-    }
-  } else if (mode >= 4 && mode <= 6) {
-    if (!passes)
-      p->status |= bit;
-    else
-      QoCvDrawPoint(p, &r->ctx, err);
-  }
-}
-
-struct SatisfyData {
-  QoTFmSatisfyTest test;
-  QoTFmDrawRequest* req;
-};
-void SatisfyAndDraw(double t, void* item, void* data, QoErr& err) {
-  auto* s = static_cast<SatisfyData*>(data);
-  QoFmSatisfyPoint(
-      t, static_cast<QoTCvPoint*>(item), &s->test,
-      [](double, void* pt, void* d, QoErr& e) {
-        QoCvDrawPoint(static_cast<QoTCvPoint*>(pt), static_cast<QoTCvDrawCtx*>(d), e);
-      },
-      &s->req->ctx, err);
-}
-
-struct ContourData {
-  QoTFmDrawRequest* req;
-  const QoTList* levels;
-};
-void ContourPoint(double t, void* item, void* data, QoErr& err) {
-  auto* c = static_cast<ContourData*>(data);
-  auto* p = static_cast<QoTCvPoint*>(item);
-  QoErr e = 0;
-  const double v = c->req->valueFn(t, p, c->req->typeData, e);
-  if (e) return;
-  const int32_t band = QoFmContourBand(c->levels, v);
-  if (band < 0) return;
-  auto* lv = static_cast<const QoTFmContourLevel*>(c->levels->entries[band]);
-  QoGxSetMarkerColor(lv->color);
-  QoGxSetFillColor(lv->color);
-  QoTCvDrawCtx ctx = c->req->ctx;
-  ctx.fillCells = lv->fill;
-  ctx.color = lv->color;
-  ctx.markerStyle = lv->drawMarker;
-  QoCvDrawPoint(p, &ctx, err);
-}
 
 // Draws the hook's request into the open segment: contours (or the filter) when satisfaction
 // is not applied or contours are shown, else the satisfaction rule.
@@ -402,25 +348,144 @@ int32_t QoFmAvgGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* te
   return GapFilter(t, p, test, d ? &d->interval : nullptr, true, err);
 }
 
+namespace {
+
+// What a worker found at one point: the status the point takes, whether it is drawn (and in
+// which contour band) and the error its value or filter gave.
+struct PointOutcome {
+  uint32_t status;
+  int32_t draw;  // -1 not drawn; else 1, or the contour band
+  QoErr err;
+};
+
+int32_t gThreadsUsed = 0;
+
+// The DOP's value keeps its scratch in the type's data and asks the scenario: it runs here.
+bool ValueRunsAnywhere(QoTFmValueFn fn) { return fn != QoFmDopValueAt && fn != QoFmDopStaticValue; }
+
+// The outcome of every point of the walk's order. `judge(t, p, out)` reads the point only and
+// fills the outcome; the workers run it a block of points at a time when `anywhere`.
+template <class Judge>
+void JudgeAll(double t, const std::vector<QoTCvPoint*>& points, bool anywhere,
+              std::vector<PointOutcome>& out, const Judge& judge) {
+  constexpr int32_t kBlock = 256;
+  out.assign(points.size(), PointOutcome{0, -1, 0});
+  const auto n = static_cast<int32_t>(points.size());
+  const int32_t jobs = (n + kBlock - 1) / kBlock;
+  PxWorkers workers(anywhere ? std::max(1, std::min(QoCvThreadCount(), jobs)) : 1);
+  std::vector<char> used(static_cast<size_t>(workers.Count()), 0);
+  workers.Run(jobs, [&](int32_t job, int32_t worker) {
+    used[static_cast<size_t>(worker)] = 1;
+    const int32_t end = std::min(n, (job + 1) * kBlock);
+    for (int32_t i = job * kBlock; i < end; ++i)
+      judge(t, points[static_cast<size_t>(i)], out[static_cast<size_t>(i)]);
+  });
+  gThreadsUsed = static_cast<int32_t>(std::count(used.begin(), used.end(), 1));
+}
+
+void CollectPoint(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
+}
+
+// The grid's active points region by region in the walk's order, then judged, then marked and
+// drawn in that order here: as a walk does, a region's points stop at the first that fails and
+// the error left is the last region's.
+template <class Judge, class Draw>
+void WalkJudged(double t, const QoTCvGrid* grid, int32_t deepest, bool anywhere, const Judge& judge,
+                const Draw& draw, QoErr& err) {
+  std::vector<QoTCvPoint*> points;
+  std::vector<std::pair<size_t, QoErr>> ends;  // each region's end and the error it began with
+  for (int32_t i = 0; i < grid->regions->count; ++i) {
+    QoErr e = 0;
+    QoCvWalkRegionPoints(t, static_cast<QoTCvRegion*>(grid->regions->entries[i]), deepest,
+                         CollectPoint, &points, e);
+    ends.emplace_back(points.size(), e);
+  }
+  std::vector<PointOutcome> out;
+  JudgeAll(t, points, anywhere, out, judge);
+  size_t k = 0;
+  for (const auto& [end, first] : ends) {
+    err = first;
+    for (; k < end && !err; ++k) {
+      QoTCvPoint* p = points[k];
+      const PointOutcome& o = out[k];
+      err = o.err;
+      p->status = o.status;
+      if (o.draw >= 0) draw(p, o.draw, err);
+    }
+    k = end;
+  }
+}
+
+}  // namespace
+
+int32_t QoFmDrawThreadsUsed() { return gThreadsUsed; }
+
 void QoFmDraw(QoTFmDrawRequest* r, double t, uint32_t bit, const QoTList* levels,
               int32_t showContours, const QoTCvGrid* grid, QoErr& err) {
   err = 0;
+  gThreadsUsed = 0;
   if (!r || !grid || !grid->regions) return;
   const int32_t deepest = grid->computedLevel >= 0 ? grid->computedLevel : grid->builtLevel;
+  auto plainDraw = [r](QoTCvPoint* p, int32_t, QoErr& e) { QoCvDrawPoint(p, &r->ctx, e); };
   if (showContours && levels && levels->count > 0 && r->valueFn) {
-    ContourData c{r, levels};
-    QoCvWalkPoints(t, grid->regions, deepest, ContourPoint, &c, err);
+    const auto judge = [r, levels](double at, const QoTCvPoint* p, PointOutcome& o) {
+      o.status = p->status;
+      QoErr e = 0;
+      const double v = r->valueFn(at, p, r->typeData, e);
+      if (!e) o.draw = QoFmContourBand(levels, v);
+    };
+    const auto draw = [r, levels](QoTCvPoint* p, int32_t band, QoErr& e) {
+      auto* lv = static_cast<const QoTFmContourLevel*>(levels->entries[band]);
+      QoGxSetMarkerColor(lv->color);
+      QoGxSetFillColor(lv->color);
+      QoTCvDrawCtx ctx = r->ctx;
+      ctx.fillCells = lv->fill;
+      ctx.color = lv->color;
+      ctx.markerStyle = lv->drawMarker;
+      QoCvDrawPoint(p, &ctx, e);
+    };
+    WalkJudged(t, grid, deepest, ValueRunsAnywhere(r->valueFn), judge, draw, err);
     return;
   }
   if (r->satisfactionType == 0) {
     if (!r->filter) return;
-    std::pair<QoTFmDrawRequest*, uint32_t> pair{r, bit};
-    QoCvWalkPoints(t, grid->regions, deepest, FilterPoint, &pair, err);
+    const auto judge = [r, bit](double at, const QoTCvPoint* p, PointOutcome& o) {
+      QoTFmPointTest test{r->displayMode, r->filter, r->typeData, bit};
+      const int32_t mode = r->displayMode;
+      o.status = p->status;
+      if (mode == 0 || mode == 1 || mode == 4) o.status &= ~bit;
+      const bool passes = r->filter(at, p, &test, o.err) != 0;
+      if (mode >= 0 && mode <= 3) {
+        if (passes) o.status |= bit, o.draw = 1;
+      } else if (mode >= 4 && mode <= 6) {
+        if (!passes)
+          o.status |= bit;
+        else
+          o.draw = 1;
+      }
+    };
+    WalkJudged(t, grid, deepest, true, judge, plainDraw, err);
     return;
   }
-  SatisfyData s{{r->satisfactionType, r->threshold, r->valueFn, r->typeData, r->displayMode, bit},
-                r};
-  QoCvWalkPoints(t, grid->regions, deepest, SatisfyAndDraw, &s, err);
+  const QoTFmSatisfyTest test{r->satisfactionType, r->threshold,   r->valueFn,
+                              r->typeData,         r->displayMode, bit};
+  const auto judge = [&test](double at, const QoTCvPoint* p, PointOutcome& o) {
+    o.status = p->status;
+    const int32_t mode = test.displayMode;
+    bool satisfied = true;
+    if (test.type != 0) {
+      const double v = test.fn ? test.fn(at, p, test.data, o.err) : QO_FM_NO_VALUE;
+      satisfied = QoFmSatisfied(test.type, test.threshold, v);
+    }
+    if (mode >= 0 && mode <= 3) {
+      if (satisfied) o.status |= test.statusBit, o.draw = 1;
+    } else if (mode >= 4 && mode <= 6) {
+      if (!satisfied) o.draw = 1;
+    }
+  };
+  WalkJudged(t, grid, deepest, !test.fn || ValueRunsAnywhere(test.fn), judge, plainDraw, err);
 }
 
 const QoTMethod* QoFmDrawMethods(int32_t* count) {

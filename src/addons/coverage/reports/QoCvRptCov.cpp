@@ -10,6 +10,7 @@
 #include "addons/coverage/reports/QoCvRpt.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
+#include "platform/PxWorkers.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
 
@@ -54,39 +55,101 @@ double Percent(double area, double reference) {
   return reference > 0 ? 100.0 * area / reference : 0.0;
 }
 
-// The covered areas of every sample time, from one sweep of each point's accesses over the
-// sorted times: inst[k] sums the points some access holds at t[k], accum[k] those whose first
-// access starts at or before t[k]. Each sample adds its points in the walk's order, so the sums
-// are those of a walk of the grid per sample.
-struct CoverageSweep {
-  const double* t;
-  size_t n;
-  double* inst;   // null when not asked
-  double* accum;  // null when not asked
+// The covered areas of every sample time: inst[k] sums the points some access holds at t[k],
+// accum[k] those whose first access starts at or before t[k]. The workers read each block of
+// points into the runs of samples its accesses hold; then each takes a slice of the samples and
+// adds the points' areas over it in the walk's order, so that every sum is that of a walk of
+// the grid per sample whatever the number of threads.
+struct PointRuns {
+  std::vector<uint32_t> runs;     // [from, to) sample indices, every point's in turn
+  std::vector<uint32_t> begin;    // a point's first run; one past the last point at the end
+  std::vector<uint32_t> firstIn;  // the first sample its first access holds (n: none)
 };
 
-void SweepPointAreas(double, void* item, void* data, QoErr& err) {
-  err = 0;
-  auto* s = static_cast<CoverageSweep*>(data);
-  auto* p = static_cast<const QoTCvPoint*>(item);
-  const QoTList* list = QoCvPointAccesses(p);  // the walk visits only points with an access
-  const double* t = s->t;
-  const double* end = t + s->n;
-  if (s->accum) {
-    const double first = static_cast<const QoTUtInterval*>(list->entries[0])->start;
-    for (size_t k = static_cast<size_t>(std::lower_bound(t, end, first) - t); k < s->n; ++k)
-      s->accum[k] += p->area;
-  }
-  if (!s->inst) return;
+void ReadRuns(const QoTCvPoint* p, const double* t, size_t n, bool inst, PointRuns& out) {
+  out.begin.push_back(static_cast<uint32_t>(out.runs.size()));
+  const QoTList* list = QoCvPointAccesses(p);
+  if (!list || list->count == 0) return void(out.firstIn.push_back(static_cast<uint32_t>(n)));
+  const double* end = t + n;
+  const double first = static_cast<const QoTUtInterval*>(list->entries[0])->start;
+  out.firstIn.push_back(static_cast<uint32_t>(std::lower_bound(t, end, first) - t));
+  if (!inst) return;
   // the accesses are sorted by start: a sample before one access's start is before every later
   // one's
   size_t next = 0;
-  for (int32_t i = 0; i < list->count && next < s->n; ++i) {
+  for (int32_t i = 0; i < list->count && next < n; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
     size_t k = static_cast<size_t>(std::lower_bound(t + next, end, iv->start) - t);
-    for (; k < s->n && t[k] <= iv->stop; ++k) s->inst[k] += p->area;
+    const size_t from = k;
+    k = static_cast<size_t>(std::upper_bound(t + k, end, iv->stop) - t);
+    if (k > from)
+      out.runs.insert(out.runs.end(), {static_cast<uint32_t>(from), static_cast<uint32_t>(k)});
     next = k;
   }
+}
+
+void CollectPoint(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
+}
+
+// The points a walk "At" of mode 0 visits (those with an access), in its order.
+void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t n, double* inst,
+                double* accum) {
+  std::vector<QoTCvPoint*> points;
+  auto add = [&](QoTCvRegion* r) {
+    if (!r || !r->accesses || r->accesses->count == 0) return;
+    QoErr e = 0;
+    QoCvWalkRegionPoints(t[0], r, d->grid.computedLevel, CollectPoint, &points, e);
+  };
+  if (region)
+    add(region);
+  else
+    for (int32_t i = 0; i < d->grid.regions->count; ++i)
+      add(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]));
+  constexpr size_t kBlock = 512;
+  const size_t blocks = (points.size() + kBlock - 1) / kBlock;
+  PxWorkers workers(std::max(1, QoCvThreadCount()));
+  std::vector<PointRuns> read(blocks);
+  auto readBlock = [&](size_t b) {
+    PointRuns& r = read[b];
+    const size_t end = std::min(points.size(), (b + 1) * kBlock);
+    for (size_t i = b * kBlock; i < end; ++i) ReadRuns(points[i], t, n, inst != nullptr, r);
+    r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
+  };
+  // the block's areas over the samples [lo, hi)
+  auto addBlock = [&](size_t b, uint32_t lo, uint32_t hi) {
+    const PointRuns& r = read[b];
+    double* const sumIn = inst;
+    double* const sumEver = accum;
+    for (size_t i = 0; i < r.firstIn.size(); ++i) {
+      const double area = points[b * kBlock + i]->area;
+      if (sumEver)
+        for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) sumEver[k] += area;
+      if (!sumIn) continue;
+      for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
+        const uint32_t to = std::min(hi, r.runs[j + 1]);
+        for (uint32_t k = std::max(lo, r.runs[j]); k < to; ++k) sumIn[k] += area;
+      }
+    }
+  };
+  if (workers.Count() == 1) {
+    // alone, each block is added while its runs are at hand
+    for (size_t b = 0; b < blocks; ++b) {
+      readBlock(b);
+      addBlock(b, 0, static_cast<uint32_t>(n));
+      read[b] = PointRuns{};
+    }
+    return;
+  }
+  workers.Run(static_cast<int32_t>(blocks),
+              [&](int32_t job, int32_t) { readBlock(static_cast<size_t>(job)); });
+  const size_t slices = std::min(n, static_cast<size_t>(workers.Count()));
+  workers.Run(static_cast<int32_t>(slices), [&](int32_t job, int32_t) {
+    const auto lo = static_cast<uint32_t>(n * static_cast<size_t>(job) / slices);
+    const auto hi = static_cast<uint32_t>(n * (static_cast<size_t>(job) + 1) / slices);
+    for (size_t b = 0; b < blocks; ++b) addBlock(b, lo, hi);
+  });
 }
 
 // The five time columns of every sample time of the piece.
@@ -107,16 +170,8 @@ void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataReques
   for (Column& col : c)
     if (&col != &c[0]) col.values.assign(n, 0.0);
   if (n > 0 && (inst || accum)) {
-    CoverageSweep sweep{c[0].values.data(), n, inst ? c[2].values.data() : nullptr,
-                        accum ? c[4].values.data() : nullptr};
-    // mode 0 visits the points that can be covered at some time, in the order of the timed walks
-    QoErr e = 0;
-    if (region)
-      QoCvWalkRegionPointsAt(sweep.t[0], 0, region, d->grid.computedLevel, SweepPointAreas, &sweep,
-                             e);
-    else
-      QoCvWalkPointsAt(sweep.t[0], 0, d->grid.regions, d->grid.computedLevel, SweepPointAreas,
-                       &sweep, e);
+    SweepAreas(d, region, c[0].values.data(), n, inst ? c[2].values.data() : nullptr,
+               accum ? c[4].values.data() : nullptr);
   }
   for (size_t i = 0; i < n; ++i) {
     if (inst) c[1].values[i] = Percent(c[2].values[i], reference);
