@@ -252,6 +252,62 @@ TEST_F(AtEvalTest, WithoutADefinitionNothingIsSeen) {
   EXPECT_EQ(QoAtBoundaryElevation(&empty, prep_, r.data(), 0.5, 0), -1.5);
 }
 
+// The horizon answer of the run bounds against every boundary point evaluated in order (the
+// same prepared data without its caps), bit for bit, over regions densified as the coverage
+// regions are and positions all round the Earth, near and far; and the points the bounds
+// skip.
+TEST_F(AtEvalTest, RunBoundsAnswerAsEveryPointDoesAndSkipMost) {
+  setenv("PYX_AREATARGET_STEP", "0.5", 1);
+  QoAtResetForTest();
+  struct Region {
+    const char* name;
+    std::vector<std::pair<double, double>> ring;
+  };
+  const Region regions[] = {
+      {"mid", {{20, 40}, {20, 60}, {40, 60}, {40, 40}}},
+      {"dateline", {{-10, 170}, {-10, -170}, {10, -170}, {10, 170}}},
+      {"pole", {{70, 0}, {70, 90}, {70, 180}, {70, -90}}},
+      {"south", {{-90 + 1e-9, 0}, {-70, 0}, {-70, 20}}},
+  };
+  for (const Region& g : regions) {
+    SCOPED_TRACE(g.name);
+    QoTAreaTarget* at = MakeAt(g.name);
+    ASSERT_EQ(Ring(AtPath(g.name), g.ring), 0u);
+    QoErr err;
+    auto* fast = static_cast<QoTAtConstraintData*>(
+        QoAtConstraintPrepare(reinterpret_cast<QoWord>(at), 0, err));
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(fast->caps, nullptr);
+    ASSERT_GT(at->defn->denseCount, 4 * kQoAtCapRun);
+    QoTAtConstraintData every = *fast;
+    every.caps = nullptr;
+    int64_t fastCount = 0, everyCount = 0, looked = 0, belowAll = 0, seen = 0;
+    for (double alt : {300e3, 800e3, 20000e3})
+      for (double lat = -90; lat <= 90; lat += 7.5)
+        for (double lon = -180; lon < 180; lon += 7.5) {
+          const auto r = Above(lat, lon, alt);
+          int64_t nf = 0, ne = 0;
+          const double a = QoAtBoundaryElevationCounted(at, fast, r.data(), 0.0, 0, &nf);
+          const double b = QoAtBoundaryElevationCounted(at, &every, r.data(), 0.0, 0, &ne);
+          uint64_t ua, ub;
+          std::memcpy(&ua, &a, sizeof a);
+          std::memcpy(&ub, &b, sizeof b);
+          ASSERT_EQ(ua, ub) << lat << " " << lon << " " << alt << ": " << a << " " << b;
+          EXPECT_LE(nf, ne);
+          fastCount += nf, everyCount += ne;
+          if (ne > 0) ++looked, belowAll += b < 0, seen += b >= 0;
+        }
+    // the boundary was searched, both where no point saw the position and where one did
+    EXPECT_GT(belowAll, 0);
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(everyCount, looked * at->defn->denseCount);
+    // a point of the first run is always evaluated; most of the others are skipped
+    EXPECT_GE(fastCount, looked);
+    EXPECT_LT(fastCount * 3, everyCount);
+    QoAtConstraintCleanup(fast, err);
+  }
+}
+
 TEST_F(AtEvalTest, LineOfSightIsZeroOrOneAwayFromTheEarth) {
   QoTIvObjState own{};
   const auto far = Above(5, 40, 300e3);

@@ -89,7 +89,17 @@ struct QoTAreaTarget {
 struct QoTAtConstraintData {
   double centroidRadius;
   double* normals;
+  // Runs of consecutive boundary points, kQoAtCapStride doubles each: the unit centre of the
+  // run's normals, the cosine and sine of the cap about it that holds them all, the least
+  // normal·point, the largest point radius and the widest chord from the centre. A run whose bound
+  // cannot beat the best so far is not evaluated. Null: every point is evaluated.
+  double* caps;
+  int32_t capCount;
 };
+
+// Boundary points in a run and doubles per run in QoTAtConstraintData::caps.
+constexpr int32_t kQoAtCapRun = 16;
+constexpr int32_t kQoAtCapStride = 8;
 
 // The argument of the boundary-point messages.
 struct QoTAtBoundaryPtRequest {
@@ -129,6 +139,10 @@ double QoAtStepFromSetting(const char* text, QoErr& err);
 // mode 0 horizon, 1 elevation; at least 0 means access.
 double QoAtBoundaryElevation(const QoTAreaTarget* at, const QoTAtConstraintData* prep,
                              const double* r, double limit, int32_t mode);
+// The same, adding to evaluated the boundary points whose height was computed.
+double QoAtBoundaryElevationCounted(const QoTAreaTarget* at, const QoTAtConstraintData* prep,
+                                    const double* r, double limit, int32_t mode,
+                                    int64_t* evaluated);
 void* QoAtConstraintPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void QoAtConstraintCleanup(void* prepared, QoErr& err);
 double QoAtLineOfSight(double time, QoTIvEvalArgs* args);

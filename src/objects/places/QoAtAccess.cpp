@@ -1,7 +1,9 @@
 // Access to an area target: the per-vertex results through a temporary target placed at
 // each boundary point, the whole-area line-of-sight and elevation evaluators on the
 // densified boundary, the state tables and the sensors' area preparation.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -316,8 +318,112 @@ QoWord QoAtBoundaryPtMinRange(const char* path, QoWord data, QoWord arg, QoErr& 
   return BoundaryPoints(path, data, arg, kMinRange, err);
 }
 
+namespace {
+
+// The caps of the runs of boundary points: see QoTAtConstraintData.
+double* BoundaryCaps(const double* pts, const double* nrm, int32_t count, int32_t* runs,
+                     QoErr& err) {
+  *runs = 0;
+  if (!pts || !nrm || count < 1) return nullptr;
+  const int32_t n = (count + kQoAtCapRun - 1) / kQoAtCapRun;
+  auto* caps = static_cast<double*>(QoMMemAlloc(
+      static_cast<size_t>(kQoAtCapStride) * static_cast<size_t>(n), sizeof(double), err));
+  if (!caps) return nullptr;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t lo = k * kQoAtCapRun, hi = std::min(count, lo + kQoAtCapRun);
+    double* c = caps + static_cast<ptrdiff_t>(kQoAtCapStride) * k;
+    double sum[3] = {0, 0, 0};
+    for (int32_t i = lo; i < hi; ++i)
+      for (int j = 0; j < 3; ++j) sum[j] += nrm[3 * i + j];
+    const double len = Norm(sum);
+    for (int j = 0; j < 3; ++j) c[j] = len > 0 ? sum[j] / len : nrm[3 * lo + j];
+    double chord = 0, leastLift = std::numeric_limits<double>::infinity(), reach = 0;
+    for (int32_t i = lo; i < hi; ++i) {
+      const double* m = nrm + 3 * i;
+      const double dm[3] = {m[0] - c[0], m[1] - c[1], m[2] - c[2]};
+      chord = std::max(chord, Norm(dm));
+      leastLift = std::min(leastLift, Dot(m, pts + 3 * i));
+      reach = std::max(reach, Norm(pts + 3 * i));
+    }
+    // the cap's angular radius from its widest chord, rounded outward
+    chord = std::min(2.0, chord * (1 + 1e-12) + 1e-15);
+    c[3] = std::max(-1.0, 1 - 0.5 * chord * chord);
+    c[4] = std::min(1.0, chord * std::sqrt(std::max(0.0, 1 - 0.25 * chord * chord)) * (1 + 1e-12));
+    c[5] = leastLift;
+    c[6] = reach;
+    c[7] = chord;
+  }
+  *runs = n;
+  return caps;
+}
+
+// The most any point of a run can stand above its horizon plane seen from r (|r| = rn),
+// with a margin for rounding well above it, less the run's least normal·point: loose, the
+// cap's centre's projection of r plus the widest chord at rn; tight, the greatest projection
+// of r on a unit vector within the cap, rn cos(max(0, a - radius)) for r at angle a from the
+// cap's centre.
+double LooseCapBound(const double* c, const double* r, double rn) {
+  return Dot(c, r) + c[7] * rn - c[5] + 1e-8 * (rn + c[6]);
+}
+
+double TightCapBound(const double* c, const double* r, double rn) {
+  const double along = Dot(c, r);
+  const double margin = 1e-8 * (rn + c[6]);
+  if (along >= rn * c[3]) return rn - c[5] + margin;  // r within the cap
+  const double x[3] = {c[1] * r[2] - c[2] * r[1], c[2] * r[0] - c[0] * r[2],
+                       c[0] * r[1] - c[1] * r[0]};
+  return along * c[3] + Norm(x) * c[4] - c[5] + margin;
+}
+
+// The first boundary point of the greatest height n·(r - p) above its horizon plane, and
+// that height in best. The run of the greatest loose bound is evaluated first, then each
+// other run whose bounds are not below the best so far, in order. Every point skipped stands
+// strictly lower than the best, so the point found and its height are those of evaluating
+// them all.
+int32_t CappedHighest(const double* pts, const double* nrm, int32_t count,
+                      const QoTAtConstraintData* prep, const double* r, double rn, double& best,
+                      int64_t* evaluated) {
+  constexpr int32_t kKept = 64;  // loose bounds of the first runs kept between the two sweeps
+  double kept[kKept];
+  auto cap = [&](int32_t k) { return prep->caps + static_cast<ptrdiff_t>(kQoAtCapStride) * k; };
+  int32_t out = -1;
+  auto run = [&](int32_t k) {
+    const int32_t lo = k * kQoAtCapRun, hi = std::min(count, lo + kQoAtCapRun);
+    for (int32_t i = lo; i < hi; ++i) {
+      const double* p = pts + 3 * i;
+      const double* n = nrm + 3 * i;
+      const double h = n[0] * (r[0] - p[0]) + n[1] * (r[1] - p[1]) + n[2] * (r[2] - p[2]);
+      if (h > best || (h == best && i < out)) best = h, out = i;
+    }
+    if (evaluated) *evaluated += hi - lo;
+  };
+  int32_t first = 0;
+  double top = -std::numeric_limits<double>::infinity();
+  for (int32_t k = 0; k < prep->capCount; ++k) {
+    const double b = LooseCapBound(cap(k), r, rn);
+    if (k < kKept) kept[k] = b;
+    if (b > top) top = b, first = k;
+  }
+  run(first);
+  for (int32_t k = 0; k < prep->capCount; ++k) {
+    if (k == first) continue;
+    const double loose = k < kKept ? kept[k] : LooseCapBound(cap(k), r, rn);
+    if (loose < best || TightCapBound(cap(k), r, rn) < best) continue;
+    run(k);
+  }
+  return out;
+}
+
+}  // namespace
+
 double QoAtBoundaryElevation(const QoTAreaTarget* at, const QoTAtConstraintData* prep,
                              const double* r, double limit, int32_t mode) {
+  return QoAtBoundaryElevationCounted(at, prep, r, limit, mode, nullptr);
+}
+
+double QoAtBoundaryElevationCounted(const QoTAreaTarget* at, const QoTAtConstraintData* prep,
+                                    const double* r, double limit, int32_t mode,
+                                    int64_t* evaluated) {
   const bool elevation = mode == 1;
   const QoTAtAreaDefn* d = at ? at->defn : nullptr;
   if (!d || d->denseCount < 4 || !prep || !r) return elevation ? -kHalfPi - limit : -1.0 - limit;
@@ -369,15 +475,22 @@ double QoAtBoundaryElevation(const QoTAreaTarget* at, const QoTAtConstraintData*
       const double len = Norm(dv);
       if (len > 0) best = std::max(best, Dot(nrm + 3 * i, dv) / len);
     }
+    if (evaluated && nrm) *evaluated += d->denseCount;
     return QoUtSafeAsin(best, e) - limit;
   }
   // the boundary point the satellite stands farthest out from: its distance is needed only there
   int32_t out = -1;
-  for (int32_t i = 0; nrm && i < d->denseCount; ++i) {
-    const double* p = pts + 3 * i;
-    const double* n = nrm + 3 * i;
-    const double h = n[0] * (r[0] - p[0]) + n[1] * (r[1] - p[1]) + n[2] * (r[2] - p[2]);
-    if (h > best) best = h, out = i;
+  const int32_t runs = (d->denseCount + kQoAtCapRun - 1) / kQoAtCapRun;
+  if (nrm && prep->caps && prep->capCount == runs) {
+    out = CappedHighest(pts, nrm, d->denseCount, prep, r, rn, best, evaluated);
+  } else {
+    for (int32_t i = 0; nrm && i < d->denseCount; ++i) {
+      const double* p = pts + 3 * i;
+      const double* n = nrm + 3 * i;
+      const double h = n[0] * (r[0] - p[0]) + n[1] * (r[1] - p[1]) + n[2] * (r[2] - p[2]);
+      if (h > best) best = h, out = i;
+    }
+    if (evaluated && nrm) *evaluated += d->denseCount;
   }
   if (out < 0) return -1.0 - limit;
   const double* p = pts + 3 * out;
@@ -394,6 +507,11 @@ void* QoAtConstraintPrepare(QoWord ownData, QoWord, QoErr& err) {
   if (at && at->defn && at->pointCount >= 1) {
     p->centroidRadius = Norm(at->defn->centroid);
     p->normals = QoAtBoundaryNormals(at, err);
+    if (p->normals) {
+      QoErr ce = 0;  // without the caps every point is evaluated
+      p->caps =
+          BoundaryCaps(at->defn->densePoints, p->normals, at->defn->denseCount, &p->capCount, ce);
+    }
   }
   if (!gEarth) {
     QoErr e = 0;
@@ -407,6 +525,7 @@ void QoAtConstraintCleanup(void* prepared, QoErr& err) {
   auto* p = static_cast<QoTAtConstraintData*>(prepared);
   if (!p) return;
   QoMMemFree(p->normals, err);
+  QoMMemFree(p->caps, err);
   QoMMemFree(p, err);
 }
 
