@@ -1269,11 +1269,12 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       }
       QoErr te = 0;
       t.worker = w;
+      if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store);
+      // a list the store cannot hold is handed over as its intervals
       t.at = buffer.size();
-      for (int32_t i = 0; into && i < into->count; ++i)
+      for (int32_t i = 0; into && !t.encoded && i < into->count; ++i)
         buffer.push_back(*static_cast<const QoTUtInterval*>(into->entries[i]));
       t.count = buffer.size() - t.at;
-      if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store);
       QoUtListDelete(into, te);
       // the jobs' answers and prepared data go here too (plain frees)
       for (size_t j = t.first; j < t.end; ++j) {
@@ -1299,7 +1300,11 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
         result = ComputeFailed(groups[t.failed].asset);
         break;
       }
-      if (t.fresh && t.encoded && QoCvSealInstallNew(pt, t.store)) {
+      if (t.fresh && t.encoded) {
+        if (!QoCvSealInstallNew(pt, t.store)) {
+          result = QO_ERR_NO_MEMORY;
+          break;
+        }
         std::vector<uint8_t>().swap(t.store);
         stored = true;
         QoCvLaneCounts().stored += 1;
