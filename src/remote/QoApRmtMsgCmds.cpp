@@ -177,11 +177,18 @@ using AccessRequest = QoTRmtAccessRequest;
 using FormatRequest = QoTRmtFormatRequest;
 using ListingRequest = QoTRmtListingRequest;
 
-void Listing(const char* app, QoTRmtMsg* m, const char* message) {
+// A listing with an access whose dates could not be written is refused: its line would be
+// missing from an answer that says done.
+bool Listing(const char* app, QoTRmtMsg* m, const char* message) {
   ListingRequest req{nullptr, 0, 0, m->units};
   QoErr e = 0;
   Exec(app, QO_DOWN, message, W(&req), m->replies, e);
   if (req.text) QoMMemFree(req.text, e);
+  if (!req.failed) return true;
+  m->status = QO_RMT_FAIL;
+  if (m->replies) QoUtListDelete(m->replies, e);
+  m->replies = nullptr;
+  return false;
 }
 
 bool HasChains(const char* app) {
@@ -477,7 +484,7 @@ void ChainListing(AppCommand& c) {
   // the chain code reads the force flag through a pointer, as every other caller passes it
   int32_t force = 1;
   Exec(c.path, QO_DOWN, "ComputeChain", W(&force), nullptr, e);
-  Listing(c.path, m, "GetAccesses");
+  if (!Listing(c.path, m, "GetAccesses")) return;
   if (cmd == "CHAINGETINTERVALS" || cmd == "CHAINALLACCESS" || cmd == "CHAINGETSTRANDS") {
     const char* msg = cmd == "CHAINGETSTRANDS" ? "GetStrands" : "GetIntervals";
     Exec(c.path, QO_DOWN, msg, W(m->units), m->replies, e);

@@ -577,7 +577,11 @@ QoWord QoIvRmtMsgGetAccesses(const char* path, QoWord data, QoWord arg, QoErr& e
   if (!req->units)
     req->units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
   char* iv = QoIvRmtMsgIntervalText(data, req->units, e);
-  if (!iv) return 0;
+  if (!iv) {
+    // an end the date unit cannot write was posted with its cause: the listing fails
+    if (e && !req->failed) req->failed = e;
+    return 0;
+  }
   std::string line = PathOf(a->fromData) + "  " + to + "  " + iv;
   QoMMemFree(iv, e);
   return W(QoUtFileNewText(line.c_str()));

@@ -21,11 +21,12 @@ struct QoTRmtFormatRequest {
   QoTList* paths;
   const QoTUnitsRec* units;
 };
-// The argument of GetAccesses; a text left in `text` is the sender's to free.
+// The argument of GetAccesses; a text left in `text` is the sender's to free. `failed` keeps
+// the first error of an access whose intervals could not be written (posted with its cause).
 struct QoTRmtListingRequest {
   char* text;
   int32_t word;
-  QoWord unused;
+  QoErr failed;
   const QoTUnitsRec* units;
 };
 // An empty list of owned texts kept sorted by text (the listings' reply lists).

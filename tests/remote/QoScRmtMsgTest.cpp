@@ -106,8 +106,9 @@ TEST_F(ScenarioRemote, RemoveAllAccessRefusesWhatFails) {
 }
 
 // An interval end the connection's date unit cannot write (Julian dates of two-digit years
-// run from 1950 to 2049) fails ALLACCESS and ACCESS with the writer's cause, rather than an
-// ACK with an empty date; in a unit that writes it the same accesses are answered.
+// run from 1950 to 2049) fails ALLACCESS, ACCESS and GETACCESSES with the writer's cause,
+// rather than an ACK with an empty date or with the access left out of the listing; in a unit
+// that writes it the same accesses are answered.
 TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
   const std::string orbit =
       "SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jan 2060 00:00:00.000\" \"2 Jan 2060 "
@@ -121,8 +122,11 @@ TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
     ASSERT_EQ(Say(c), "ACK") << c;
   const std::string allAccess = Text("ALLACCESS */\n");
   ASSERT_NE(allAccess.find("Satellite/s"), std::string::npos) << allAccess;
+  const std::string listed = Text("GETACCESSES /\n");
+  ASSERT_NE(listed.find("Satellite/s"), std::string::npos) << listed;
   ASSERT_EQ(Say("SETUNITS / JULIAN\n"), "ACK");
-  for (const char* cmd : {"ALLACCESS */\n", "ACCESS */Facility/f */Satellite/s\n"}) {
+  for (const char* cmd :
+       {"ALLACCESS */\n", "ACCESS */Facility/f */Satellite/s\n", "GETACCESSES /\n"}) {
     SCOPED_TRACE(cmd);
     QoUtErrorRecorder rec;
     EXPECT_EQ(Say(cmd), "NACK");
@@ -146,6 +150,7 @@ TEST_F(ScenarioRemote, AccessesWhoseDatesTheUnitCannotWriteAreRefused) {
   }
   ASSERT_EQ(Say("SETUNITS / GREGORIAN\n"), "ACK");
   EXPECT_EQ(Text("ALLACCESS */\n"), allAccess);
+  EXPECT_EQ(Text("GETACCESSES /\n"), listed);
 }
 
 TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {

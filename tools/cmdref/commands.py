@@ -115,9 +115,11 @@ WORDS = {
          "number of intervals and each interval's start and stop (scenario dates)",
          "NACK for another word; NACK when the accesses cannot be computed or written", "ALLACCESS /"),
         ("GETACCESSES", "none: the accesses computed so far (ACCESS, ALLACCESS)", "a count reply, then one reply an "
-         "access, as ALLACCESS", "none: no scenario or no access answers a count of 0", "GETACCESSES /"),
+         "access, as ALLACCESS", "no scenario or no access answers a count of 0; NACK when an access's interval "
+         "ends cannot be written in the connection's date unit", "GETACCESSES /"),
         ("CHAINGETACCESSES", "none: the scenario's chains are computed first", "as GETACCESSES, after the chains "
-         "are computed (a count of 0 without chains)", "none: no scenario or no chain answers a count of 0",
+         "are computed (a count of 0 without chains)", "no scenario or no chain answers a count of 0; NACK as "
+         "GETACCESSES",
          "CHAINGETACCESSES /"),
         ("CHAINGETINTERVALS", "none", "as CHAINGETACCESSES, then one reply a chain: the strand's objects, the "
          "chain's path, the number of intervals and each start and stop", "as CHAINGETACCESSES",
