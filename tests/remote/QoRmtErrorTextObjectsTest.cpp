@@ -311,7 +311,9 @@ TEST_F(ErrorTexts, UnknownCentralBodyOfAVehicleFileIsSaidInTheVehiclesWords) {
   EXPECT_EQ(said, 2) << Shown(s);
 }
 
-// The exclusion zone a vehicle's constraint command sets: the box it was given, on and off.
+// The exclusion zone a vehicle's constraint command sets: the box it was given, on and off;
+// saved and loaded again it is the same box (its value takes five lines of the file) and the
+// constraint written after it is still there.
 TEST_F(ErrorTexts, ExclusionZoneIsSetFromItsWordsAndCleared) {
   ObjectsSetUp(*this);
   const std::string sat = std::string(kScPath) + "/Satellite/o";
@@ -334,6 +336,22 @@ TEST_F(ErrorTexts, ExclusionZoneIsSetFromItsWordsAndCleared) {
   EXPECT_NEAR(z->corners[0][1], 20 * kDeg, 1e-12);
   EXPECT_NEAR(z->corners[2][0], 30 * kDeg, 1e-12);  // maximum latitude and longitude
   EXPECT_NEAR(z->corners[2][1], 40 * kDeg, 1e-12);
+  double corners[5][3];
+  std::memcpy(corners, z->corners, sizeof corners);
+  EXPECT_EQ(Run("SETCONSTRAINT */Satellite/o MAXRANGE 9000000").cause, ok);
+  EXPECT_EQ(Run("SAVE / */Satellite/o " + dir).cause, ok);
+  EXPECT_EQ(Run("UNLOAD / */Satellite/o").cause, ok);
+  ASSERT_EQ(zone(), nullptr);
+  EXPECT_EQ(Run("LOAD / */Satellite " + dir + "/o.sa").cause, ok);
+  z = zone();
+  ASSERT_NE(z, nullptr);
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(z->corners[c][k], corners[c][k], 1e-12) << c << k;
+  QoErr ge = 0;
+  const auto* range = reinterpret_cast<const QoTIvObjConstraint*>(
+      ExecFirst(sat.c_str(), QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("Range"), ge));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(static_cast<const QoTIvMinMax*>(range->value)->max, 9000000.0);
   EXPECT_EQ(Run("SETCONSTRAINT */Satellite/o EXCLUSIONZONE OFF").cause, ok);
   EXPECT_EQ(zone(), nullptr);
   // a refused zone leaves none

@@ -241,6 +241,29 @@ std::string RestOfLine(FILE* f) {
   return s.substr(a);
 }
 
+// A value's text: the rest of the name's line, and the lines after it that are no constraint
+// of the object, no END and no comment (an exclusion zone writes its box and body on five
+// lines). The stream is left at the first line that is not the value's.
+std::string ValueText(const char* path, FILE* f) {
+  std::string text = RestOfLine(f);
+  for (;;) {
+    const long at = std::ftell(f);
+    if (at < 0) break;
+    int c = std::getc(f);
+    if (c == EOF) break;
+    std::ungetc(c, f);
+    const std::string line = RestOfLine(f);
+    const std::string first = line.substr(0, line.find_first_of(" \t"));
+    if (line.empty() || first[0] == '#' || QoDbUpper(first.substr(0, 3)) == "END" ||
+        TypeOf(path, first.c_str())) {
+      std::fseek(f, at, SEEK_SET);
+      break;
+    }
+    text += "\n" + line;
+  }
+  return text;
+}
+
 QoWord OnePoint(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return QoIv1PtAccess(path, data, arg, err);
 }
@@ -328,7 +351,7 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
     const QoTIvConstraintType* t = TypeOf(path, w.c_str());
     // the value words of an unknown name go with it, so none of them is taken for a name
     const long at = std::ftell(f);
-    const std::string text = RestOfLine(f);
+    const std::string text = ValueText(path, f);
     if (!t) continue;
     QoTIvObjConstraint* c = NewEntry(t, err);
     if (!c) return 0;
@@ -339,9 +362,12 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
         QoErr pe;
         // one error, the object, the file's line and the constraint as its continuations:
         // posted as errors of their own they read as the core's
-        const size_t first = text.find_first_not_of(" \t");
+        std::string said = text;
+        for (char& ch : said)
+          if (ch == '\n') ch = ' ';
+        const size_t first = said.find_first_not_of(" \t");
         const std::string why =
-            std::string(c->name) + " '" + (first == std::string::npos ? "" : text.substr(first)) +
+            std::string(c->name) + " '" + (first == std::string::npos ? "" : said.substr(first)) +
             "': the value cannot be read, so the constraint never holds until it is set again";
         QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, path);
         QoUtErrorPost(QO_IV_ERR_VALUE, QoDbStreamPlaceAt(f, at).c_str(), 0, 0, pe);
