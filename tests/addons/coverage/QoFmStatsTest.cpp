@@ -2,6 +2,7 @@
 // reports collect in latitude-longitude order, on a laid-out grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,6 +101,55 @@ TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
   QoUtListDelete(bands, e);
   QoUtListDelete(lon, e);
   QoUtListDelete(empty, e);
+}
+
+// A value that fails at the first point north of 40 degrees whose longitude passes 100.
+double LatDegFailingNorth(double, const QoTCvPoint* p, void*, QoErr& err) {
+  err = p->latitude > 40 * kDeg && p->longitude > 100 * kDeg ? QO_CV_ERR_RESULT : 0;
+  return p->latitude / kDeg + 1e-3 * p->longitude;
+}
+
+TEST(QoFmRegionListStats, ValuesOnSeveralThreadsFoldInTheWalksOrderUpToTheFirstFailure) {
+  Registries reg;
+  Grid g("Global", 3);
+  ASSERT_EQ(g.Build(), 0u);
+  std::vector<QoTCvPoint*> walk;
+  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) walk.push_back(p);
+  ASSERT_GT(walk.size(), 4000u);  // many blocks of points for the threads
+  walk[7]->flags &= ~QO_CV_ACTIVE;
+  for (QoTFmValueFn fn : {LatDeg, LatDegFailingNorth}) {
+    // Welford's fold of a plain walk, stopped at the first failure
+    QoTFmStats want{};
+    want.mask = 7;
+    QoFmStatsReset(&want);
+    QoErr wantErr = 0;
+    for (QoTCvPoint* p : walk) {
+      if (!(p->flags & QO_CV_ACTIVE)) continue;
+      const double v = fn(HUGE_VAL, p, nullptr, wantErr);
+      if (wantErr) break;
+      ++want.count;
+      want.minimum = std::min(want.minimum, v);
+      want.maximum = std::max(want.maximum, v);
+      want.mean += (v - want.mean) / want.count;
+    }
+    ASSERT_GT(want.count, 100);
+    EXPECT_EQ(wantErr != 0, fn == LatDegFailingNorth);
+    EXPECT_LT(want.count, static_cast<int32_t>(walk.size()) - (fn == LatDegFailingNorth ? 100 : 0));
+    for (int32_t threads : {1, 4}) {
+      QoCvSetThreadCount(threads);
+      QoTFmStats s{};
+      s.mask = 7;
+      QoErr err = 0;
+      QoFmRegionListStats(HUGE_VAL, g.d.grid.regions, g.d.grid.builtLevel, fn, nullptr, &s, err);
+      EXPECT_EQ(err, wantErr) << threads;
+      EXPECT_EQ(s.count, want.count) << threads;
+      EXPECT_EQ(s.minimum, want.minimum) << threads;
+      EXPECT_EQ(s.maximum, want.maximum) << threads;
+      EXPECT_EQ(s.mean, want.mean) << threads;  // the same sums in the same order
+    }
+    QoCvSetThreadCount(0);
+  }
 }
 
 TEST(QoFmBandStats, CollectedValuesInLatitudeThenLongitudeOrder) {

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "addons/coverage/fom/QoFmDop.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "platform/PxWorkers.h"
 #include "units/QoUtUnits.h"
 
 namespace {
@@ -206,13 +209,69 @@ void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn
   Finish(s);
 }
 
+namespace {
+
+// The active points of the region's levels up to `level`, in the walk's order.
+void AddActive(const QoTCvRegion* r, int32_t level, std::vector<const QoTCvPoint*>& out) {
+  for (int32_t i = 0; r->levels && i < r->levels->count; ++i) {
+    auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
+    if (l->number > level) break;
+    if (l->kind != 1) continue;
+    for (int32_t k = 0; l->items && k < l->items->count; ++k) {
+      auto* p = static_cast<const QoTCvPoint*>(l->items->entries[k]);
+      if (p->flags & QO_CV_ACTIVE) out.push_back(p);
+    }
+  }
+}
+
+struct PointValue {
+  double value;
+  QoErr err;
+};
+
+// The value of every point, worked out in blocks on the threads (the DOP's on this one: it
+// asks the scenario) and, in a spread run, shared out among the processes.
+std::vector<PointValue> ValuesOf(double t, const std::vector<const QoTCvPoint*>& points,
+                                 QoTFmValueFn fn, void* data) {
+  std::vector<PointValue> values(points.size(), PointValue{0.0, 0});
+  std::vector<double> cost(points.size());
+  for (size_t i = 0; i < points.size(); ++i) cost[i] = QoCvPointWork(points[i]);
+  const bool anywhere = fn != QoFmDopValueAt && fn != QoFmDopStaticValue;
+  QoCvSpreadRecords<PointValue>(
+      "the figure-of-merit values of " + std::to_string(points.size()) + " points", values, cost,
+      [&](size_t begin, size_t end) {
+        constexpr size_t kBlock = 256;
+        const auto jobs = static_cast<int32_t>((end - begin + kBlock - 1) / kBlock);
+        PxWorkers workers(anywhere ? std::max(1, std::min(QoCvThreadCount(), jobs)) : 1);
+        workers.Run(jobs, [&](int32_t job, int32_t) {
+          const size_t from = begin + static_cast<size_t>(job) * kBlock;
+          for (size_t i = from; i < std::min(end, from + kBlock); ++i) {
+            QoErr e = 0;
+            values[i].value = fn(t, points[i], data, e);
+            values[i].err = e;
+          }
+        });
+      });
+  return values;
+}
+
+}  // namespace
+
 void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn,
                          void* data, QoTFmStats* s, QoErr& err) {
   err = 0;
   if (!s) return void(err = QO_CV_ERR_RESULT);
   QoFmStatsReset(s);
-  for (int32_t i = 0; regions && fn && i < regions->count && !err; ++i)
-    Walk(t, static_cast<const QoTCvRegion*>(regions->entries[i]), level, fn, data, s, err);
+  if (regions && fn) {
+    std::vector<const QoTCvPoint*> points;
+    for (int32_t i = 0; i < regions->count; ++i)
+      AddActive(static_cast<const QoTCvRegion*>(regions->entries[i]), level, points);
+    // folded in the walk's order, up to the first point whose value failed
+    for (const PointValue& v : ValuesOf(t, points, fn, data)) {
+      if ((err = v.err)) break;
+      Fold(s, v.value);
+    }
+  }
   Finish(s);
 }
 
