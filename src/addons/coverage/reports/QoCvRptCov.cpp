@@ -61,9 +61,10 @@ double Percent(double area, double reference) {
 // into the runs of samples they hold; every sum adds the points' areas in the walk's order, so
 // that it is that of a walk of the grid per sample whatever the number of threads or processes.
 // On one thread each point's runs are added as they are read. On several, the workers read
-// blocks of points into their runs (the processes of a spread run each their share of the
-// points, then each other's runs), and then each takes a slice of the samples and adds every
-// block over it.
+// blocks of points into their runs, and then each takes a slice of the samples and adds every
+// block over it. The processes of a spread run each read their share of the points and then
+// each other's runs, and each adds the points over its share of the samples and then reads the
+// others' sums.
 struct PointRuns {
   std::vector<uint32_t> runs;     // [from, to) sample indices, every point's in turn
   std::vector<uint32_t> begin;    // a point's first run; one past the last point at the end
@@ -107,71 +108,123 @@ struct Piece {
   PointRuns runs;
 };
 
-void PutCount(std::vector<uint8_t>& out, uint32_t v) {
+void PutCount(std::vector<uint8_t>& out, uint64_t v) {
   for (; v >= 0x80; v >>= 7) out.push_back(static_cast<uint8_t>(v | 0x80));
   out.push_back(static_cast<uint8_t>(v));
 }
 
-bool GetCount(const uint8_t*& at, const uint8_t* end, uint64_t most, uint32_t& v) {
+bool GetCount(const uint8_t*& at, const uint8_t* end, uint64_t most, uint64_t& v) {
   uint64_t x = 0;
-  for (int shift = 0; shift < 35 && at < end; shift += 7) {
+  for (int shift = 0; shift < 64 && at < end; shift += 7) {
     const uint8_t b = *at++;
     x |= static_cast<uint64_t>(b & 0x7f) << shift;
     if (!(b & 0x80)) {
       if (x > most) return false;
-      v = static_cast<uint32_t>(x);
+      v = x;
       return true;
     }
   }
   return false;
 }
 
-// A piece as bytes: each point's first sample, its number of runs and each run's start after
-// the stop before and its length, as counts of 7 bits a byte.
+// A piece as bytes: its number of points and of bytes, then each point's first sample, its
+// number of runs and each run's start after the stop before and its length, every number in
+// 7 bits a byte.
 void PackPiece(const Piece& pc, std::vector<uint8_t>& out) {
   const PointRuns& r = pc.runs;
+  std::vector<uint8_t> body;
   for (size_t i = 0; i < r.firstIn.size(); ++i) {
-    PutCount(out, r.firstIn[i]);
-    PutCount(out, (r.begin[i + 1] - r.begin[i]) / 2);
+    PutCount(body, r.firstIn[i]);
+    PutCount(body, (r.begin[i + 1] - r.begin[i]) / 2);
     uint32_t stop = 0;
     for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
-      PutCount(out, r.runs[j] - stop);
-      PutCount(out, r.runs[j + 1] - r.runs[j]);
+      PutCount(body, r.runs[j] - stop);
+      PutCount(body, r.runs[j + 1] - r.runs[j]);
       stop = r.runs[j + 1];
     }
   }
+  PutCount(out, r.firstIn.size());
+  PutCount(out, body.size());
+  out.insert(out.end(), body.begin(), body.end());
 }
 
-// The runs of `count` points from another process, each sample below n.
+// A piece's points from another process, each sample below n.
 bool UnpackPiece(const uint8_t* at, const uint8_t* end, size_t count, size_t n, Piece& pc,
                  std::string& why) {
   PointRuns& r = pc.runs;
+  r.firstIn.reserve(count);
+  r.begin.reserve(count + 1);
   for (size_t i = 0; i < count; ++i) {
-    uint32_t firstIn = 0, runs = 0;
+    uint64_t firstIn = 0, runs = 0;
     if (!GetCount(at, end, n, firstIn) || !GetCount(at, end, n, runs)) {
       why = "point " + std::to_string(pc.first + i) + " is cut short or out of the samples";
       return false;
     }
-    r.firstIn.push_back(firstIn);
+    r.firstIn.push_back(static_cast<uint32_t>(firstIn));
     r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
-    uint32_t stop = 0;
-    for (uint32_t j = 0; j < runs; ++j) {
-      uint32_t gap = 0, length = 0;
+    uint64_t stop = 0;
+    for (uint64_t j = 0; j < runs; ++j) {
+      uint64_t gap = 0, length = 0;
       if (!GetCount(at, end, n - stop, gap) || !GetCount(at, end, n - stop - gap, length) ||
           length == 0) {
         why = "a run of point " + std::to_string(pc.first + i) +
               " is cut short or out of the samples";
         return false;
       }
-      r.runs.insert(r.runs.end(), {stop + gap, stop + gap + length});
+      r.runs.push_back(static_cast<uint32_t>(stop + gap));
+      r.runs.push_back(static_cast<uint32_t>(stop + gap + length));
       stop += gap + length;
     }
   }
   r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
   if (at != end) {
-    why = "bytes are left after the last point";
+    why = "bytes are left after the last point of a piece";
     return false;
   }
+  return true;
+}
+
+// Another process's block of the points [begin, end): its pieces, read on the workers.
+bool UnpackBlock(const uint8_t* at, const uint8_t* end, size_t begin, size_t count, size_t n,
+                 PxWorkers& workers, std::vector<Piece>& pieces, std::string& why) {
+  struct Span {
+    const uint8_t* at;
+    size_t size;
+  };
+  std::vector<Span> spans;
+  std::vector<Piece> read;
+  size_t points = 0;
+  while (at < end) {
+    uint64_t k = 0, size = 0;
+    if (!GetCount(at, end, count - points, k) ||
+        !GetCount(at, end, static_cast<uint64_t>(end - at), size) || k == 0) {
+      why = "a piece's heading is cut short or holds more points than the block";
+      return false;
+    }
+    spans.push_back({at, static_cast<size_t>(size)});
+    read.emplace_back().first = begin + points;
+    points += k;
+    at += size;
+  }
+  if (points != count) {
+    why = "the block holds " + std::to_string(points) + " points where " + std::to_string(count) +
+          " were expected";
+    return false;
+  }
+  std::vector<std::string> whys(read.size());
+  std::vector<char> ok(read.size(), 0);
+  workers.Run(static_cast<int32_t>(read.size()), [&](int32_t job, int32_t) {
+    const auto j = static_cast<size_t>(job);
+    const size_t next = j + 1 < read.size() ? read[j + 1].first : begin + count;
+    ok[j] = UnpackPiece(spans[j].at, spans[j].at + spans[j].size, next - read[j].first, n, read[j],
+                        whys[j]);
+  });
+  for (size_t j = 0; j < read.size(); ++j)
+    if (!ok[j]) {
+      why = whys[j];
+      return false;
+    }
+  for (Piece& pc : read) pieces.push_back(std::move(pc));
   return true;
 }
 
@@ -179,6 +232,11 @@ void CollectPoint(double, void* item, void* data, QoErr& err) {
   err = 0;
   static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
 }
+
+// The covered areas of one sample time.
+struct SampleAreas {
+  double inst, accum;
+};
 
 // The points a walk "At" of mode 0 visits (those with an access), in its order.
 void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t n, double* inst,
@@ -228,41 +286,42 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
       if (pc.first >= begin && pc.first < end) PackPiece(pc, out);
   };
   w.unpack = [&](size_t begin, size_t end, const uint8_t* bytes, size_t size, std::string& why) {
-    Piece pc;
-    pc.first = begin;
-    if (!UnpackPiece(bytes, bytes + size, end - begin, n, pc, why)) return false;
-    pieces.push_back(std::move(pc));
-    return true;
+    return UnpackBlock(bytes, bytes + size, begin, end - begin, n, workers, pieces, why);
   };
   std::vector<double> cost(points.size());
   for (size_t i = 0; i < points.size(); ++i) cost[i] = QoCvPointWork(points[i]);
-  QoCvSpreadItems("the coverage runs of " + std::to_string(points.size()) + " points over " +
-                      std::to_string(n) + " samples",
-                  points.size(), cost, w);
+  const std::string of =
+      std::to_string(points.size()) + " points over " + std::to_string(n) + " samples";
+  QoCvSpreadItems("the coverage runs of " + of, points.size(), cost, w);
   std::sort(pieces.begin(), pieces.end(),
             [](const Piece& a, const Piece& b) { return a.first < b.first; });
-  // the piece's areas over the samples [lo, hi)
-  auto addPiece = [&](const Piece& pc, uint32_t lo, uint32_t hi) {
-    const PointRuns& r = pc.runs;
-    double* const sumIn = inst;
-    double* const sumEver = accum;
-    for (size_t i = 0; i < r.firstIn.size(); ++i) {
-      const double area = points[pc.first + i]->area;
-      if (sumEver)
-        for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) sumEver[k] += area;
-      if (!sumIn) continue;
-      for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
-        const uint32_t to = std::min(hi, r.runs[j + 1]);
-        for (uint32_t k = std::max(lo, r.runs[j]); k < to; ++k) sumIn[k] += area;
+  // each sample's sums, a slice of the samples to a worker
+  std::vector<SampleAreas> sums(n, SampleAreas{0.0, 0.0});
+  QoCvSpreadRecords<SampleAreas>("the covered areas of " + of, sums, {}, [&](size_t lo, size_t hi) {
+    const size_t slices = std::min(hi - lo, static_cast<size_t>(workers.Count()));
+    workers.Run(static_cast<int32_t>(slices), [&](int32_t job, int32_t) {
+      const auto from = static_cast<uint32_t>(lo + (hi - lo) * static_cast<size_t>(job) / slices);
+      const auto to =
+          static_cast<uint32_t>(lo + (hi - lo) * (static_cast<size_t>(job) + 1) / slices);
+      for (const Piece& pc : pieces) {
+        const PointRuns& r = pc.runs;
+        for (size_t i = 0; i < r.firstIn.size(); ++i) {
+          const double area = points[pc.first + i]->area;
+          if (accum)
+            for (uint32_t k = std::max(from, r.firstIn[i]); k < to; ++k) sums[k].accum += area;
+          if (!inst) continue;
+          for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
+            const uint32_t stop = std::min(to, r.runs[j + 1]);
+            for (uint32_t k = std::max(from, r.runs[j]); k < stop; ++k) sums[k].inst += area;
+          }
+        }
       }
-    }
-  };
-  const size_t slices = std::min(n, static_cast<size_t>(workers.Count()));
-  workers.Run(static_cast<int32_t>(slices), [&](int32_t job, int32_t) {
-    const auto lo = static_cast<uint32_t>(n * static_cast<size_t>(job) / slices);
-    const auto hi = static_cast<uint32_t>(n * (static_cast<size_t>(job) + 1) / slices);
-    for (const Piece& pc : pieces) addPiece(pc, lo, hi);
+    });
   });
+  for (size_t k = 0; k < n; ++k) {
+    if (inst) inst[k] = sums[k].inst;
+    if (accum) accum[k] = sums[k].accum;
+  }
 }
 
 // The five time columns of every sample time of the piece.
