@@ -5,9 +5,10 @@
 # with N = 1, 2 and 4 ranks of PYX_JOBS=2 threads. A study's time is the whole run's less the
 # same command file without its heavy command (start-up, MPI's own and the set-up), median of
 # RUNS; the parallel efficiency is T1 / (N x TN). Outputs are compared with the single rank's.
-# Each rank is bound to PYX_JOBS cores of its own (CLUSTER_BENCH_BIND replaces the binding,
-# "--bind-to none" for none). The machine's load average is printed with each study's
-# numbers: on a shared machine it distorts them.
+# Each rank is bound to PYX_JOBS cores of its own: the first cores of the machine, or those of
+# CLUSTER_BENCH_CPUS ("7-14": ranks in turn on 7-8, 9-10 ...; away from cores others pin their
+# work to), or as CLUSTER_BENCH_BIND says ("--bind-to none" for none). The machine's load
+# average is printed with each study's numbers: on a shared machine it distorts them.
 #   bench/cluster_bench.sh PYX [RUNS]     (a Release build: scripts/bench builds one)
 # STUDIES="approach" (or "coverage") runs one study alone.
 set -eu
@@ -19,6 +20,15 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share
 export PYX_HOME=${PYX_HOME:-$here/../data} PYX_JOBS=2
 read -r -a bind <<<"${CLUSTER_BENCH_BIND:---map-by slot:PE=$PYX_JOBS --bind-to core}"
+if [ -n "${CLUSTER_BENCH_CPUS:-}" ] && [ -z "${CLUSTER_BENCH_BIND:-}" ]; then
+  first=${CLUSTER_BENCH_CPUS%-*} last=${CLUSTER_BENCH_CPUS#*-}
+  [ $((last - first + 1)) -ge $((4 * PYX_JOBS)) ] ||
+    { echo "cluster bench: CLUSTER_BENCH_CPUS=$CLUSTER_BENCH_CPUS holds fewer than 4 ranks of $PYX_JOBS cores"; exit 2; }
+  for ((r = 0; r < 4; r++)); do
+    echo "rank $r=localhost slot=$((first + r * PYX_JOBS))-$((first + (r + 1) * PYX_JOBS - 1))"
+  done >"$work/ranks"
+  bind=(--rankfile "$work/ranks")
+fi
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
 mkdir -p "$HOME"
 
