@@ -112,18 +112,19 @@ for n in 1 2 3; do
        grep -q "the others' points read from .* as lists" "$out/np$n.log"; then
       fail "mpirun -np $n: the points were not sent as they are stored"
     fi
-    # the reports' and the drawing's work on the points was shared out: at each of its steps every
-    # rank worked out a block of the points of its own, and the blocks tile the points
-    for step in "the figure-of-merit drawing" "the coverage runs" "the figure-of-merit values"; do
+    # the reports' and the drawing's work on the points (and Percent Coverage's on its samples) was
+    # shared out: at each of its steps every rank worked out a block of its own, and the blocks
+    # tile the items
+    for step in "the figure-of-merit drawing" "the coverage runs" "the covered areas" "the figure-of-merit values"; do
       why=$(python3 - "$n" "$step" "$work/np$n/trace" <<'PY'
 import re, sys
 n, step, folder = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-line = re.compile(re.escape(step) + r" of (\d+) points.*: items (\d+) to (\d+) of \d+ worked out here")
+line = re.compile(re.escape(step) + r" of .*: items (\d+) to (\d+) of (\d+) worked out here")
 calls = []  # per rank, the blocks of each call in turn
 for r in range(n):
     try:
         with open(f"{folder}/rank-{r}.log") as f:
-            calls.append([tuple(map(int, m.groups())) for m in map(line.search, f) if m])
+            calls.append([(int(m[3]), int(m[1]), int(m[2])) for m in map(line.search, f) if m])
     except OSError:
         calls.append([])
 if not calls[0] or any(len(c) != len(calls[0]) for c in calls):
