@@ -152,6 +152,58 @@ TEST(QoFmRegionListStats, ValuesOnSeveralThreadsFoldInTheWalksOrderUpToTheFirstF
   }
 }
 
+TEST(QoFmBandStats, ValuesOnSeveralThreadsStopAtEachRegionsFirstFailure) {
+  Registries reg;
+  Grid g("Global", 3);
+  ASSERT_EQ(g.Build(), 0u);
+  // two bands, the southern half and the northern: a point fails in some northern regions
+  const double edges[2][2] = {{-91 * kDeg, 0}, {1e-9, 91 * kDeg}};
+  // as a walk folds: region by region, each up to its first failure, the error the last
+  // region's
+  QoTFmStats want[2];
+  for (QoTFmStats& w : want) {
+    w = QoTFmStats{};
+    w.mask = 7;
+    QoFmStatsReset(&w);
+  }
+  QoErr wantErr = 0;
+  int32_t failed = 0;
+  for (int32_t r = 0; r < g.d.grid.regions->count; ++r) {
+    wantErr = 0;
+    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) {
+      const int32_t b = p->latitude <= edges[0][1] ? 0 : p->latitude >= edges[1][0] ? 1 : -1;
+      if (!(p->flags & QO_CV_ACTIVE) || b < 0) continue;
+      const double v = LatDegFailingNorth(HUGE_VAL, p, nullptr, wantErr);
+      if (wantErr) break;
+      QoTFmStats& w = want[b];
+      ++w.count;
+      w.minimum = std::min(w.minimum, v);
+      w.maximum = std::max(w.maximum, v);
+      w.mean += (v - w.mean) / w.count;
+    }
+    failed += wantErr != 0;
+  }
+  ASSERT_GT(failed, 0);
+  ASSERT_GT(want[1].count, 100);
+  for (int32_t threads : {1, 4}) {
+    QoCvSetThreadCount(threads);
+    QoTList* bands = Bands({{edges[0][0], edges[0][1]}, {edges[1][0], edges[1][1]}});
+    QoErr err = 0;
+    QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDegFailingNorth, nullptr, 7, 0, bands,
+                  err);
+    EXPECT_EQ(err, wantErr) << threads;
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(StatsOf(bands, i).count, want[i].count) << threads << " " << i;
+      EXPECT_EQ(StatsOf(bands, i).minimum, want[i].minimum) << threads << " " << i;
+      EXPECT_EQ(StatsOf(bands, i).maximum, want[i].maximum) << threads << " " << i;
+      EXPECT_EQ(StatsOf(bands, i).mean, want[i].mean) << threads << " " << i;
+    }
+    QoErr e = 0;
+    QoUtListDelete(bands, e);
+  }
+  QoCvSetThreadCount(0);
+}
+
 TEST(QoFmBandStats, CollectedValuesInLatitudeThenLongitudeOrder) {
   Registries reg;
   Grid g("Global", 20);

@@ -281,9 +281,6 @@ bool InBand(const QoTUtInterval* b, double x) { return QoFmInInterval(b, x); }
 
 struct BandWalk {
   const QoTList* bands;
-  QoTFmValueFn fn;
-  void* data;
-  int32_t selector;
   bool sorted = true;  // by start: searched by halves, else one by one
   // the points of a level share their coordinates row by row: the last lookup is kept
   double lastCoord = std::nan("");
@@ -309,16 +306,10 @@ struct BandWalk {
   }
 };
 
-void FoldBand(double, void* item, void* d, QoErr& err) {
-  auto* w = static_cast<BandWalk*>(d);
-  auto* p = static_cast<QoTCvPoint*>(item);
+void CollectPoint(double, void* item, void* data, QoErr& err) {
   err = 0;
-  if (!(p->flags & QO_CV_ACTIVE)) return;
-  const int32_t b = w->Band(w->selector == 0 ? p->latitude : p->longitude);
-  if (b < 0) return;
-  const double v = w->fn(HUGE_VAL, p, w->data, err);
-  if (!err)
-    Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(w->bands->entries[b])->extra), v);
+  static_cast<std::vector<const QoTCvPoint*>*>(data)->push_back(
+      static_cast<const QoTCvPoint*>(item));
 }
 
 }  // namespace
@@ -337,11 +328,38 @@ void QoFmBandStats(const QoTList* regions, int32_t level, QoTFmValueFn fn, void*
     if (b->extra) QoMMemFree(b->extra, fe);
     b->extra = s;
   }
-  BandWalk w{bands, fn, data, selector};
+  BandWalk w{bands};
   for (int32_t i = 1; i < bands->count && w.sorted; ++i)
     w.sorted = static_cast<const QoTUtInterval*>(bands->entries[i - 1])->start <=
                static_cast<const QoTUtInterval*>(bands->entries[i])->start;
-  QoCvWalkPoints(HUGE_VAL, const_cast<QoTList*>(regions), level, FoldBand, &w, err);
+  // the points in some band region by region in the walk's order, their values worked out
+  // together and folded in that order: as the walk does, a region's points stop at the first
+  // whose value fails, and the error left is the last region's
+  std::vector<const QoTCvPoint*> points, inBand;
+  std::vector<int32_t> band;
+  std::vector<size_t> ends;
+  for (int32_t i = 0; i < regions->count; ++i) {
+    points.clear();
+    QoErr e = 0;
+    QoCvWalkRegionPoints(HUGE_VAL, static_cast<QoTCvRegion*>(regions->entries[i]), level,
+                         CollectPoint, &points, e);
+    for (const QoTCvPoint* p : points) {
+      const int32_t b = w.Band(selector == 0 ? p->latitude : p->longitude);
+      if (b < 0) continue;
+      inBand.push_back(p);
+      band.push_back(b);
+    }
+    ends.push_back(inBand.size());
+  }
+  const std::vector<PointValue> values = ValuesOf(HUGE_VAL, inBand, fn, data);
+  size_t k = 0;
+  for (size_t end : ends) {
+    err = 0;
+    for (; k < end && !(err = values[k].err); ++k)
+      Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[band[k]])->extra),
+           values[k].value);
+    k = end;
+  }
   for (int32_t i = 0; i < bands->count; ++i)
     Finish(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[i])->extra));
 }
