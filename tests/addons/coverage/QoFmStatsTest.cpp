@@ -34,14 +34,19 @@ const QoTFmStats& StatsOf(const QoTList* bands, int32_t i) {
   return *static_cast<const QoTFmStats*>(
       static_cast<const QoTUtInterval*>(bands->entries[i])->extra);
 }
+// The grid's points at its built level in the walk's order.
+std::vector<QoTCvPoint*> AllPoints(Grid& g) {
+  std::vector<QoTCvPoint*> all;
+  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) all.push_back(p);
+  return all;
+}
 
 TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
   Registries reg;
   Grid g("Global", 6);
   ASSERT_EQ(g.Build(), 0u);
-  std::vector<QoTCvPoint*> all;
-  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
-    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) all.push_back(p);
+  std::vector<QoTCvPoint*> all = AllPoints(g);
   ASSERT_GT(all.size(), 100u);
   all[0]->flags &= ~QO_CV_ACTIVE;  // an inactive point counts nowhere
   // two bands sharing an edge on a row of points, one without points, one between the others
@@ -113,9 +118,7 @@ TEST(QoFmRegionListStats, ValuesOnSeveralThreadsFoldInTheWalksOrderUpToTheFirstF
   Registries reg;
   Grid g("Global", 3);
   ASSERT_EQ(g.Build(), 0u);
-  std::vector<QoTCvPoint*> walk;
-  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
-    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) walk.push_back(p);
+  std::vector<QoTCvPoint*> walk = AllPoints(g);
   ASSERT_GT(walk.size(), 4000u);  // many blocks of points for the threads
   walk[7]->flags &= ~QO_CV_ACTIVE;
   for (QoTFmValueFn fn : {LatDeg, LatDegFailingNorth}) {
