@@ -661,7 +661,7 @@ int64_t QoCvCompactStoreBytes(const QoTCvDefinition* def, bool perAsset);
 struct QoTCvSpreadPlan {
   bool spread = false;
   std::vector<int32_t> regions;  // indices into the grid's regions, in order
-  std::vector<double> cost;      // one a region: its points times the length of its windows
+  std::vector<double> cost;      // one a region: its points (and its own part) times its windows
                                  // (empty at level 0: the regions are shared out evenly)
   size_t begin = 0, end = 0;     // this process's block of `regions`
   // Whether this process searches the region's points at the level.

@@ -310,15 +310,19 @@ QoTCvSpreadPlan QoCvSpreadPlan(const QoTCvDefinition* d, int32_t L) {
     }
     QoTList* items = PointsAt(d, ri, L);
     if (!items) continue;
-    // a region's work grows with its points and with the windows its points are searched in
+    // a region's work grows with its points and with the windows its points are searched in;
+    // its own part (its assets grouped, their lanes and screens) is about that of 24 points,
+    // which tells at the first levels, where most regions hold a few points and a polar cap
+    // hundreds
     QoTCvRegion* r = RegionAt(d, ri);
     double windows = 0;
     for (int32_t k = 0; k < r->accesses->count; ++k) {
       const auto* a = static_cast<const QoTUtInterval*>(r->accesses->entries[k]);
       windows += a->stop - a->start;
     }
+    constexpr double kRegionPoints = 24;
     plan.regions.push_back(ri);
-    cost.push_back(static_cast<double>(items->count) * (1.0 + windows));
+    cost.push_back((static_cast<double>(items->count) + kRegionPoints) * (1.0 + windows));
   }
   plan.cost = cost;
   pyx::ClusterShare(cost, plan.regions.size(), plan.begin, plan.end);
