@@ -526,7 +526,9 @@ void TakeBlock(QoTList* sets, SetBlock& block) {
     auto* t = static_cast<QoTTle*>(all[i]);
     if (i % size == rank) {
       block.at[t] = static_cast<uint32_t>(i);
-      QoUtListAddEntry(t, sets, e);
+      // appended: the catalogue's order is the list's, and a search of the sorted list for
+      // each set would parse the catalogue numbers of a dozen others
+      QoUtListInsertEntry(t, 0, sets, e);
     } else {
       block.rest[i] = t;
     }

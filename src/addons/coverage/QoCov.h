@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "addons/coverage/QoCvErrors.h"
@@ -658,7 +661,7 @@ int64_t QoCvCompactStoreBytes(const QoTCvDefinition* def, bool perAsset);
 struct QoTCvSpreadPlan {
   bool spread = false;
   std::vector<int32_t> regions;  // indices into the grid's regions, in order
-  std::vector<double> cost;      // one a region: its points times the length of its windows
+  std::vector<double> cost;      // one a region: its points (and its own part) times its windows
                                  // (empty at level 0: the regions are shared out evenly)
   size_t begin = 0, end = 0;     // this process's block of `regions`
   // Whether this process searches the region's points at the level.
@@ -675,6 +678,52 @@ QoTList* QoCvSpreadRegionView(const QoTCvDefinition* def, const QoTCvSpreadPlan&
 // (said, naming which).
 QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* def, int32_t level,
                          const QoTCvSpreadPlan& plan, QoErr result);
+// Work on the items of a list every process holds alike (a grid's points in a walk's order),
+// shared out among the processes of a spread run: each works out its block of the items
+// (`work(begin, end)`, on the threads it likes, keeping what it finds) and packs it
+// (`pack(begin, end, out)`); once they agree, each reads the others' blocks (`unpack(begin, end,
+// bytes, size, why)`, false when they do not read). The blocks follow `cost` (one an item; empty:
+// equal counts). Alone, for a list too short to share, or once the processes have stopped,
+// `work` runs over every item here; so it does over a block that does not read (said). `where`
+// names the step, alike in every process. Answers the number of processes that shared the work.
+struct QoTCvSpreadWork {
+  std::function<void(size_t begin, size_t end)> work;
+  std::function<void(size_t begin, size_t end, std::vector<uint8_t>& out)> pack;
+  std::function<bool(size_t begin, size_t end, const uint8_t* bytes, size_t size, std::string& why)>
+      unpack;
+};
+int QoCvSpreadItems(const std::string& where, size_t count, const std::vector<double>& cost,
+                    const QoTCvSpreadWork& w);
+// Whether QoCvSpreadItems would share a list of `count` items out among processes.
+bool QoCvSpreadShares(size_t count);
+// The same for work that fills one record of plain bytes an item: `work(begin, end)` fills
+// records[begin, end), and the others' records are copied into place.
+template <class T>
+int QoCvSpreadRecords(const std::string& where, std::vector<T>& records,
+                      const std::vector<double>& cost,
+                      const std::function<void(size_t begin, size_t end)>& work) {
+  static_assert(std::is_trivially_copyable_v<T>, "a record goes as its bytes");
+  QoTCvSpreadWork w;
+  w.work = work;
+  w.pack = [&records](size_t begin, size_t end, std::vector<uint8_t>& out) {
+    const auto* from = reinterpret_cast<const uint8_t*>(records.data() + begin);
+    out.assign(from, from + (end - begin) * sizeof(T));
+  };
+  w.unpack = [&records](size_t begin, size_t end, const uint8_t* bytes, size_t size,
+                        std::string& why) {
+    if (size != (end - begin) * sizeof(T)) {
+      why = std::to_string(size) + " bytes where " + std::to_string(end - begin) + " records of " +
+            std::to_string(sizeof(T)) + " were expected";
+      return false;
+    }
+    if (size) std::memcpy(static_cast<void*>(records.data() + begin), bytes, size);
+    return true;
+  };
+  return QoCvSpreadItems(where, records.size(), cost, w);
+}
+// The work a point's accesses make for a reader: one, and one for each byte of its store (or
+// of its list's accesses).
+double QoCvPointWork(const QoTCvPoint* p);
 // The state a computation starts from: the changes that make it a full one give state 1.
 uint32_t QoCvAdjustState(uint32_t state);
 QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);

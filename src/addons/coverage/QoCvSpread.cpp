@@ -310,15 +310,19 @@ QoTCvSpreadPlan QoCvSpreadPlan(const QoTCvDefinition* d, int32_t L) {
     }
     QoTList* items = PointsAt(d, ri, L);
     if (!items) continue;
-    // a region's work grows with its points and with the windows its points are searched in
+    // a region's work grows with its points and with the windows its points are searched in;
+    // its own part (its assets grouped, their lanes and screens) is about that of 24 points,
+    // which tells at the first levels, where most regions hold a few points and a polar cap
+    // hundreds
     QoTCvRegion* r = RegionAt(d, ri);
     double windows = 0;
     for (int32_t k = 0; k < r->accesses->count; ++k) {
       const auto* a = static_cast<const QoTUtInterval*>(r->accesses->entries[k]);
       windows += a->stop - a->start;
     }
+    constexpr double kRegionPoints = 24;
     plan.regions.push_back(ri);
-    cost.push_back(static_cast<double>(items->count) * (1.0 + windows));
+    cost.push_back((static_cast<double>(items->count) + kRegionPoints) * (1.0 + windows));
   }
   plan.cost = cost;
   pyx::ClusterShare(cost, plan.regions.size(), plan.begin, plan.end);
@@ -443,4 +447,62 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
                 form == kStores ? "as they are stored"
                                 : "as lists (the processes name the assets by other indices)");
   return 0;
+}
+
+namespace {
+
+// A list shorter than this is worked out whole by every process: its exchange would cost
+// more than sharing its work saves.
+constexpr size_t kLeastShared = 64;
+
+}  // namespace
+
+bool QoCvSpreadShares(size_t count) {
+  return pyx::ClusterSpread() && !pyx::ClusterStopped() && count >= kLeastShared;
+}
+
+int QoCvSpreadItems(const std::string& where, size_t count, const std::vector<double>& cost,
+                    const QoTCvSpreadWork& w) {
+  if (!QoCvSpreadShares(count)) {
+    if (count) w.work(0, count);
+    return 1;
+  }
+  const int size = pyx::ClusterSize(), rank = pyx::ClusterRank();
+  size_t begin = 0, end = 0;
+  pyx::ClusterShare(cost, count, begin, end);
+  if (end > begin) w.work(begin, end);
+  std::vector<uint8_t> mine;
+  w.pack(begin, end, mine);
+  pyx::ClusterTrace(where + ": items " + std::to_string(begin) + " to " + std::to_string(end) +
+                    " of " + std::to_string(count) + " worked out here");
+  // once the processes stand apart (one failed before this step, which the run's next
+  // agreement says), each works out the whole list alone
+  pyx::ClusterVote first;
+  pyx::ClusterBlock all;
+  if (pyx::ClusterAgree(true, where, "", false, &first)) all = pyx::ClusterGatherJoined(mine);
+  const bool gathered = all.at.size() == static_cast<size_t>(size) + 1;
+  for (int r = 0; r < size; ++r) {
+    size_t b = 0, e = 0;
+    pyx::ClusterShareFor(cost, count, r, size, b, e);
+    if (r == rank || b == e) continue;
+    std::string why;
+    const auto k = static_cast<size_t>(r);
+    if (gathered && w.unpack(b, e, all.bytes.get() + all.at[k],
+                             static_cast<size_t>(all.at[k + 1] - all.at[k]), why))
+      continue;
+    if (gathered)
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+                  "%s: the block of process %d could not be read (%s); it is worked out here",
+                  where.c_str(), r, why.c_str());
+    w.work(b, e);
+  }
+  return gathered ? size : 1;
+}
+
+double QoCvPointWork(const QoTCvPoint* p) {
+  if (!p) return 1;
+  size_t size = 0;
+  if (QoCvRestStore(p, size)) return 1.0 + static_cast<double>(size);
+  // a list: about as many bytes an access as a store holds
+  return 1.0 + (p->accesses ? 4.0 * p->accesses->count : 0.0);
 }

@@ -2,6 +2,7 @@
 // reports collect in latitude-longitude order, on a laid-out grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,14 +34,19 @@ const QoTFmStats& StatsOf(const QoTList* bands, int32_t i) {
   return *static_cast<const QoTFmStats*>(
       static_cast<const QoTUtInterval*>(bands->entries[i])->extra);
 }
+// The grid's points at its built level in the walk's order.
+std::vector<QoTCvPoint*> AllPoints(Grid& g) {
+  std::vector<QoTCvPoint*> all;
+  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) all.push_back(p);
+  return all;
+}
 
 TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
   Registries reg;
   Grid g("Global", 6);
   ASSERT_EQ(g.Build(), 0u);
-  std::vector<QoTCvPoint*> all;
-  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
-    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) all.push_back(p);
+  std::vector<QoTCvPoint*> all = AllPoints(g);
   ASSERT_GT(all.size(), 100u);
   all[0]->flags &= ~QO_CV_ACTIVE;  // an inactive point counts nowhere
   // two bands sharing an edge on a row of points, one without points, one between the others
@@ -100,6 +106,105 @@ TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
   QoUtListDelete(bands, e);
   QoUtListDelete(lon, e);
   QoUtListDelete(empty, e);
+}
+
+// A value that fails at the first point north of 40 degrees whose longitude passes 100.
+double LatDegFailingNorth(double, const QoTCvPoint* p, void*, QoErr& err) {
+  err = p->latitude > 40 * kDeg && p->longitude > 100 * kDeg ? QO_CV_ERR_RESULT : 0;
+  return p->latitude / kDeg + 1e-3 * p->longitude;
+}
+
+TEST(QoFmRegionListStats, ValuesOnSeveralThreadsFoldInTheWalksOrderUpToTheFirstFailure) {
+  Registries reg;
+  Grid g("Global", 3);
+  ASSERT_EQ(g.Build(), 0u);
+  std::vector<QoTCvPoint*> walk = AllPoints(g);
+  ASSERT_GT(walk.size(), 4000u);  // many blocks of points for the threads
+  walk[7]->flags &= ~QO_CV_ACTIVE;
+  for (QoTFmValueFn fn : {LatDeg, LatDegFailingNorth}) {
+    // Welford's fold of a plain walk, stopped at the first failure
+    QoTFmStats want{};
+    want.mask = 7;
+    QoFmStatsReset(&want);
+    QoErr wantErr = 0;
+    for (QoTCvPoint* p : walk) {
+      if (!(p->flags & QO_CV_ACTIVE)) continue;
+      const double v = fn(HUGE_VAL, p, nullptr, wantErr);
+      if (wantErr) break;
+      ++want.count;
+      want.minimum = std::min(want.minimum, v);
+      want.maximum = std::max(want.maximum, v);
+      want.mean += (v - want.mean) / want.count;
+    }
+    ASSERT_GT(want.count, 100);
+    EXPECT_EQ(wantErr != 0, fn == LatDegFailingNorth);
+    EXPECT_LT(want.count, static_cast<int32_t>(walk.size()) - (fn == LatDegFailingNorth ? 100 : 0));
+    for (int32_t threads : {1, 4}) {
+      QoCvSetThreadCount(threads);
+      QoTFmStats s{};
+      s.mask = 7;
+      QoErr err = 0;
+      QoFmRegionListStats(HUGE_VAL, g.d.grid.regions, g.d.grid.builtLevel, fn, nullptr, &s, err);
+      EXPECT_EQ(err, wantErr) << threads;
+      EXPECT_EQ(s.count, want.count) << threads;
+      EXPECT_EQ(s.minimum, want.minimum) << threads;
+      EXPECT_EQ(s.maximum, want.maximum) << threads;
+      EXPECT_EQ(s.mean, want.mean) << threads;  // the same sums in the same order
+    }
+    QoCvSetThreadCount(0);
+  }
+}
+
+TEST(QoFmBandStats, ValuesOnSeveralThreadsStopAtEachRegionsFirstFailure) {
+  Registries reg;
+  Grid g("Global", 3);
+  ASSERT_EQ(g.Build(), 0u);
+  // two bands, the southern half and the northern: a point fails in some northern regions
+  const double edges[2][2] = {{-91 * kDeg, 0}, {1e-9, 91 * kDeg}};
+  // as a walk folds: region by region, each up to its first failure, the error the last
+  // region's
+  QoTFmStats want[2];
+  for (QoTFmStats& w : want) {
+    w = QoTFmStats{};
+    w.mask = 7;
+    QoFmStatsReset(&w);
+  }
+  QoErr wantErr = 0;
+  int32_t failed = 0;
+  for (int32_t r = 0; r < g.d.grid.regions->count; ++r) {
+    wantErr = 0;
+    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) {
+      const int32_t b = p->latitude <= edges[0][1] ? 0 : p->latitude >= edges[1][0] ? 1 : -1;
+      if (!(p->flags & QO_CV_ACTIVE) || b < 0) continue;
+      const double v = LatDegFailingNorth(HUGE_VAL, p, nullptr, wantErr);
+      if (wantErr) break;
+      QoTFmStats& w = want[b];
+      ++w.count;
+      w.minimum = std::min(w.minimum, v);
+      w.maximum = std::max(w.maximum, v);
+      w.mean += (v - w.mean) / w.count;
+    }
+    failed += wantErr != 0;
+  }
+  ASSERT_GT(failed, 0);
+  ASSERT_GT(want[1].count, 100);
+  for (int32_t threads : {1, 4}) {
+    QoCvSetThreadCount(threads);
+    QoTList* bands = Bands({{edges[0][0], edges[0][1]}, {edges[1][0], edges[1][1]}});
+    QoErr err = 0;
+    QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDegFailingNorth, nullptr, 7, 0, bands,
+                  err);
+    EXPECT_EQ(err, wantErr) << threads;
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(StatsOf(bands, i).count, want[i].count) << threads << " " << i;
+      EXPECT_EQ(StatsOf(bands, i).minimum, want[i].minimum) << threads << " " << i;
+      EXPECT_EQ(StatsOf(bands, i).maximum, want[i].maximum) << threads << " " << i;
+      EXPECT_EQ(StatsOf(bands, i).mean, want[i].mean) << threads << " " << i;
+    }
+    QoErr e = 0;
+    QoUtListDelete(bands, e);
+  }
+  QoCvSetThreadCount(0);
 }
 
 TEST(QoFmBandStats, CollectedValuesInLatitudeThenLongitudeOrder) {

@@ -82,7 +82,8 @@ for n in 1 2 3; do
   # two ranks of two threads each: their blocks are packed in two parts side by side
   jobs=1
   [ "$n" = 2 ] && jobs=2
-  if ! PYX_JOBS=$jobs mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
+  mkdir -p "$work/np$n/trace"
+  if ! PYX_JOBS=$jobs PYX_CLUSTER_TRACE=$work/np$n/trace mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
        >"$work/np$n/replies" 2>"$out/np$n.log"; then
     fail "mpirun -np $n failed (see $out/np$n.log)"
     continue
@@ -111,6 +112,36 @@ for n in 1 2 3; do
        grep -q "the others' points read from .* as lists" "$out/np$n.log"; then
       fail "mpirun -np $n: the points were not sent as they are stored"
     fi
+    # the reports' and the drawing's work on the points (and Percent Coverage's on its samples) was
+    # shared out: at each of its steps every rank worked out a block of its own, and the blocks
+    # tile the items
+    for step in "the figure-of-merit drawing" "the coverage runs" "the covered areas" "the figure-of-merit values"; do
+      why=$(python3 - "$n" "$step" "$work/np$n/trace" <<'PY'
+import re, sys
+n, step, folder = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+line = re.compile(re.escape(step) + r" of .*: items (\d+) to (\d+) of (\d+) worked out here")
+calls = []  # per rank, the blocks of each call in turn
+for r in range(n):
+    try:
+        with open(f"{folder}/rank-{r}.log") as f:
+            calls.append([(int(m[3]), int(m[1]), int(m[2])) for m in map(line.search, f) if m])
+    except OSError:
+        calls.append([])
+if not calls[0] or any(len(c) != len(calls[0]) for c in calls):
+    sys.exit(print("the ranks made", [len(c) for c in calls], "calls"))
+for k in range(len(calls[0])):
+    blocks = sorted(c[k] for c in calls)
+    at = 0
+    for total, begin, end in blocks:
+        if total != blocks[0][0] or begin != at or end <= begin:
+            sys.exit(print("call", k + 1, "was shared as", blocks))
+        at = end
+    if at != blocks[0][0]:
+        sys.exit(print("call", k + 1, "was shared as", blocks))
+PY
+)
+      [ -z "$why" ] || fail "mpirun -np $n: $step was not shared out among the ranks: $why"
+    done
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
     # rank 0 propagated its share of the kept satellites and installed the others' states
     line=$(grep -m1 "satellites shared out propagated by this process" "$out/np$n.log" || true)

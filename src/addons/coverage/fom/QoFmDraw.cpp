@@ -364,23 +364,33 @@ int32_t gThreadsUsed = 0;
 bool ValueRunsAnywhere(QoTFmValueFn fn) { return fn != QoFmDopValueAt && fn != QoFmDopStaticValue; }
 
 // The outcome of every point of the walk's order. `judge(t, p, out)` reads the point only and
-// fills the outcome; the workers run it a block of points at a time when `anywhere`.
+// fills the outcome; the workers run it a block of points at a time when `anywhere`. The static
+// drawing, which every process of a spread run makes at the same command, shares the points
+// out among them (an animation's frames are each process's own).
 template <class Judge>
 void JudgeAll(double t, const std::vector<QoTCvPoint*>& points, bool anywhere,
               std::vector<PointOutcome>& out, const Judge& judge) {
-  constexpr int32_t kBlock = 256;
+  constexpr size_t kBlock = 256;
   out.assign(points.size(), PointOutcome{0, -1, 0});
-  const auto n = static_cast<int32_t>(points.size());
-  const int32_t jobs = (n + kBlock - 1) / kBlock;
-  PxWorkers workers(anywhere ? std::max(1, std::min(QoCvThreadCount(), jobs)) : 1);
-  std::vector<char> used(static_cast<size_t>(workers.Count()), 0);
-  workers.Run(jobs, [&](int32_t job, int32_t worker) {
-    used[static_cast<size_t>(worker)] = 1;
-    const int32_t end = std::min(n, (job + 1) * kBlock);
-    for (int32_t i = job * kBlock; i < end; ++i)
-      judge(t, points[static_cast<size_t>(i)], out[static_cast<size_t>(i)]);
-  });
-  gThreadsUsed = static_cast<int32_t>(std::count(used.begin(), used.end(), 1));
+  gThreadsUsed = 0;
+  auto work = [&](size_t begin, size_t end) {
+    const auto jobs = static_cast<int32_t>((end - begin + kBlock - 1) / kBlock);
+    PxWorkers workers(anywhere ? std::max(1, std::min(QoCvThreadCount(), jobs)) : 1);
+    std::vector<char> used(static_cast<size_t>(workers.Count()), 0);
+    workers.Run(jobs, [&](int32_t job, int32_t worker) {
+      used[static_cast<size_t>(worker)] = 1;
+      const size_t from = begin + static_cast<size_t>(job) * kBlock;
+      for (size_t i = from; i < std::min(end, from + kBlock); ++i) judge(t, points[i], out[i]);
+    });
+    gThreadsUsed =
+        std::max(gThreadsUsed, static_cast<int32_t>(std::count(used.begin(), used.end(), 1)));
+  };
+  if (t != HUGE_VAL) return work(0, points.size());
+  std::vector<double> cost(points.size());
+  for (size_t i = 0; i < points.size(); ++i) cost[i] = QoCvPointWork(points[i]);
+  QoCvSpreadRecords<PointOutcome>(
+      "the figure-of-merit drawing of " + std::to_string(points.size()) + " points", out, cost,
+      work);
 }
 
 void CollectPoint(double, void* item, void* data, QoErr& err) {

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "addons/coverage/fom/QoFmDop.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "platform/PxWorkers.h"
 #include "units/QoUtUnits.h"
 
 namespace {
@@ -206,13 +209,69 @@ void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn
   Finish(s);
 }
 
+namespace {
+
+// The active points of the region's levels up to `level`, in the walk's order.
+void AddActive(const QoTCvRegion* r, int32_t level, std::vector<const QoTCvPoint*>& out) {
+  for (int32_t i = 0; r->levels && i < r->levels->count; ++i) {
+    auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
+    if (l->number > level) break;
+    if (l->kind != 1) continue;
+    for (int32_t k = 0; l->items && k < l->items->count; ++k) {
+      auto* p = static_cast<const QoTCvPoint*>(l->items->entries[k]);
+      if (p->flags & QO_CV_ACTIVE) out.push_back(p);
+    }
+  }
+}
+
+struct PointValue {
+  double value;
+  QoErr err;
+};
+
+// The value of every point, worked out in blocks on the threads (the DOP's on this one: it
+// asks the scenario) and, in a spread run, shared out among the processes.
+std::vector<PointValue> ValuesOf(double t, const std::vector<const QoTCvPoint*>& points,
+                                 QoTFmValueFn fn, void* data) {
+  std::vector<PointValue> values(points.size(), PointValue{0.0, 0});
+  std::vector<double> cost(points.size());
+  for (size_t i = 0; i < points.size(); ++i) cost[i] = QoCvPointWork(points[i]);
+  const bool anywhere = fn != QoFmDopValueAt && fn != QoFmDopStaticValue;
+  QoCvSpreadRecords<PointValue>(
+      "the figure-of-merit values of " + std::to_string(points.size()) + " points", values, cost,
+      [&](size_t begin, size_t end) {
+        constexpr size_t kBlock = 256;
+        const auto jobs = static_cast<int32_t>((end - begin + kBlock - 1) / kBlock);
+        PxWorkers workers(anywhere ? std::max(1, std::min(QoCvThreadCount(), jobs)) : 1);
+        workers.Run(jobs, [&](int32_t job, int32_t) {
+          const size_t from = begin + static_cast<size_t>(job) * kBlock;
+          for (size_t i = from; i < std::min(end, from + kBlock); ++i) {
+            QoErr e = 0;
+            values[i].value = fn(t, points[i], data, e);
+            values[i].err = e;
+          }
+        });
+      });
+  return values;
+}
+
+}  // namespace
+
 void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn,
                          void* data, QoTFmStats* s, QoErr& err) {
   err = 0;
   if (!s) return void(err = QO_CV_ERR_RESULT);
   QoFmStatsReset(s);
-  for (int32_t i = 0; regions && fn && i < regions->count && !err; ++i)
-    Walk(t, static_cast<const QoTCvRegion*>(regions->entries[i]), level, fn, data, s, err);
+  if (regions && fn) {
+    std::vector<const QoTCvPoint*> points;
+    for (int32_t i = 0; i < regions->count; ++i)
+      AddActive(static_cast<const QoTCvRegion*>(regions->entries[i]), level, points);
+    // folded in the walk's order, up to the first point whose value failed
+    for (const PointValue& v : ValuesOf(t, points, fn, data)) {
+      if ((err = v.err)) break;
+      Fold(s, v.value);
+    }
+  }
   Finish(s);
 }
 
@@ -222,9 +281,6 @@ bool InBand(const QoTUtInterval* b, double x) { return QoFmInInterval(b, x); }
 
 struct BandWalk {
   const QoTList* bands;
-  QoTFmValueFn fn;
-  void* data;
-  int32_t selector;
   bool sorted = true;  // by start: searched by halves, else one by one
   // the points of a level share their coordinates row by row: the last lookup is kept
   double lastCoord = std::nan("");
@@ -250,16 +306,10 @@ struct BandWalk {
   }
 };
 
-void FoldBand(double, void* item, void* d, QoErr& err) {
-  auto* w = static_cast<BandWalk*>(d);
-  auto* p = static_cast<QoTCvPoint*>(item);
+void CollectPoint(double, void* item, void* data, QoErr& err) {
   err = 0;
-  if (!(p->flags & QO_CV_ACTIVE)) return;
-  const int32_t b = w->Band(w->selector == 0 ? p->latitude : p->longitude);
-  if (b < 0) return;
-  const double v = w->fn(HUGE_VAL, p, w->data, err);
-  if (!err)
-    Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(w->bands->entries[b])->extra), v);
+  static_cast<std::vector<const QoTCvPoint*>*>(data)->push_back(
+      static_cast<const QoTCvPoint*>(item));
 }
 
 }  // namespace
@@ -278,11 +328,38 @@ void QoFmBandStats(const QoTList* regions, int32_t level, QoTFmValueFn fn, void*
     if (b->extra) QoMMemFree(b->extra, fe);
     b->extra = s;
   }
-  BandWalk w{bands, fn, data, selector};
+  BandWalk w{bands};
   for (int32_t i = 1; i < bands->count && w.sorted; ++i)
     w.sorted = static_cast<const QoTUtInterval*>(bands->entries[i - 1])->start <=
                static_cast<const QoTUtInterval*>(bands->entries[i])->start;
-  QoCvWalkPoints(HUGE_VAL, const_cast<QoTList*>(regions), level, FoldBand, &w, err);
+  // the points in some band region by region in the walk's order, their values worked out
+  // together and folded in that order: as the walk does, a region's points stop at the first
+  // whose value fails, and the error left is the last region's
+  std::vector<const QoTCvPoint*> points, inBand;
+  std::vector<int32_t> band;
+  std::vector<size_t> ends;
+  for (int32_t i = 0; i < regions->count; ++i) {
+    points.clear();
+    QoErr e = 0;
+    QoCvWalkRegionPoints(HUGE_VAL, static_cast<QoTCvRegion*>(regions->entries[i]), level,
+                         CollectPoint, &points, e);
+    for (const QoTCvPoint* p : points) {
+      const int32_t b = w.Band(selector == 0 ? p->latitude : p->longitude);
+      if (b < 0) continue;
+      inBand.push_back(p);
+      band.push_back(b);
+    }
+    ends.push_back(inBand.size());
+  }
+  const std::vector<PointValue> values = ValuesOf(HUGE_VAL, inBand, fn, data);
+  size_t k = 0;
+  for (size_t end : ends) {
+    err = 0;
+    for (; k < end && !(err = values[k].err); ++k)
+      Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[band[k]])->extra),
+           values[k].value);
+    k = end;
+  }
   for (int32_t i = 0; i < bands->count; ++i)
     Finish(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[i])->extra));
 }

@@ -10,6 +10,7 @@
 #include "addons/coverage/reports/QoCvRpt.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
+#include "platform/PxCluster.h"
 #include "platform/PxWorkers.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
@@ -56,24 +57,30 @@ double Percent(double area, double reference) {
 }
 
 // The covered areas of every sample time: inst[k] sums the points some access holds at t[k],
-// accum[k] those whose first access starts at or before t[k]. The workers read each block of
-// points into the runs of samples its accesses hold; then each takes a slice of the samples and
-// adds the points' areas over it in the walk's order, so that every sum is that of a walk of
-// the grid per sample whatever the number of threads.
+// accum[k] those whose first access starts at or before t[k]. Each point's accesses are read
+// into the runs of samples they hold; every sum adds the points' areas in the walk's order, so
+// that it is that of a walk of the grid per sample whatever the number of threads or processes.
+// On one thread each point's runs are added as they are read. On several, the workers read
+// blocks of points into their runs, and then each takes a slice of the samples and adds every
+// block over it. The processes of a spread run each read their share of the points and then
+// each other's runs, and each adds the points over its share of the samples and then reads the
+// others' sums.
 struct PointRuns {
   std::vector<uint32_t> runs;     // [from, to) sample indices, every point's in turn
   std::vector<uint32_t> begin;    // a point's first run; one past the last point at the end
   std::vector<uint32_t> firstIn;  // the first sample its first access holds (n: none)
 };
 
-void ReadRuns(const QoTCvPoint* p, const double* t, size_t n, bool inst, PointRuns& out) {
-  out.begin.push_back(static_cast<uint32_t>(out.runs.size()));
+// Calls onRun(from, to) for each run of the samples t[0, n) the point's accesses hold (when
+// `inst`); answers the first sample its first access holds (n: none).
+template <class OnRun>
+uint32_t SweepPoint(const QoTCvPoint* p, const double* t, size_t n, bool inst, const OnRun& onRun) {
   const QoTList* list = QoCvPointAccesses(p);
-  if (!list || list->count == 0) return void(out.firstIn.push_back(static_cast<uint32_t>(n)));
+  if (!list || list->count == 0) return static_cast<uint32_t>(n);
   const double* end = t + n;
   const double first = static_cast<const QoTUtInterval*>(list->entries[0])->start;
-  out.firstIn.push_back(static_cast<uint32_t>(std::lower_bound(t, end, first) - t));
-  if (!inst) return;
+  const auto firstIn = static_cast<uint32_t>(std::lower_bound(t, end, first) - t);
+  if (!inst) return firstIn;
   // the accesses are sorted by start: a sample before one access's start is before every later
   // one's
   size_t next = 0;
@@ -82,16 +89,154 @@ void ReadRuns(const QoTCvPoint* p, const double* t, size_t n, bool inst, PointRu
     size_t k = static_cast<size_t>(std::lower_bound(t + next, end, iv->start) - t);
     const size_t from = k;
     k = static_cast<size_t>(std::upper_bound(t + k, end, iv->stop) - t);
-    if (k > from)
-      out.runs.insert(out.runs.end(), {static_cast<uint32_t>(from), static_cast<uint32_t>(k)});
+    if (k > from) onRun(static_cast<uint32_t>(from), static_cast<uint32_t>(k));
     next = k;
   }
+  return firstIn;
+}
+
+void ReadRuns(const QoTCvPoint* p, const double* t, size_t n, bool inst, PointRuns& out) {
+  out.begin.push_back(static_cast<uint32_t>(out.runs.size()));
+  out.firstIn.push_back(SweepPoint(p, t, n, inst, [&out](uint32_t from, uint32_t to) {
+    out.runs.insert(out.runs.end(), {from, to});
+  }));
+}
+
+// The runs of the points [first, first + the number of firstIn) of the walk.
+struct Piece {
+  size_t first = 0;
+  PointRuns runs;
+};
+
+void PutCount(std::vector<uint8_t>& out, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) out.push_back(static_cast<uint8_t>(v | 0x80));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+bool GetCount(const uint8_t*& at, const uint8_t* end, uint64_t most, uint64_t& v) {
+  uint64_t x = 0;
+  for (int shift = 0; shift < 64 && at < end; shift += 7) {
+    const uint8_t b = *at++;
+    x |= static_cast<uint64_t>(b & 0x7f) << shift;
+    if (!(b & 0x80)) {
+      if (x > most) return false;
+      v = x;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A piece as bytes: its number of points and of bytes, then each point's first sample, its
+// number of runs and each run's start after the stop before and its length, every number in
+// 7 bits a byte.
+void PackPiece(const Piece& pc, std::vector<uint8_t>& out) {
+  const PointRuns& r = pc.runs;
+  std::vector<uint8_t> body;
+  for (size_t i = 0; i < r.firstIn.size(); ++i) {
+    PutCount(body, r.firstIn[i]);
+    PutCount(body, (r.begin[i + 1] - r.begin[i]) / 2);
+    uint32_t stop = 0;
+    for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
+      PutCount(body, r.runs[j] - stop);
+      PutCount(body, r.runs[j + 1] - r.runs[j]);
+      stop = r.runs[j + 1];
+    }
+  }
+  PutCount(out, r.firstIn.size());
+  PutCount(out, body.size());
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+// A piece's points from another process, each sample below n.
+bool UnpackPiece(const uint8_t* at, const uint8_t* end, size_t count, size_t n, Piece& pc,
+                 std::string& why) {
+  PointRuns& r = pc.runs;
+  r.firstIn.reserve(count);
+  r.begin.reserve(count + 1);
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t firstIn = 0, runs = 0;
+    if (!GetCount(at, end, n, firstIn) || !GetCount(at, end, n, runs)) {
+      why = "point " + std::to_string(pc.first + i) + " is cut short or out of the samples";
+      return false;
+    }
+    r.firstIn.push_back(static_cast<uint32_t>(firstIn));
+    r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
+    uint64_t stop = 0;
+    for (uint64_t j = 0; j < runs; ++j) {
+      uint64_t gap = 0, length = 0;
+      if (!GetCount(at, end, n - stop, gap) || !GetCount(at, end, n - stop - gap, length) ||
+          length == 0) {
+        why = "a run of point " + std::to_string(pc.first + i) +
+              " is cut short or out of the samples";
+        return false;
+      }
+      r.runs.push_back(static_cast<uint32_t>(stop + gap));
+      r.runs.push_back(static_cast<uint32_t>(stop + gap + length));
+      stop += gap + length;
+    }
+  }
+  r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
+  if (at != end) {
+    why = "bytes are left after the last point of a piece";
+    return false;
+  }
+  return true;
+}
+
+// Another process's block of the points [begin, end): its pieces, read on the workers.
+bool UnpackBlock(const uint8_t* at, const uint8_t* end, size_t begin, size_t count, size_t n,
+                 PxWorkers& workers, std::vector<Piece>& pieces, std::string& why) {
+  struct Span {
+    const uint8_t* at;
+    size_t size;
+  };
+  std::vector<Span> spans;
+  std::vector<Piece> read;
+  size_t points = 0;
+  while (at < end) {
+    uint64_t k = 0, size = 0;
+    if (!GetCount(at, end, count - points, k) ||
+        !GetCount(at, end, static_cast<uint64_t>(end - at), size) || k == 0) {
+      why = "a piece's heading is cut short or holds more points than the block";
+      return false;
+    }
+    spans.push_back({at, static_cast<size_t>(size)});
+    read.emplace_back().first = begin + points;
+    points += k;
+    at += size;
+  }
+  if (points != count) {
+    why = "the block holds " + std::to_string(points) + " points where " + std::to_string(count) +
+          " were expected";
+    return false;
+  }
+  std::vector<std::string> whys(read.size());
+  std::vector<char> ok(read.size(), 0);
+  workers.Run(static_cast<int32_t>(read.size()), [&](int32_t job, int32_t) {
+    const auto j = static_cast<size_t>(job);
+    const size_t next = j + 1 < read.size() ? read[j + 1].first : begin + count;
+    ok[j] = UnpackPiece(spans[j].at, spans[j].at + spans[j].size, next - read[j].first, n, read[j],
+                        whys[j]);
+  });
+  for (size_t j = 0; j < read.size(); ++j)
+    if (!ok[j]) {
+      why = whys[j];
+      return false;
+    }
+  for (Piece& pc : read) pieces.push_back(std::move(pc));
+  return true;
 }
 
 void CollectPoint(double, void* item, void* data, QoErr& err) {
   err = 0;
   static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
 }
+
+// The covered areas of one sample time.
+struct SampleAreas {
+  double inst, accum;
+};
 
 // The points a walk "At" of mode 0 visits (those with an access), in its order.
 void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t n, double* inst,
@@ -107,49 +252,76 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
   else
     for (int32_t i = 0; i < d->grid.regions->count; ++i)
       add(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]));
-  constexpr size_t kBlock = 512;
-  const size_t blocks = (points.size() + kBlock - 1) / kBlock;
-  PxWorkers workers(std::max(1, QoCvThreadCount()));
-  std::vector<PointRuns> read(blocks);
-  auto readBlock = [&](size_t b) {
-    PointRuns& r = read[b];
-    const size_t end = std::min(points.size(), (b + 1) * kBlock);
-    for (size_t i = b * kBlock; i < end; ++i) ReadRuns(points[i], t, n, inst != nullptr, r);
-    r.begin.push_back(static_cast<uint32_t>(r.runs.size()));
-  };
-  // the block's areas over the samples [lo, hi)
-  auto addBlock = [&](size_t b, uint32_t lo, uint32_t hi) {
-    const PointRuns& r = read[b];
-    double* const sumIn = inst;
-    double* const sumEver = accum;
-    for (size_t i = 0; i < r.firstIn.size(); ++i) {
-      const double area = points[b * kBlock + i]->area;
-      if (sumEver)
-        for (uint32_t k = std::max(lo, r.firstIn[i]); k < hi; ++k) sumEver[k] += area;
-      if (!sumIn) continue;
-      for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
-        const uint32_t to = std::min(hi, r.runs[j + 1]);
-        for (uint32_t k = std::max(lo, r.runs[j]); k < to; ++k) sumIn[k] += area;
-      }
-    }
-  };
-  if (workers.Count() == 1) {
-    // alone, each block is added while its runs are at hand
-    for (size_t b = 0; b < blocks; ++b) {
-      readBlock(b);
-      addBlock(b, 0, static_cast<uint32_t>(n));
-      read[b] = PointRuns{};
+  const int32_t threads = std::max(1, QoCvThreadCount());
+  if (threads == 1 && !QoCvSpreadShares(points.size())) {
+    // alone on one thread, each point's runs are added as they are read
+    for (const QoTCvPoint* p : points) {
+      const double area = p->area;
+      const uint32_t firstIn =
+          SweepPoint(p, t, n, inst != nullptr, [&](uint32_t from, uint32_t to) {
+            for (uint32_t k = from; k < to; ++k) inst[k] += area;
+          });
+      if (accum)
+        for (size_t k = firstIn; k < n; ++k) accum[k] += area;
     }
     return;
   }
-  workers.Run(static_cast<int32_t>(blocks),
-              [&](int32_t job, int32_t) { readBlock(static_cast<size_t>(job)); });
-  const size_t slices = std::min(n, static_cast<size_t>(workers.Count()));
-  workers.Run(static_cast<int32_t>(slices), [&](int32_t job, int32_t) {
-    const auto lo = static_cast<uint32_t>(n * static_cast<size_t>(job) / slices);
-    const auto hi = static_cast<uint32_t>(n * (static_cast<size_t>(job) + 1) / slices);
-    for (size_t b = 0; b < blocks; ++b) addBlock(b, lo, hi);
+  constexpr size_t kBlock = 512;
+  PxWorkers workers(threads);
+  std::vector<Piece> pieces;  // in the order read; in the walk's order once all are read
+  QoTCvSpreadWork w;
+  w.work = [&](size_t begin, size_t end) {
+    const size_t jobs = (end - begin + kBlock - 1) / kBlock, at = pieces.size();
+    pieces.resize(at + jobs);
+    workers.Run(static_cast<int32_t>(jobs), [&](int32_t job, int32_t) {
+      Piece& pc = pieces[at + static_cast<size_t>(job)];
+      pc.first = begin + static_cast<size_t>(job) * kBlock;
+      for (size_t i = pc.first; i < std::min(end, pc.first + kBlock); ++i)
+        ReadRuns(points[i], t, n, inst != nullptr, pc.runs);
+      pc.runs.begin.push_back(static_cast<uint32_t>(pc.runs.runs.size()));
+    });
+  };
+  w.pack = [&](size_t begin, size_t end, std::vector<uint8_t>& out) {
+    for (const Piece& pc : pieces)
+      if (pc.first >= begin && pc.first < end) PackPiece(pc, out);
+  };
+  w.unpack = [&](size_t begin, size_t end, const uint8_t* bytes, size_t size, std::string& why) {
+    return UnpackBlock(bytes, bytes + size, begin, end - begin, n, workers, pieces, why);
+  };
+  std::vector<double> cost(points.size());
+  for (size_t i = 0; i < points.size(); ++i) cost[i] = QoCvPointWork(points[i]);
+  const std::string of =
+      std::to_string(points.size()) + " points over " + std::to_string(n) + " samples";
+  QoCvSpreadItems("the coverage runs of " + of, points.size(), cost, w);
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.first < b.first; });
+  // each sample's sums, a slice of the samples to a worker
+  std::vector<SampleAreas> sums(n, SampleAreas{0.0, 0.0});
+  QoCvSpreadRecords<SampleAreas>("the covered areas of " + of, sums, {}, [&](size_t lo, size_t hi) {
+    const size_t slices = std::min(hi - lo, static_cast<size_t>(workers.Count()));
+    workers.Run(static_cast<int32_t>(slices), [&](int32_t job, int32_t) {
+      const auto from = static_cast<uint32_t>(lo + (hi - lo) * static_cast<size_t>(job) / slices);
+      const auto to =
+          static_cast<uint32_t>(lo + (hi - lo) * (static_cast<size_t>(job) + 1) / slices);
+      for (const Piece& pc : pieces) {
+        const PointRuns& r = pc.runs;
+        for (size_t i = 0; i < r.firstIn.size(); ++i) {
+          const double area = points[pc.first + i]->area;
+          if (accum)
+            for (uint32_t k = std::max(from, r.firstIn[i]); k < to; ++k) sums[k].accum += area;
+          if (!inst) continue;
+          for (uint32_t j = r.begin[i]; j < r.begin[i + 1]; j += 2) {
+            const uint32_t stop = std::min(to, r.runs[j + 1]);
+            for (uint32_t k = std::max(from, r.runs[j]); k < stop; ++k) sums[k].inst += area;
+          }
+        }
+      }
+    });
   });
+  for (size_t k = 0; k < n; ++k) {
+    if (inst) inst[k] = sums[k].inst;
+    if (accum) accum[k] = sums[k].accum;
+  }
 }
 
 // The five time columns of every sample time of the piece.
