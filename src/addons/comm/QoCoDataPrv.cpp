@@ -713,7 +713,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<int32_t> lossCount(N);
   std::vector<double> factors, temps, carriers, noises;
   std::vector<double> distance, frequency, lla, elevation;
-  std::vector<int32_t> ground;
+  std::vector<int32_t> ground, txHint;
+  std::vector<double> txPos, txVel;
+  std::vector<QoErr> txErr;
+  std::vector<QoTIvStateCache> cts, crs;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -824,15 +827,32 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     elevation.resize(wantGround ? N : 0);
     carriers.resize(simpleRcvr && !fixedEirp ? N : 0);
     noises.resize(simpleRcvr && !fixedEirp ? N : 0);
-    QoTIvStateCache ct{}, cr{};
+    // the relative states of a piece of samples at a time: the transmitter's states at the
+    // sample times, then both ends' caches, each sample's begun from the one before
+    constexpr int32_t kStates = 256;
+    const size_t piece = size_t(std::min(n, kStates));
+    txPos.resize(3 * piece);
+    txVel.resize(3 * piece);
+    txHint.resize(piece);
+    txErr.resize(piece);
+    cts.assign(piece, QoTIvStateCache{});
+    crs.assign(piece, QoTIvStateCache{});
     for (int32_t i = 0; i < n; ++i) {
       const double t = times[i];
-      QoErr re = 0;
-      // each sample solves its own light time from nothing, to well under a millimetre: the
-      // last sample's light time is no start, or the range at an instant would depend on the
-      // sampling
-      ct.lightTime = cr.lightTime = 0;
-      QoIvRelativeStateTol(t, txTab, rxTab, 1, &ct, &cr, 1e-11, re);
+      const int32_t at = i % kStates;
+      if (at == 0) {
+        const int32_t m = std::min(kStates, n - i);
+        if (i > 0) cts[0] = cts[size_t(kStates - 1)], crs[0] = crs[size_t(kStates - 1)];
+        QoIvTableStatesAt(txTab, times + i, m, txPos.data(), txVel.data(), txHint.data(),
+                          txErr.data());
+        // each sample solves its own light time from nothing, to well under a millimetre: the
+        // last sample's light time is no start, or the range at an instant would depend on the
+        // sampling
+        QoIvRelativeStatesFrom(times + i, m, txTab, rxTab, cts.data(), crs.data(), 1e-11,
+                               txPos.data(), txVel.data(), txHint.data(), txErr.data(), nullptr);
+      }
+      QoTIvStateCache& ct = cts[size_t(at)];
+      QoTIvStateCache& cr = crs[size_t(at)];
       QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
         const QoTRcLinkResult& prev = results[size_t(i)];
