@@ -348,6 +348,9 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   constexpr int32_t kBlock = 512;
   // (each is written before it is read: not cleared at every call)
   std::array<double, kBlock> ratios, doppler, ltot;
+  // and the block's received frequency, power and flux density as the results take them, in
+  // columns of their own for the rows
+  std::array<double, kBlock> freqs, isos, fluxes;
   std::array<uint8_t, kBlock> positive;
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
@@ -431,14 +434,19 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         positive[size_t(i - b0)] = pos ? 1 : 0;
       }
     }
+    // whether C/N is positive at every sample of the block
+    bool cnAll = true;
     for (int32_t i = b0; i < b1; ++i) {
       const double lossProduct = ltot[size_t(i - b0)];
       const bool allPositive = positive[size_t(i - b0)] != 0;
       QoTRcLinkResult& r = s.results[i];
+      const size_t q = size_t(i - b0);
       if (s.computed && !s.computed[i]) {
         // no receiver result: the sample's values are those of an empty one
         r = QoTRcLinkResult{};
         cnDb[i] = Db(0.0);
+        freqs[q] = isos[q] = fluxes[q] = 0.0;
+        cnAll = false;
         continue;
       }
       const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
@@ -467,6 +475,10 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       // C/N = h c0 / (k B / g/T): in dB the pre-receive total, the received power, g/T less k B
       const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
       cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
+      cnAll = cnAll && cn > 0;
+      freqs[q] = r.frequency;
+      isos[q] = r.isoPower;
+      fluxes[q] = r.fluxDensity;
     }
     if (wantBer) rates(b0, b1, ber, false);
     if (wantBerTot) rates(b0, b1, berTot, true);
@@ -480,12 +492,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     auto copy = [&](double* v, const double* from) { std::copy(from + b0, from + b1, v + b0); };
     // cnDb plus a per-hop term where C/N is positive and `sums`, else the logarithm of `linear`
     auto ratio = [&](double* v, double term, bool sums, auto linear) {
-      bool all = sums;
-      for (int32_t i = b0; i < b1; ++i) {
-        v[i] = cnDb[i] + term;
-        all &= res[i].cn > 0;
-      }
-      if (all) return;
+      for (int32_t i = b0; i < b1; ++i) v[i] = cnDb[i] + term;
+      if (sums && cnAll) return;
       for (int32_t i = b0; i < b1; ++i)
         if (!(sums && res[i].cn > 0)) v[i] = Db(linear(i));
     };
@@ -542,13 +550,13 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           copy(v, prop);
           break;
         case Value::kRcvdFreq:
-          column(v, [&](int32_t i) { return res[i].frequency; });
+          std::copy(freqs.begin(), freqs.begin() + (b1 - b0), v + b0);
           break;
         case Value::kIsoPower:
-          column(v, [&](int32_t i) { return res[i].isoPower; });
+          std::copy(isos.begin(), isos.begin() + (b1 - b0), v + b0);
           break;
         case Value::kFlux:
-          column(v, [&](int32_t i) { return res[i].fluxDensity; });
+          std::copy(fluxes.begin(), fluxes.begin() + (b1 - b0), v + b0);
           break;
         case Value::kRcvrGain:
           column(v, [&](int32_t i) { return res[i].gt.gain; });
@@ -945,6 +953,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         // sampling
         QoIvRelativeStatesFrom(times + i, m, txTab, rxTab, cts.data(), crs.data(), 1e-11,
                                txPos.data(), txVel.data(), txHint.data(), txErr.data(), nullptr);
+        // the ground end of each sample as the gas and rain models find it
+        if (wantGround)
+          QoRfLossGroundEnds(seeker, tx, cts.data(), rx, crs.data(), times + i, m, ground.data(),
+                             lla.data(), elevation.data(), nullptr);
       }
       QoTIvStateCache& ct = cts[size_t(at)];
       QoTIvStateCache& cr = crs[size_t(at)];
@@ -994,11 +1006,6 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       if (blockLosses) {
         distance[u] = rr;
         frequency[u] = out.frequency;
-        if (wantGround) {
-          const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
-          QoErr ge = 0;
-          ground[u] = QoRfLossGroundEnd(seeker, &smp, &lla[3 * u], &elevation[u], ge);
-        }
         if (!pieces) {
           // this sample's losses for its receiver, which may weigh their temperatures
           const QoTRfLossBlock one{1,

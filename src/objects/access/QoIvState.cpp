@@ -169,6 +169,16 @@ struct Known {
   QoErr err;
 };
 
+// The fields of a cache the plain road of a block leaves as they were: the attitude's (written
+// only where the table has one), the index found in a still table, the search's exemption.
+void Carry(const QoTIvStateCache& from, QoTIvStateCache& to) {
+  std::memcpy(to.angVel, from.angVel, sizeof to.angVel);
+  std::memcpy(to.attitude, from.attitude, sizeof to.attitude);
+  to.posHint = from.posHint;
+  to.attHint = from.attHint;
+  to.exempt = from.exempt;
+}
+
 // A table whose state is the same at every time: one sample, or none timed.
 bool Constant(const QoTIvDynStateData* tab) { return tab->posCount < 2 || !tab->posTimes; }
 
@@ -369,9 +379,10 @@ void QoIvRelativeStatesFrom(const double* times, int32_t n, const QoTIvDynStateD
         general(k);
         continue;
       }
-      if (k > 0) ca[k] = ca[k - 1], cb[k] = cb[k - 1];
       QoTIvStateCache& A = ca[k];
       QoTIvStateCache& B = cb[k];
+      // what this road leaves as it was comes from the time before; the rest is written below
+      if (k > 0) Carry(ca[k - 1], A), Carry(cb[k - 1], B);
       A.frame = a->frame, A.centralBody = a->centralBody, A.directionOnly = a->directionOnly;
       A.attFrame = a->hasAttitude ? 1 : 0;
       B.frame = b->frame, B.centralBody = b->centralBody, B.directionOnly = b->directionOnly;
