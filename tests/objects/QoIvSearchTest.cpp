@@ -630,6 +630,19 @@ QoTIvDynStateData Tab(Table& t, QoTAsCentBody* body) {
   return d;
 }
 
+// An attitude table of a quarter turn about z between two times, lent to a table.
+struct QuarterTurn {
+  double times[2];
+  double att[8] = {0, 0, 0, 1, 0, 0, std::sqrt(0.5), std::sqrt(0.5)};
+  QuarterTurn(double t0, double t1) : times{t0, t1} {}
+  void Give(QoTIvDynStateData& d) {
+    d.attTimes = times;
+    d.attitudes = att;
+    d.attCount = 2;
+    d.hasAttitude = 1;
+  }
+};
+
 // A table's states at many times at once are those the relative state finds one at a time:
 // between nodes, on them, within a second outside the table and beyond it (refused), with and
 // without velocities.
@@ -680,12 +693,8 @@ TEST_F(LightTime, BlockOfRelativeStatesIsOnePairCarried) {
   const QoTIvDynStateData still = Static(site, 1, earth), fixed = Static(site, 0, earth);
   // a still end that turns: its attitude taken at the arrival
   QoTIvDynStateData turning = still;
-  double attTimes[2] = {0.0, 7200.0};
-  double att[8] = {0, 0, 0, 1, 0, 0, std::sqrt(0.5), std::sqrt(0.5)};
-  turning.attTimes = attTimes;
-  turning.attitudes = att;
-  turning.attCount = 2;
-  turning.hasAttitude = 1;
+  QuarterTurn turn(0.0, 7200.0);
+  turn.Give(turning);
   struct Case {
     const char* name;
     const QoTIvDynStateData* b;
@@ -732,12 +741,9 @@ TEST_F(LightTime, StillEndTakesItsAttitudeAtTheArrival) {
   double site[3] = {4e7, 0, 0};
   QoTIvDynStateData b = Static(site, 1, earth);
   // a quarter turn about z over 20 s
-  double attTimes[2] = {990.0, 1010.0};
-  double att[8] = {0, 0, 0, 1, 0, 0, std::sqrt(0.5), std::sqrt(0.5)};
-  b.attTimes = attTimes;
-  b.attitudes = att;
-  b.attCount = 2;
-  b.hasAttitude = 1;
+  QuarterTurn turn(990.0, 1010.0);
+  turn.Give(b);
+  const double* att = turn.att;
   QoTIvStateCache c1{}, c2{};
   QoIvRelativeStateTol(1000.0, &a, &b, 1, &c1, &c2, 1e-11, err);
   ASSERT_EQ(err, 0u);
