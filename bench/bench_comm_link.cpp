@@ -399,9 +399,11 @@ void BM_LinkReportSaveAs(benchmark::State& state) {
                 "*/Facility/f/Receiver/r \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\" "
                 "%g\n",
                 file.c_str(), step);
-  long long rows = 0;
+  long long rows = 0, allocs = 0;
   for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
     if (!Say(cmd)) return state.SkipWithError("REPORT failed");
+    allocs += pyx_bench::Allocs() - before;
     state.PauseTiming();
     // the rows: the lines that begin with the day of a sample time
     FILE* f = std::fopen(file.c_str(), "r");
@@ -414,6 +416,7 @@ void BM_LinkReportSaveAs(benchmark::State& state) {
   }
   state.SetItemsProcessed(rows);
   state.counters["rows"] = double(rows) / double(state.iterations());
+  state.counters["allocs_per_item"] = rows ? double(allocs) / double(rows) : 0;
 }
 BENCHMARK(BM_LinkReportSaveAs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
