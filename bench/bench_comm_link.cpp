@@ -6,7 +6,8 @@
 // loss models, receiver and rows as Link Information, without its state tables), and the
 // whole of Link Information, whose geometry comes from the state tables (interpolation with
 // light time, the fixed-frame rotation, the ground-end search) where the peer is handed it.
-// Then the day's access search between the two with and without an Eb/No limit, and one
+// Then what a user runs, REPORT of the link to a file through the remote commands at four
+// steps; the day's access search between the two with and without an Eb/No limit, and one
 // animation step of the antenna's path-gain contours.
 #include <algorithm>
 #include <cmath>
@@ -385,6 +386,40 @@ void BM_LinkBudgetNumpy(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkBudgetNumpy)->UseManualTime()->Iterations(1);
 
+// What a user runs: REPORT of the "Link Budget" style over the day (the link's access windows)
+// at a step of 2, 1, 0.5 and 0.25 s through the remote commands, saved to a file. Items: the
+// rows the file holds. Beside the numpy peer, which is handed the geometry.
+void BM_LinkReportSaveAs(benchmark::State& state) {
+  if (!L().ok) return state.SkipWithError("the link could not be set up");
+  const double step = 2.0 / double(1 << state.range(0));
+  const std::string file = benchrmt::TheWorld().tmp + "/link_budget.txt";
+  char cmd[512];
+  std::snprintf(cmd, sizeof cmd,
+                "REPORT */Satellite/s1/Transmitter/t SAVEAS \"Link Budget\" %s "
+                "*/Facility/f/Receiver/r \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\" "
+                "%g\n",
+                file.c_str(), step);
+  long long rows = 0, allocs = 0;
+  for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
+    if (!Say(cmd)) return state.SkipWithError("REPORT failed");
+    allocs += pyx_bench::Allocs() - before;
+    state.PauseTiming();
+    // the rows: the lines that begin with the day of a sample time
+    FILE* f = std::fopen(file.c_str(), "r");
+    char line[1024];
+    while (f && std::fgets(line, sizeof line, f))
+      rows +=
+          std::strncmp(line, "1 Jul 2026", 10) == 0 || std::strncmp(line, "2 Jul 2026", 10) == 0;
+    if (f) std::fclose(f);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(rows);
+  state.counters["rows"] = double(rows) / double(state.iterations());
+  state.counters["allocs_per_item"] = rows ? double(allocs) / double(rows) : 0;
+}
+BENCHMARK(BM_LinkReportSaveAs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 // The day's access between the receiver and the transmitter: line of sight alone, then with
 // a minimum Eb/No.
 void Access(benchmark::State& state, bool ebno) {
@@ -473,6 +508,9 @@ const bool kPairs = pyx_bench::AddPair("Budget from the same ranges, a day at 10
                                        "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
                     pyx_bench::AddPair("Link Information with its geometry", "BM_LinkInfoDay",
                                        "numpy budget (geometry handed)",
+                                       "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
+                    pyx_bench::AddPair("REPORT SAVEAS of the link at 0.25 s (command path)",
+                                       "BM_LinkReportSaveAs/3", "numpy budget (geometry handed)",
                                        "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
                     pyx_bench::AddPair("Access search: Eb/No vs line of sight", "BM_AccessEbNo",
                                        "line of sight", "BM_AccessLineOfSight");

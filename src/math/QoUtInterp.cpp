@@ -396,6 +396,40 @@ void QoUtInterpLagrange(double x, const double* abscissae, const double* values,
   Accumulate(g_lag.L.data(), values, cnt, m, out);
 }
 
+bool QoUtInterpLagrangeRows3(const double* xs, int32_t m, const double* abscissae, int32_t order,
+                             const double* const* tables, double* const* outs, int32_t count) {
+  const int32_t cnt = order + 1;
+  if (m < 1 || order < 0 || cnt > WeightMemo::kMost || !xs || !abscissae || !tables || !outs)
+    return false;
+  WeightMemo& mm = g_memo;
+  // the window's nodes and spacing once for all its points, as SampleWeights finds them
+  const bool same = mm.count == cnt && mm.spacing >= 0 && SameBits(mm.nodes, abscissae, cnt);
+  if (!same && !Distinct(abscissae, cnt)) return false;
+  const int32_t sp = SpacingOf(mm, abscissae, cnt, same);
+  const double* den = mm.spacings[sp].den;
+  double D[WeightMemo::kMost];
+  for (int32_t k = 0; k < m; ++k) {
+    for (int32_t j = 0; j < cnt; ++j) D[j] = xs[k] - abscissae[j];
+    WeightMemo::Kept& kp = mm.kept[SlotOf(D, cnt, sp)];
+    if (kp.spacing == sp && SameBits(kp.D, D, cnt)) {
+      ++mm.hits;
+    } else {
+      // the products of MemoWeights, in its order
+      for (int32_t j = 0; j < cnt; ++j) {
+        double l = 1.0;
+        for (int32_t i = 0; i < cnt; ++i)
+          if (i != j) l *= D[i] / den[j * cnt + i];
+        kp.L[j] = l;
+      }
+      kp.spacing = sp;
+      std::memcpy(kp.D, D, sizeof(double) * static_cast<size_t>(cnt));
+    }
+    for (int32_t t = 0; t < count; ++t)
+      if (tables[t] && outs[t]) Accumulate(kp.L, tables[t], cnt, 3, outs[t] + 3 * size_t(k));
+  }
+  return true;
+}
+
 void QoUtInterpLagrangeOnce(double x, const double* abscissae, const double* values, int32_t order,
                             double* out, QoErr& err) {
   err = 0;

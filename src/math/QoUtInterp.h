@@ -33,6 +33,14 @@ int64_t QoUtInterpWeightsReused();
 void QoUtInterpResetForTest();
 void QoUtInterpLagrange(double x, const double* abscissae, const double* values, int32_t order,
                         int32_t m, int32_t compute, double* out, QoErr& err);
+// The values QoUtInterpLagrange gives (rows of three, weights computed) at each of m points
+// over one window of nodes, for `count` tables sample-major like its values: out[t][3 k ..]
+// at xs[k], bit for bit, the window's nodes looked at once and each point's weights kept as it
+// keeps them. False, nothing written, for nodes that coincide or more than eight of them: the
+// caller then interpolates point by point. The weights of the last QoUtInterpLagrange call are
+// left as they were.
+bool QoUtInterpLagrangeRows3(const double* xs, int32_t m, const double* abscissae, int32_t order,
+                             const double* const* tables, double* const* outs, int32_t count);
 // The value QoUtInterpLagrange gives (one component, weights computed) for nodes met once, as
 // an inverse interpolation's values are: the weights neither looked up nor kept, and the
 // weights of the last call left as they were.

@@ -162,6 +162,67 @@ TEST(InterpLagrange, WeightsKeptFromStateToStateAreTheVeryOnes) {
   QoUtInterpResetForTest();
 }
 
+// Rows of a window at many points: the very bits of QoUtInterpLagrange point by point (the
+// positions with their weights computed, the velocities with the same weights), the weights of
+// places met again reused as it reuses them, and nothing written where it would not keep them.
+TEST(InterpLagrange, RowsOfAWindowGiveThePointByPointBits) {
+  std::vector<double> a, pos, vel;
+  for (int i = 0; i < 40; ++i) {
+    a.push_back(86400.0 + 60.0 * i);
+    pos.insert(pos.end(), {7e6 * std::cos(1e-3 * 60 * i), 7e6 * std::sin(1e-3 * 60 * i), 3e3 * i});
+    vel.insert(vel.end(), {-7e3 * std::sin(0.06 * i), 7e3 * std::cos(0.06 * i), 50.0});
+  }
+  struct Case {
+    const char* name;
+    int32_t first, order;
+    double from, step;
+    int32_t m;
+  } cases[] = {{"six places of a 60 s table", 10, 7, 86400.0 + 60.0 * 13 + 10.0, 10.0, 5},
+               {"the same places a window on", 11, 7, 86400.0 + 60.0 * 14 + 10.0, 10.0, 5},
+               {"odd places, a low order", 3, 3, 86400.0 + 60.0 * 4 + 0.37, 7.3, 8},
+               {"one point", 20, 5, 86400.0 + 60.0 * 22 + 1e-3, 1.0, 1}};
+  QoUtInterpResetForTest();
+  int64_t reusedBefore = 0;
+  for (const Case& c : cases) {
+    std::vector<double> xs, gotP(3 * size_t(c.m)), gotV(3 * size_t(c.m));
+    for (int32_t k = 0; k < c.m; ++k) xs.push_back(c.from + c.step * k);
+    const size_t o = 3 * size_t(c.first);
+    const double* tables[2] = {pos.data() + o, vel.data() + o};
+    double* outs[2] = {gotP.data(), gotV.data()};
+    ASSERT_TRUE(
+        QoUtInterpLagrangeRows3(xs.data(), c.m, a.data() + c.first, c.order, tables, outs, 2))
+        << c.name;
+    const int64_t reused = QoUtInterpWeightsReused() - reusedBefore;
+    if (c.first == 11) {
+      EXPECT_EQ(reused, c.m) << c.name << ": every place met before";
+    }
+    if (c.first == 10) {
+      EXPECT_EQ(reused, 0) << c.name;
+    }
+    for (int32_t k = 0; k < c.m; ++k) {
+      double p[3], v[3];
+      QoErr e = 0;
+      QoUtInterpLagrange(xs[size_t(k)], a.data() + c.first, tables[0], c.order, 3, 1, p, e);
+      QoUtInterpLagrange(xs[size_t(k)], a.data() + c.first, tables[1], c.order, 3, 0, v, e);
+      EXPECT_EQ(std::memcmp(p, &gotP[3 * size_t(k)], sizeof p), 0) << c.name << " " << k;
+      EXPECT_EQ(std::memcmp(v, &gotV[3 * size_t(k)], sizeof v), 0) << c.name << " " << k;
+    }
+    reusedBefore = QoUtInterpWeightsReused();
+  }
+  // nodes that coincide and more nodes than are kept: refused, the outputs as they were
+  const double twice[4] = {0.0, 1.0, 1.0, 2.0}, nine[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const double values[27] = {};
+  const double* one[1] = {values};
+  double out[3] = {7, 7, 7};
+  double* outs[1] = {out};
+  const double x = 0.5;
+  EXPECT_FALSE(QoUtInterpLagrangeRows3(&x, 1, twice, 3, one, outs, 1));
+  EXPECT_FALSE(QoUtInterpLagrangeRows3(&x, 1, nine, 8, one, outs, 1));
+  EXPECT_FALSE(QoUtInterpLagrangeRows3(&x, 0, nine, 3, one, outs, 1));
+  EXPECT_EQ(out[0] + out[1] + out[2], 21.0);
+  QoUtInterpResetForTest();
+}
+
 // An inverse interpolation's nodes are values met once: the road that neither looks its weights
 // up nor keeps them gives the kept road's very bits, leaves the last call's weights for a call
 // that reuses them, keeps nothing, and takes the kept road where nodes coincide or are too many.

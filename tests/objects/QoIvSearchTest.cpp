@@ -8,6 +8,7 @@
 #include "AccessTestTree.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvState.h"
@@ -602,6 +603,168 @@ TEST_F(LightTime, BothEndsOfATableAreTreatedAlike) {
     QoIvRelativeState(c.time, &a, &b, 1, &c1, &c2, err);
     EXPECT_EQ(err != 0, c.fails) << c.time;
   }
+}
+
+// A circular orbit sampled every 60 s over [t0, t1] in the frame given, order 7.
+Table Circle(double t0, double t1, int32_t frame) {
+  Table t;
+  t.order = 7;
+  t.frame = frame;
+  const double r = 7e6, w = 1.07e-3;
+  for (double x = t0; x <= t1 + 1e-9; x += 60.0) {
+    t.times.push_back(x);
+    t.pos.insert(t.pos.end(), {r * std::cos(w * x), r * std::sin(w * x), 1e5});
+    t.vel.insert(t.vel.end(), {-r * w * std::sin(w * x), r * w * std::cos(w * x), 0.0});
+  }
+  return t;
+}
+QoTIvDynStateData Tab(Table& t, QoTAsCentBody* body) {
+  QoTIvDynStateData d{};
+  d.posTimes = t.times.data();
+  d.positions = t.pos.data();
+  d.velocities = t.vel.empty() ? nullptr : t.vel.data();
+  d.posCount = static_cast<int32_t>(t.times.size());
+  d.order = t.order;
+  d.frame = t.frame;
+  d.centralBody = body;
+  return d;
+}
+
+// An attitude table of a quarter turn about z between two times, lent to a table.
+struct QuarterTurn {
+  double times[2];
+  double att[8] = {0, 0, 0, 1, 0, 0, std::sqrt(0.5), std::sqrt(0.5)};
+  QuarterTurn(double t0, double t1) : times{t0, t1} {}
+  void Give(QoTIvDynStateData& d) {
+    d.attTimes = times;
+    d.attitudes = att;
+    d.attCount = 2;
+    d.hasAttitude = 1;
+  }
+};
+
+// A table's states at many times at once are those the relative state finds one at a time:
+// between nodes, on them, within a second outside the table and beyond it (refused), with and
+// without velocities.
+TEST_F(LightTime, TableStatesAtManyTimesAreThoseOfOneAtATime) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  Table sat = Circle(600, 3000, 1);
+  double far[3] = {4e7, 0, 0};
+  QoTIvDynStateData other = Static(far, 1, earth);
+  for (bool velocities : {true, false}) {
+    if (!velocities) sat.vel.clear();
+    QoTIvDynStateData a = Tab(sat, earth);
+    std::vector<double> times;
+    for (double x = 598.5; x < 3004.0; x += 2.5) times.push_back(x);
+    times.insert(times.end(), {1200.0, 1200.0, 1260.0, 2999.0, 3000.0});
+    const size_t n = times.size();
+    std::vector<double> pos(3 * n, -1), vel(3 * n, -1);
+    std::vector<int32_t> hints(n, -1);
+    std::vector<QoErr> errs(n, 99);
+    QoIvTableStatesAt(&a, times.data(), int32_t(n), pos.data(), vel.data(), hints.data(),
+                      errs.data());
+    int refused = 0;
+    for (size_t k = 0; k < n; ++k) {
+      QoTIvStateCache c1{}, c2{};
+      QoErr e = 0;
+      QoIvRelativeState(times[k], &a, &other, 1, &c1, &c2, e);
+      EXPECT_EQ(errs[k], e) << times[k];
+      refused += e != 0;
+      if (e) continue;
+      EXPECT_EQ(std::memcmp(&pos[3 * k], c1.position, sizeof c1.position), 0) << times[k];
+      EXPECT_EQ(std::memcmp(&vel[3 * k], c1.velocity, sizeof c1.velocity), 0) << times[k];
+      EXPECT_EQ(hints[k], c1.posHint) << times[k];
+    }
+    EXPECT_EQ(refused, 2) << "598.5 and 3003.5 lie more than a second outside";
+  }
+}
+
+// The relative states of a block of times, each light time from none, are the caches one pair
+// carried from time to time is left with: a receiving end that stands still (laid out over the
+// block), one that moves, and one in another frame.
+TEST_F(LightTime, BlockOfRelativeStatesIsOnePairCarried) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  Table sat = Circle(0, 7200, 1), other = Circle(0, 7200, 1);
+  for (double& p : other.pos) p *= 1.3;
+  double site[3] = {6378137, 1000, 2000};
+  QoTIvDynStateData a = Tab(sat, earth), moving = Tab(other, earth);
+  const QoTIvDynStateData still = Static(site, 1, earth), fixed = Static(site, 0, earth);
+  // a still end that turns: its attitude taken at the arrival
+  QoTIvDynStateData turning = still;
+  QuarterTurn turn(0.0, 7200.0);
+  turn.Give(turning);
+  struct Case {
+    const char* name;
+    const QoTIvDynStateData* b;
+  } cases[] = {{"a still end", &still},
+               {"a still end that turns", &turning},
+               {"a moving end", &moving},
+               {"another frame", &fixed}};
+  std::vector<double> times;
+  for (double x = 30.0; x < 7000.0; x += 10.0) times.push_back(x);
+  const size_t n = times.size();
+  for (const Case& c : cases) {
+    std::vector<double> pos(3 * n), vel(3 * n);
+    std::vector<int32_t> hints(n);
+    std::vector<QoErr> stateErrs(n), errs(n, 99);
+    QoIvTableStatesAt(&a, times.data(), int32_t(n), pos.data(), vel.data(), hints.data(),
+                      stateErrs.data());
+    std::vector<QoTIvStateCache> ca(n), cb(n);
+    ca[0] = QoTIvStateCache{};
+    cb[0] = QoTIvStateCache{};
+    QoIvRelativeStatesFrom(times.data(), int32_t(n), &a, c.b, ca.data(), cb.data(), 1e-11,
+                           pos.data(), vel.data(), hints.data(), stateErrs.data(), errs.data());
+    QoTIvStateCache c1{}, c2{};
+    int differ = 0;
+    for (size_t k = 0; k < n; ++k) {
+      c1.lightTime = c2.lightTime = 0;
+      QoErr e = 0;
+      QoIvRelativeStateTol(times[k], &a, c.b, 1, &c1, &c2, 1e-11, e);
+      EXPECT_EQ(errs[k], e) << c.name;
+      differ +=
+          std::memcmp(&ca[k], &c1, sizeof c1) != 0 || std::memcmp(&cb[k], &c2, sizeof c2) != 0;
+    }
+    EXPECT_EQ(differ, 0) << c.name;
+    EXPECT_GT(ca[n / 2].lightTime, 1e-3) << c.name;
+  }
+}
+
+// A receiving end that stands still is met by the signal a light time after it left: its
+// attitude is that of the arrival, as a second pass over the same difference finds it.
+TEST_F(LightTime, StillEndTakesItsAttitudeAtTheArrival) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  Table sat = Circle(0, 7200, 1);
+  QoTIvDynStateData a = Tab(sat, earth);
+  double site[3] = {4e7, 0, 0};
+  QoTIvDynStateData b = Static(site, 1, earth);
+  // a quarter turn about z over 20 s
+  QuarterTurn turn(990.0, 1010.0);
+  turn.Give(b);
+  const double* att = turn.att;
+  QoTIvStateCache c1{}, c2{};
+  QoIvRelativeStateTol(1000.0, &a, &b, 1, &c1, &c2, 1e-11, err);
+  ASSERT_EQ(err, 0u);
+  const double lt = c1.lightTime;
+  ASSERT_GT(lt, 0.1);
+  EXPECT_EQ(lt, c1.range / QoAsGetSpeedOfLight(err));
+  QoTAsQuat q0, q1, at, atArrival;
+  std::memcpy(&q0, att, sizeof q0);
+  std::memcpy(&q1, att + 4, sizeof q1);
+  QoAsQuatSlerp(10.0 / 20.0, 0, &q0, &q1, &at, err);
+  QoAsQuatSlerp((10.0 + lt) / 20.0, 0, &q0, &q1, &atArrival, err);
+  double sent[4], arrived[4];
+  std::memcpy(sent, &at, sizeof sent);
+  std::memcpy(arrived, &atArrival, sizeof arrived);
+  double d = 0, dArrival = 0;
+  for (int k = 0; k < 4; ++k) {
+    d += std::fabs(c2.attitude[k] - sent[k]);
+    dArrival += std::fabs(c2.attitude[k] - arrived[k]);
+  }
+  EXPECT_LT(dArrival, 1e-12);
+  EXPECT_GT(d, 1e-3);
 }
 
 // ---- stages

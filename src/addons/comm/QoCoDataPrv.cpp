@@ -348,6 +348,9 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   constexpr int32_t kBlock = 512;
   // (each is written before it is read: not cleared at every call)
   std::array<double, kBlock> ratios, doppler, ltot;
+  // and the block's received frequency, power and flux density as the results take them, in
+  // columns of their own for the rows
+  std::array<double, kBlock> freqs, isos, fluxes;
   std::array<uint8_t, kBlock> positive;
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
@@ -431,14 +434,19 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         positive[size_t(i - b0)] = pos ? 1 : 0;
       }
     }
+    // whether C/N is positive at every sample of the block
+    bool cnAll = true;
     for (int32_t i = b0; i < b1; ++i) {
       const double lossProduct = ltot[size_t(i - b0)];
       const bool allPositive = positive[size_t(i - b0)] != 0;
       QoTRcLinkResult& r = s.results[i];
+      const size_t q = size_t(i - b0);
       if (s.computed && !s.computed[i]) {
         // no receiver result: the sample's values are those of an empty one
         r = QoTRcLinkResult{};
         cnDb[i] = Db(0.0);
+        freqs[q] = isos[q] = fluxes[q] = 0.0;
+        cnAll = false;
         continue;
       }
       const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
@@ -467,6 +475,10 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       // C/N = h c0 / (k B / g/T): in dB the pre-receive total, the received power, g/T less k B
       const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
       cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
+      cnAll = cnAll && cn > 0;
+      freqs[q] = r.frequency;
+      isos[q] = r.isoPower;
+      fluxes[q] = r.fluxDensity;
     }
     if (wantBer) rates(b0, b1, ber, false);
     if (wantBerTot) rates(b0, b1, berTot, true);
@@ -480,12 +492,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     auto copy = [&](double* v, const double* from) { std::copy(from + b0, from + b1, v + b0); };
     // cnDb plus a per-hop term where C/N is positive and `sums`, else the logarithm of `linear`
     auto ratio = [&](double* v, double term, bool sums, auto linear) {
-      bool all = sums;
-      for (int32_t i = b0; i < b1; ++i) {
-        v[i] = cnDb[i] + term;
-        all &= res[i].cn > 0;
-      }
-      if (all) return;
+      for (int32_t i = b0; i < b1; ++i) v[i] = cnDb[i] + term;
+      if (sums && cnAll) return;
       for (int32_t i = b0; i < b1; ++i)
         if (!(sums && res[i].cn > 0)) v[i] = Db(linear(i));
     };
@@ -542,13 +550,13 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           copy(v, prop);
           break;
         case Value::kRcvdFreq:
-          column(v, [&](int32_t i) { return res[i].frequency; });
+          std::copy(freqs.begin(), freqs.begin() + (b1 - b0), v + b0);
           break;
         case Value::kIsoPower:
-          column(v, [&](int32_t i) { return res[i].isoPower; });
+          std::copy(isos.begin(), isos.begin() + (b1 - b0), v + b0);
           break;
         case Value::kFlux:
-          column(v, [&](int32_t i) { return res[i].fluxDensity; });
+          std::copy(fluxes.begin(), fluxes.begin() + (b1 - b0), v + b0);
           break;
         case Value::kRcvrGain:
           column(v, [&](int32_t i) { return res[i].gt.gain; });
@@ -630,6 +638,57 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   }
 }
 
+namespace {
+
+// The samples [o, o + m) of a hop's blocks and columns.
+template <typename T>
+T* At(T* p, size_t o, size_t width = 1) {
+  return p ? p + o * width : p;
+}
+QoTRfLossBlock LossPiece(const QoTRfLossBlock& all, size_t o, int32_t m) {
+  QoTRfLossBlock l = all;
+  l.n = m;
+  l.distance = At(l.distance, o);
+  l.frequency = At(l.frequency, o);
+  l.ground = At(l.ground, o);
+  l.lla = At(l.lla, o, 3);
+  l.elevation = At(l.elevation, o);
+  return l;
+}
+QoTRcLinkBlock RatioPiece(const QoTRcLinkBlock& all, size_t o, int32_t m) {
+  QoTRcLinkBlock r = all;
+  r.n = m;
+  r.carrier = At(r.carrier, o);
+  r.noise = At(r.noise, o);
+  r.factors = At(r.factors, o, size_t(std::max(r.stride, 0)));
+  r.lossCount = At(r.lossCount, o);
+  return r;
+}
+QoTCoHopSamples SamplePiece(const QoTCoHopSamples& s, size_t o, int32_t m) {
+  const size_t S = size_t(std::max(s.stride, 0));
+  QoTCoHopSamples p = s;
+  p.n = m;
+  p.results = At(s.results, o);
+  p.computed = At(s.computed, o);
+  p.outputs = At(s.outputs, o);
+  p.range = At(s.range, o);
+  p.rangeRate = At(s.rangeRate, o);
+  p.gains = At(s.gains, o);
+  p.eirpDb = At(s.eirpDb, o);
+  p.txAngles = At(s.txAngles, o, 2);
+  p.rxAngles = At(s.rxAngles, o, 2);
+  p.lossCount = At(s.lossCount, o);
+  p.factors = At(s.factors, o, S);
+  p.temps = At(s.temps, o, S);
+  return p;
+}
+void RowPiece(const std::vector<QoTCoHopRow>& rows, size_t o, std::vector<QoTCoHopRow>& piece) {
+  piece = rows;
+  for (QoTCoHopRow& r : piece) r.values += o;
+}
+
+}  // namespace
+
 bool QoCoSimpleHopPieces(const QoTCoHopBudget& hop, QoTRcvr* rcvr, QoTList* models,
                          const QoTRfLossBlock& losses, const QoTRcLinkBlock& ratios, uint32_t parts,
                          const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
@@ -640,49 +699,25 @@ bool QoCoSimpleHopPieces(const QoTCoHopBudget& hop, QoTRcvr* rcvr, QoTList* mode
     return false;
   // a piece's factors, temperatures, results and rows together stay well inside the cache
   constexpr int32_t kPiece = 512;
-  const size_t S = size_t(std::max(s.stride, 0));
   auto* counts = const_cast<int32_t*>(s.lossCount);
   auto* factors = const_cast<double*>(s.factors);
-  auto* temps = const_cast<double*>(s.temps);
-  std::vector<QoTCoHopRow> piece(rows);
+  std::vector<QoTCoHopRow> piece;
   for (int32_t b0 = 0; b0 < s.n; b0 += kPiece) {
     const int32_t m = std::min(s.n - b0, kPiece);
     const size_t o = size_t(b0);
-    auto at = [o](auto* p, size_t width = 1) { return p ? p + o * width : p; };
-    QoTRfLossBlock l = losses;
-    l.n = m;
-    l.distance = at(l.distance);
-    l.frequency = at(l.frequency);
-    l.ground = at(l.ground);
-    l.lla = at(l.lla, 3);
-    l.elevation = at(l.elevation);
+    QoTCoHopSamples p = SamplePiece(s, o, m);
     QoErr le = 0;
-    const int32_t k = QoRfComputeLossBlock(models, l, factors + o * S, temps + o * S, s.stride, le);
+    const int32_t k =
+        QoRfComputeLossBlock(models, LossPiece(losses, o, m), const_cast<double*>(p.factors),
+                             const_cast<double*>(p.temps), s.stride, le);
     if (le && !err) err = le;
     std::fill(counts + o, counts + o + size_t(m), k);
-    QoTRcLinkBlock r = ratios;
-    r.n = m;
-    r.carrier = at(r.carrier);
-    r.noise = at(r.noise);
-    r.factors = factors + o * S;
+    QoTRcLinkBlock r = RatioPiece(ratios, o, m);
+    r.factors = factors + o * size_t(std::max(s.stride, 0));
     r.lossCount = counts + o;
     r.stride = s.stride;
-    QoRcvrSimpleLinkRatios(rcvr, r, parts, s.results + o);
-    QoTCoHopSamples p = s;
-    p.n = m;
-    p.results = s.results + o;
-    p.computed = at(s.computed);
-    p.outputs = at(s.outputs);
-    p.range = at(s.range);
-    p.rangeRate = at(s.rangeRate);
-    p.gains = at(s.gains);
-    p.eirpDb = at(s.eirpDb);
-    p.txAngles = at(s.txAngles, 2);
-    p.rxAngles = at(s.rxAngles, 2);
-    p.lossCount = counts + o;
-    p.factors = factors + o * S;
-    p.temps = temps + o * S;
-    for (size_t q = 0; q < rows.size(); ++q) piece[q].values = rows[q].values + o;
+    QoRcvrSimpleLinkRatios(rcvr, r, parts, p.results);
+    RowPiece(rows, o, piece);
     QoCoHopFill(hop, p, piece, scratch);
   }
   return true;
@@ -704,16 +739,22 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     return;
   }
   const size_t N = static_cast<size_t>(n);
-  std::vector<QoTRcLinkResult> results(N);
+  // every hop's results: the next hop's re-transmitter reads them (a simple receiver's hop
+  // alone keeps those of one piece, written whole before they are read)
+  std::vector<QoTRcLinkResult> results;
   // the columns a hop's samples leave for its rows, made once for all hops
-  std::vector<uint8_t> computed(N);
-  std::vector<double> range(N), rate(N), scratch, txAngles, rxAngles;
+  std::vector<uint8_t> computed;
+  std::vector<double> range, rate, scratch, txAngles, rxAngles;
   std::vector<QoTXmReXmtrOutput> outputs;
   std::vector<double> gains, eirps;
-  std::vector<int32_t> lossCount(N);
+  std::vector<int32_t> lossCount;
   std::vector<double> factors, temps, carriers, noises;
   std::vector<double> distance, frequency, lla, elevation;
-  std::vector<int32_t> ground;
+  std::vector<int32_t> ground, txHint;
+  std::vector<double> txPos, txVel;
+  std::vector<QoErr> txErr;
+  std::vector<QoTIvStateCache> cts, crs;
+  std::vector<QoTCoHopRow> piecePlans;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -790,20 +831,24 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     };
     const QoTAntenna* txAnt = antennaOf(tx, hop.txModel);
     const QoTAntenna* rxAnt = antennaOf(rx, hop.rxModel);
-    txAngles.assign(txAnt ? 2 * N : 0, 0.0);
-    rxAngles.assign(rxAnt ? 2 * N : 0, 0.0);
+    // the hop goes a piece of samples at a time: their geometry, losses and receiver, then the
+    // piece's rows; each sample's columns are those of its place in the piece
+    constexpr int32_t kStates = 256;
+    const size_t P = std::min(N, size_t(kStates));
+    txAngles.assign(txAnt ? 2 * P : 0, 0.0);
+    rxAngles.assign(rxAnt ? 2 * P : 0, 0.0);
     if (models) QoRfLossModelsPrepare(models, tx, rx, e);
     constexpr int32_t kMaxLosses = 8;
     const int32_t stride = models ? std::min(models->count, kMaxLosses) : 0;
-    factors.resize(N * size_t(stride));
-    temps.resize(N * size_t(stride));
+    factors.resize(P * size_t(stride));
+    temps.resize(P * size_t(stride));
     // a source that is not complex radiates the same EIRP at every sample: no output column
     const bool fixedEirp = source && hop.txModel != QO_XM_COMPLEX;
-    if (!fixedEirp) outputs.resize(N);
+    if (!fixedEirp) outputs.resize(P);
     const bool complexSource = source && hop.txModel == QO_XM_COMPLEX;
-    if (complexSource) gains.assign(N, G), eirps.assign(N, Db(0.0));
+    if (complexSource) gains.assign(P, G), eirps.assign(P, Db(0.0));
     QoTRfLossResult losses[kMaxLosses];
-    // a simple receiver's ratios wait for the whole hop (its G/T the same at every sample)
+    // a simple receiver's ratios wait for the piece's samples (its G/T the same at every sample)
     const bool simpleRcvr = rcvr && rcvr->model == QO_XM_SIMPLE;
     const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
     // the built-in loss models go over the samples as a block: each sample's distance,
@@ -817,25 +862,108 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     for (int32_t q = 1; blockLosses && q <= models->count && int32_t(names.size()) < stride; ++q)
       if (auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(q, models, e)))
         names.push_back(m->name);
-    distance.resize(blockLosses ? N : 0);
-    frequency.resize(blockLosses ? N : 0);
-    ground.assign(blockLosses ? N : 0, -1);
-    lla.resize(wantGround ? 3 * N : 0);
-    elevation.resize(wantGround ? N : 0);
-    carriers.resize(simpleRcvr && !fixedEirp ? N : 0);
-    noises.resize(simpleRcvr && !fixedEirp ? N : 0);
-    QoTIvStateCache ct{}, cr{};
+    distance.resize(blockLosses ? P : 0);
+    frequency.resize(blockLosses ? P : 0);
+    ground.assign(blockLosses ? P : 0, -1);
+    lla.resize(wantGround ? 3 * P : 0);
+    elevation.resize(wantGround ? P : 0);
+    carriers.resize(simpleRcvr && !fixedEirp ? P : 0);
+    noises.resize(simpleRcvr && !fixedEirp ? P : 0);
+    computed.resize(P);
+    range.resize(P);
+    rate.resize(P);
+    lossCount.resize(P);
+    // one hop's results are those of a piece; a chain's are kept for the next hop
+    const bool pieceResults = hops == 1;
+    results.resize(pieceResults ? P : N);
+    QoTCoHopSamples smp;
+    smp.n = int32_t(P);
+    smp.stride = stride;
+    smp.results = results.data();
+    smp.computed = computed.data();
+    smp.outputs = fixedEirp ? nullptr : outputs.data();
+    smp.range = range.data();
+    smp.rangeRate = rate.data();
+    smp.gains = complexSource ? gains.data() : nullptr;
+    smp.eirpDb = complexSource ? eirps.data() : nullptr;
+    smp.txAngles = txAngles.empty() ? nullptr : txAngles.data();
+    smp.rxAngles = rxAngles.empty() ? nullptr : rxAngles.data();
+    smp.lossCount = lossCount.data();
+    smp.factors = factors.data();
+    smp.temps = temps.data();
+    const QoTRfLossBlock all{int32_t(P),
+                             distance.data(),
+                             frequency.data(),
+                             0.0,
+                             ground.data(),
+                             wantGround ? lla.data() : nullptr,
+                             wantGround ? elevation.data() : nullptr,
+                             tx,
+                             rx};
+    const QoTRcLinkBlock ratios{int32_t(P),
+                                B,
+                                fixedEirp ? nullptr : carriers.data(),
+                                hop.eirpW,
+                                fixedEirp ? nullptr : noises.data(),
+                                0.0,
+                                nullptr,
+                                nullptr,
+                                stride};
+    // the rows of the piece of samples [b0, b1): a simple receiver with losses of a block form
+    // takes the losses and its ratios with them, another receiver gave its results sample by
+    // sample
+    auto hopPiece = [&](int32_t b0, int32_t b1) {
+      const size_t o = size_t(b0);
+      const int32_t m = b1 - b0;
+      QoTCoHopSamples p = SamplePiece(smp, 0, m);
+      if (!pieceResults) p.results = results.data() + o;
+      RowPiece(plans, o, piecePlans);
+      if (pieces) {
+        QoErr pe = 0;
+        QoCoSimpleHopPieces(hop, rcvr, models, LossPiece(all, 0, m), RatioPiece(ratios, 0, m),
+                            parts, p, piecePlans, scratch, pe);
+        return;
+      }
+      if (simpleRcvr) {
+        QoTRcLinkBlock blk = RatioPiece(ratios, 0, m);
+        blk.factors = factors.data();
+        blk.lossCount = lossCount.data();
+        QoRcvrSimpleLinkRatios(rcvr, blk, parts, p.results);
+      }
+      QoCoHopFill(hop, p, piecePlans, scratch);
+    };
+    // the relative states of a piece: the transmitter's states at the sample times, then both
+    // ends' caches, each sample's begun from the one before
+    txPos.resize(3 * P);
+    txVel.resize(3 * P);
+    txHint.resize(P);
+    txErr.resize(P);
+    cts.assign(P, QoTIvStateCache{});
+    crs.assign(P, QoTIvStateCache{});
     for (int32_t i = 0; i < n; ++i) {
       const double t = times[i];
-      QoErr re = 0;
-      // each sample solves its own light time from nothing, to well under a millimetre: the
-      // last sample's light time is no start, or the range at an instant would depend on the
-      // sampling
-      ct.lightTime = cr.lightTime = 0;
-      QoIvRelativeStateTol(t, txTab, rxTab, 1, &ct, &cr, 1e-11, re);
+      const int32_t at = i % kStates;
+      if (at == 0) {
+        const int32_t m = std::min(kStates, n - i);
+        if (i > 0) cts[0] = cts[size_t(kStates - 1)], crs[0] = crs[size_t(kStates - 1)];
+        QoIvTableStatesAt(txTab, times + i, m, txPos.data(), txVel.data(), txHint.data(),
+                          txErr.data());
+        // each sample solves its own light time from nothing, to well under a millimetre: the
+        // last sample's light time is no start, or the range at an instant would depend on the
+        // sampling
+        QoIvRelativeStatesFrom(times + i, m, txTab, rxTab, cts.data(), crs.data(), 1e-11,
+                               txPos.data(), txVel.data(), txHint.data(), txErr.data(), nullptr);
+        // the ground end of each sample as the gas and rain models find it
+        if (wantGround)
+          QoRfLossGroundEnds(seeker, tx, cts.data(), rx, crs.data(), times + i, m, ground.data(),
+                             lla.data(), elevation.data(), nullptr);
+      }
+      QoTIvStateCache& ct = cts[size_t(at)];
+      QoTIvStateCache& cr = crs[size_t(at)];
+      const size_t u = size_t(at);  // the sample's place in the piece's columns
       QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
-        const QoTRcLinkResult& prev = results[size_t(i)];
+        const QoTRcLinkResult& prev = results[pieceResults ? u : size_t(i)];
         QoTXmReXmtrInput in{
             prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
         QoErr xe = 0;
@@ -851,12 +979,12 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         QoErr ge = 0;
         if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) {
           out.carrier = std::pow(10.0, 0.1 * *v);
-          eirps[size_t(i)] = *v;
+          eirps[u] = *v;
         }
         if (const double* v = Double(tx, "GetGain", reinterpret_cast<QoWord>(d), ge)) G = *v;
-        gains[size_t(i)] = G;
+        gains[u] = G;
       }
-      if (!fixedEirp) outputs[size_t(i)] = out;
+      if (!fixedEirp) outputs[u] = out;
       for (auto [ant, cache, angles] :
            {std::tuple{txAnt, &ct, &txAngles}, std::tuple{rxAnt, &cr, &rxAngles}}) {
         if (!ant) continue;
@@ -868,22 +996,16 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
                     m[3 * k + 2] * cache->relPosition[2];
         QoAntennaBodyToAnt(ant, body, axes, ae);
         QoAntennaVecToAngles(ant, axes, ang, ae);
-        (*angles)[2 * size_t(i)] = ang[0];
-        (*angles)[2 * size_t(i) + 1] = ang[1];
+        (*angles)[2 * u] = ang[0];
+        (*angles)[2 * u + 1] = ang[1];
       }
       int32_t nl = 0;
       const double* p = cr.relPosition;
       const double* v = cr.relVelocity;
       const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
       if (blockLosses) {
-        const size_t u = size_t(i);
         distance[u] = rr;
         frequency[u] = out.frequency;
-        if (wantGround) {
-          const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
-          QoErr ge = 0;
-          ground[u] = QoRfLossGroundEnd(seeker, &smp, &lla[3 * u], &elevation[u], ge);
-        }
         if (!pieces) {
           // this sample's losses for its receiver, which may weigh their temperatures
           const QoTRfLossBlock one{1,
@@ -908,8 +1030,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
       }
       if (simpleRcvr) {
-        computed[size_t(i)] = 1;
-        if (!fixedEirp) carriers[size_t(i)] = out.carrier, noises[size_t(i)] = out.noise;
+        computed[u] = 1;
+        if (!fixedEirp) carriers[u] = out.carrier, noises[u] = out.noise;
       } else {
         QoTRcLinkInput li{1, B, out.frequency, out.carrier, out.noise, losses, nl, t, &cr};
         QoErr ce = 0;
@@ -917,73 +1039,22 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         // relayable powers only for a re-transmitter after this hop
         const QoTRcLinkResult* r =
             rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, parts, ce) : nullptr;
-        if (r)
-          results[size_t(i)] = *r;
-        else
-          results[size_t(i)] = QoTRcLinkResult{};
-        computed[size_t(i)] = r ? 1 : 0;
+        results[pieceResults ? u : size_t(i)] = r ? *r : QoTRcLinkResult{};
+        computed[u] = r ? 1 : 0;
       }
-      range[size_t(i)] = cr.range;
+      range[u] = cr.range;
       // the range rate as the receiver takes it for its Doppler shift
-      rate[size_t(i)] = rr > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / rr : 0.0;
-      if (pieces) continue;  // the pieces compute the losses
-      // the losses as the receiver left them (its noise temperature may weigh them)
-      lossCount[size_t(i)] = std::min(nl, stride);
-      for (int32_t k = 0; k < lossCount[size_t(i)]; ++k) {
-        factors[size_t(i) * size_t(stride) + size_t(k)] = losses[k].factor;
-        temps[size_t(i) * size_t(stride) + size_t(k)] = losses[k].temperature;
+      rate[u] = rr > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / rr : 0.0;
+      if (!pieces) {
+        // the losses as the receiver left them (its noise temperature may weigh them)
+        lossCount[u] = std::min(nl, stride);
+        for (int32_t k = 0; k < lossCount[u]; ++k) {
+          factors[u * size_t(stride) + size_t(k)] = losses[k].factor;
+          temps[u * size_t(stride) + size_t(k)] = losses[k].temperature;
+        }
       }
-    }
-    if (simpleRcvr && !pieces) {
-      const QoTRcLinkBlock blk{n,
-                               B,
-                               fixedEirp ? nullptr : carriers.data(),
-                               hop.eirpW,
-                               fixedEirp ? nullptr : noises.data(),
-                               0.0,
-                               factors.data(),
-                               lossCount.data(),
-                               stride};
-      QoRcvrSimpleLinkRatios(rcvr, blk, parts, results.data());
-    }
-    QoTCoHopSamples smp;
-    smp.n = n;
-    smp.stride = stride;
-    smp.results = results.data();
-    smp.computed = computed.data();
-    smp.outputs = fixedEirp ? nullptr : outputs.data();
-    smp.range = range.data();
-    smp.rangeRate = rate.data();
-    smp.gains = complexSource ? gains.data() : nullptr;
-    smp.eirpDb = complexSource ? eirps.data() : nullptr;
-    smp.txAngles = txAngles.empty() ? nullptr : txAngles.data();
-    smp.rxAngles = rxAngles.empty() ? nullptr : rxAngles.data();
-    smp.lossCount = lossCount.data();
-    smp.factors = factors.data();
-    smp.temps = temps.data();
-    if (pieces) {
-      const QoTRfLossBlock all{n,
-                               distance.data(),
-                               frequency.data(),
-                               0.0,
-                               ground.data(),
-                               wantGround ? lla.data() : nullptr,
-                               wantGround ? elevation.data() : nullptr,
-                               tx,
-                               rx};
-      const QoTRcLinkBlock in{n,
-                              B,
-                              fixedEirp ? nullptr : carriers.data(),
-                              hop.eirpW,
-                              fixedEirp ? nullptr : noises.data(),
-                              0.0,
-                              nullptr,
-                              nullptr,
-                              stride};
-      QoErr pe = 0;
-      QoCoSimpleHopPieces(hop, rcvr, models, all, in, parts, smp, plans, scratch, pe);
-    } else {
-      QoCoHopFill(hop, smp, plans, scratch);
+      // the piece's rows once its last sample is found
+      if (at == kStates - 1 || i == n - 1) hopPiece(i - at, i + 1);
     }
     if (models) QoUtListDelete(models, e);
     QoIvStateDataFree(txTab, e);

@@ -1,5 +1,6 @@
 #include "objects/access/QoIvState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "math/QoUtInterp.h"
 #include "math/QoUtScalar.h"
 
 namespace {
@@ -157,9 +159,32 @@ void QoIvRelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynState
   QoIvRelativeStateTol(t, a, b, mode, ca, cb, 0.01, err);
 }
 
-void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
-                          int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb, double tolerance,
-                          QoErr& err) {
+namespace {
+
+// The state of the end that stays at the asked time, found beforehand for a block of times.
+struct Known {
+  const double* position;
+  const double* velocity;
+  int32_t hint;
+  QoErr err;
+};
+
+// The fields of a cache the plain road of a block leaves as they were: the attitude's (written
+// only where the table has one), the index found in a still table, the search's exemption.
+void Carry(const QoTIvStateCache& from, QoTIvStateCache& to) {
+  std::memcpy(to.angVel, from.angVel, sizeof to.angVel);
+  std::memcpy(to.attitude, from.attitude, sizeof to.attitude);
+  to.posHint = from.posHint;
+  to.attHint = from.attHint;
+  to.exempt = from.exempt;
+}
+
+// A table whose state is the same at every time: one sample, or none timed.
+bool Constant(const QoTIvDynStateData* tab) { return tab->posCount < 2 || !tab->posTimes; }
+
+void RelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b, int32_t mode,
+                   QoTIvStateCache* ca, QoTIvStateCache* cb, double tolerance, const Known* known,
+                   QoErr& err) {
   err = 0;
   if (!a || !b || !ca || !cb || !a->positions || !b->positions)
     return void(err = QO_IV_ERR_NULL_ARG);
@@ -186,8 +211,26 @@ void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynSt
       else
         ta = t + d;
     }
-    if (pass == 0 || ta != atA) StateAt(a, ca, ta, err);
-    if (!err && (pass == 0 || tb != atB)) StateAt(b, cb, tb, err);
+    // the end that stays at t is looked up on the first pass only
+    auto lookUp = [&](const QoTIvDynStateData* tab, QoTIvStateCache* cache, double at) {
+      if (!known || pass != 0) return StateAt(tab, cache, at, err);
+      Set3(cache->position, known->position);
+      Set3(cache->velocity, known->velocity);
+      cache->posHint = known->hint;
+      if (known->err) err = known->err;
+    };
+    if (pass == 0 || ta != atA) {
+      if (mode == 1)
+        lookUp(a, ca, ta);
+      else
+        StateAt(a, ca, ta, err);
+    }
+    if (!err && (pass == 0 || tb != atB)) {
+      if (mode == 1)
+        StateAt(b, cb, tb, err);
+      else
+        lookUp(b, cb, tb);
+    }
     if (err) return;
     atA = ta;
     atB = tb;
@@ -208,7 +251,8 @@ void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynSt
       break;
     }
     const bool sameBody = a->centralBody == b->centralBody;
-    if (sameBody && a->frame == b->frame && d < 1.0) {
+    const bool difference = sameBody && a->frame == b->frame && d < 1.0;
+    if (difference) {
       for (int k = 0; k < 3; ++k) {
         ca->relPosition[k] = cb->position[k] - ca->position[k];
         ca->relVelocity[k] = cb->velocity[k] - ca->velocity[k];
@@ -257,9 +301,163 @@ void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynSt
     ca->lightTime = cb->lightTime = nd;
     if (std::fabs(nd - d) <= tolerance) break;
     d = nd;
+    // the end the light time moves has one state at every time: the next pass would find the
+    // same difference and range and stop there, its ends' times moved by the light time
+    const bool moved = mode == 1 ? Constant(b) : Constant(a);
+    if (moved && difference && d < 1.0 && pass + 1 < 20) {
+      ta = tb = t;
+      if (d > 0) (mode == 1 ? tb : ta) = t + d;
+      break;
+    }
   }
   AttitudeAt(a, ca, ta, err);
   if (!err) AttitudeAt(b, cb, tb, err);
+}
+
+}  // namespace
+
+void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
+                          int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb, double tolerance,
+                          QoErr& err) {
+  RelativeState(t, a, b, mode, ca, cb, tolerance, nullptr, err);
+}
+
+void QoIvRelativeStateFrom(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
+                           int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb, double tolerance,
+                           const double* position, const double* velocity, int32_t hint,
+                           QoErr stateErr, QoErr& err) {
+  const Known k{position, velocity, hint, stateErr};
+  RelativeState(t, a, b, mode, ca, cb, tolerance, position && velocity ? &k : nullptr, err);
+}
+
+void QoIvRelativeStatesFrom(const double* times, int32_t n, const QoTIvDynStateData* a,
+                            const QoTIvDynStateData* b, QoTIvStateCache* ca, QoTIvStateCache* cb,
+                            double tolerance, const double* positions, const double* velocities,
+                            const int32_t* hints, const QoErr* stateErrs, QoErr* errs) {
+  if (!times || n < 1 || !ca || !cb || !positions || !velocities) return;
+  auto general = [&](int32_t k) {
+    if (k > 0) ca[k] = ca[k - 1], cb[k] = cb[k - 1];
+    ca[k].lightTime = cb[k].lightTime = 0;
+    QoErr e = 0;
+    QoIvRelativeStateFrom(times[k], a, b, 1, &ca[k], &cb[k], tolerance, positions + 3 * size_t(k),
+                          velocities + 3 * size_t(k), hints ? hints[k] : 0,
+                          stateErrs ? stateErrs[k] : 0, e);
+    if (errs) errs[k] = e;
+  };
+  // the one case laid out over the block: ends of one body and frame, the receiving end's
+  // state the same at every time, no direction-only end; the difference, its length and the
+  // light time of every time first, in plain loops, then each time's caches
+  const bool plain = a && b && a->positions && b->positions && !a->directionOnly &&
+                     !b->directionOnly && a->centralBody == b->centralBody &&
+                     a->frame == b->frame && Constant(b);
+  if (!plain) {
+    for (int32_t k = 0; k < n; ++k) general(k);
+    return;
+  }
+  QoErr e = 0;
+  const double c = QoAsGetSpeedOfLight(e);
+  double bp[3], bv[3] = {0, 0, 0};
+  Set3(bp, b->positions);
+  if (b->velocities) Set3(bv, b->velocities);
+  constexpr int32_t kRun = 256;
+  double sq[kRun], range[kRun];
+  for (int32_t k0 = 0; k0 < n; k0 += kRun) {
+    const int32_t m = std::min(kRun, n - k0);
+    const double* p = positions + 3 * size_t(k0);
+    for (int32_t k = 0; k < m; ++k) {
+      const double x = bp[0] - p[3 * k], y = bp[1] - p[3 * k + 1], z = bp[2] - p[3 * k + 2];
+      sq[k] = x * x + y * y + z * z;
+    }
+    QoUtSqrts(sq, m, range);
+    for (int32_t q = 0; q < m; ++q) {
+      const int32_t k = k0 + q;
+      const double nd = c > 0 ? range[q] / c : 0.0;
+      // the light time from none: a second pass where it exceeds the tolerance, which finds
+      // the same difference (see RelativeState); one of a second or more is another road
+      const bool once = std::fabs(nd) <= tolerance;
+      if ((stateErrs && stateErrs[k]) || !(once || nd < 1.0)) {
+        general(k);
+        continue;
+      }
+      QoTIvStateCache& A = ca[k];
+      QoTIvStateCache& B = cb[k];
+      // what this road leaves as it was comes from the time before; the rest is written below
+      if (k > 0) Carry(ca[k - 1], A), Carry(cb[k - 1], B);
+      A.frame = a->frame, A.centralBody = a->centralBody, A.directionOnly = a->directionOnly;
+      A.attFrame = a->hasAttitude ? 1 : 0;
+      B.frame = b->frame, B.centralBody = b->centralBody, B.directionOnly = b->directionOnly;
+      B.attFrame = b->hasAttitude ? 1 : 0;
+      Set3(A.position, p + 3 * q);
+      Set3(A.velocity, velocities + 3 * size_t(k));
+      A.posHint = hints ? hints[k] : 0;
+      Set3(B.position, bp);
+      Set3(B.velocity, bv);
+      for (int i = 0; i < 3; ++i) {
+        A.relPosition[i] = B.position[i] - A.position[i];
+        A.relVelocity[i] = B.velocity[i] - A.velocity[i];
+        B.relPosition[i] = -A.relPosition[i];
+        B.relVelocity[i] = -A.relVelocity[i];
+      }
+      A.range = B.range = range[q];
+      A.lightTime = B.lightTime = nd;
+      const double t = times[k];
+      const double tb = once || !(nd > 0) ? t : t + nd;
+      QoErr ae = 0;
+      AttitudeAt(a, &A, t, ae);
+      if (!ae) AttitudeAt(b, &B, tb, ae);
+      if (errs) errs[k] = ae;
+    }
+  }
+}
+
+void QoIvTableStatesAt(const QoTIvDynStateData* tab, const double* times, int32_t n,
+                       double* positions, double* velocities, int32_t* hints, QoErr* errs) {
+  if (!tab || !times || n < 1 || !positions || !velocities) return;
+  QoTIvStateCache c{};
+  // one time as StateAt finds it
+  auto one = [&](int32_t i) {
+    QoErr e = 0;
+    StateAt(tab, &c, times[i], e);
+    Set3(positions + 3 * size_t(i), c.position);
+    Set3(velocities + 3 * size_t(i), c.velocity);
+    if (hints) hints[i] = c.posHint;
+    if (errs) errs[i] = e;
+  };
+  if (Constant(tab) || !tab->positions) {
+    for (int32_t i = 0; i < n; ++i) one(i);
+    return;
+  }
+  const double* T = tab->posTimes;
+  const double* tables[2] = {tab->positions, tab->velocities};
+  // runs of times that share a window: its nodes once, each time's weights as kept
+  int32_t i = 0, hint = 0;
+  while (i < n) {
+    int32_t first = 0, used = 0;
+    bool copy = true;
+    hint = QoAsPosVelWindow(times[i], T, tab->posCount, hint, tab->order, &first, &used, &copy);
+    if (copy) {
+      c.posHint = hint;
+      one(i++);
+      hint = c.posHint;
+      continue;
+    }
+    // a time strictly between the same two samples is found at the same index and read over
+    // the same window
+    const double lo = T[hint], hi = hint + 1 < tab->posCount ? T[hint + 1] : lo;
+    int32_t j = i + 1;
+    while (j < n && times[j] > lo && times[j] < hi) ++j;
+    if (hints) std::fill(hints + i, hints + j, hint);
+    const size_t o = 3 * size_t(first);
+    const double* rows[2] = {tables[0] + o, tables[1] ? tables[1] + o : nullptr};
+    double* outs[2] = {positions + 3 * size_t(i), tables[1] ? velocities + 3 * size_t(i) : nullptr};
+    if (QoUtInterpLagrangeRows3(times + i, j - i, T + first, used, rows, outs, 2)) {
+      if (!tables[1]) std::fill(velocities + 3 * size_t(i), velocities + 3 * size_t(j), 0.0);
+      if (errs) std::fill(errs + i, errs + j, QoErr(0));
+    } else {
+      for (int32_t k = i; k < j; ++k) one(k);
+    }
+    i = j;
+  }
 }
 
 void QoIvBodyRotation(const QoTIvStateCache* c, double time, double out[9], QoErr& err) {

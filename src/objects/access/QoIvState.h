@@ -143,3 +143,28 @@ void QoIvBodyRotation(const QoTIvStateCache* cache, double time, double out[9], 
 void QoIvRelativeStateTol(double time, const QoTIvDynStateData* first,
                           const QoTIvDynStateData* second, int32_t mode, QoTIvStateCache* c1,
                           QoTIvStateCache* c2, double tolerance, QoErr& err);
+// QoIvRelativeStateTol with the state of the end that stays at `time` (the first in mode 1,
+// else the second) found beforehand by QoIvTableStatesAt: its position, velocity, index found
+// and status. The same caches, to the bit, as QoIvRelativeStateTol leaves.
+void QoIvRelativeStateFrom(double time, const QoTIvDynStateData* first,
+                           const QoTIvDynStateData* second, int32_t mode, QoTIvStateCache* c1,
+                           QoTIvStateCache* c2, double tolerance, const double* position,
+                           const double* velocity, int32_t hint, QoErr stateErr, QoErr& err);
+// A table's position and velocity (n x 3 each; a zero velocity without its table) at each of n
+// increasing times, with the sample index each was found at and its status (hints and errs may
+// be null), as the relative state finds them one at a time: the times that share a window of the
+// table share the look-up of its nodes.
+void QoIvTableStatesAt(const QoTIvDynStateData* table, const double* times, int32_t n,
+                       double* positions, double* velocities, int32_t* hints, QoErr* errs);
+// QoIvRelativeStateFrom (mode 1) at each of n times, each light time solved from none, the
+// first end's states found beforehand (QoIvTableStatesAt: positions and velocities n x 3, hints
+// and statuses, which may be null): ca[k] and cb[k] the caches of time k, each begun from those
+// of the time before as one pair of caches carried from time to time would be, the first from
+// ca[0] and cb[0] as given; errs (or null) each time's status. Ends of one body and frame whose
+// receiving end stands still are laid out over the block, the lengths in plain loops; any other
+// pair goes time by time. The same caches, to the bit.
+void QoIvRelativeStatesFrom(const double* times, int32_t n, const QoTIvDynStateData* first,
+                            const QoTIvDynStateData* second, QoTIvStateCache* ca,
+                            QoTIvStateCache* cb, double tolerance, const double* positions,
+                            const double* velocities, const int32_t* hints, const QoErr* stateErrs,
+                            QoErr* errs);

@@ -657,6 +657,86 @@ namespace {
 
 // A bent pipe as a chain: a ground source, the satellite's receiver and re-transmitter, and a
 // second ground receiver; every strand hop is a link of its own.
+// A sample's every row is the same, to the bit, whether the sample is asked alone or within a
+// window of many pieces of samples: each side of a piece's boundaries, for a simple receiver
+// (its losses and ratios a piece at a time), a medium one with the rain model (sample by
+// sample) and a chain of two hops (the first hop's results read by the second's re-transmitter).
+TEST_F(LinkBudget, ASampleIsTheSameAloneAndAmongManyPieces) {
+  ASSERT_NO_FATAL_FAILURE(Day(true));
+  ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver rs\n"
+                "NEW / */Facility/f/Receiver rm\nNEW / */Facility/g/Transmitter up\n"
+                "NEW / */Satellite/s1/Receiver sr\nNEW / */Satellite/s1/Transmitter x\n"),
+            "ACKACKACKACKACKACK");
+  ASSERT_EQ(Say("SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
+                "SETRCPROPS */Facility/f/Receiver/rs SIMPLE 5 AUTO NONE\n"
+                "SETRCPROPS */Facility/f/Receiver/rm MEDIUM 30 2.5 AUTO LINEAR\n"
+                "SETRCOPTIONS */Facility/f/Receiver/rm RAINMODEL ON 0.1\n"
+                "SETXMPROPS */Facility/g/Transmitter/up SOURCE MEDIUM 2.1 30 10 5000 QPSK\n"
+                "SETRCPROPS */Satellite/s1/Receiver/sr SIMPLE -5 AUTO NONE\n"
+                "SETXMPROPS */Satellite/s1/Transmitter/x RETRANS MEDIUM -80 3 10 0.15\n"),
+            "ACKACKACKACKACKACKACK");
+  const std::string sc = "/Application/PYX/Scenario/sc1/";
+  const std::string t = sc + "Satellite/s1/Transmitter/t", rs = sc + "Facility/f/Receiver/rs",
+                    rm = sc + "Facility/f/Receiver/rm", up = sc + "Facility/g/Transmitter/up",
+                    sr = sc + "Satellite/s1/Receiver/sr", x = sc + "Satellite/s1/Transmitter/x";
+  const std::vector<std::vector<std::string>> links = {{t, rs}, {t, rm}, {up, sr, x, rs}};
+  QoErr e = 0;
+  // a window of 1100 samples two hours in: four pieces and part of a fifth
+  QoTUtInterval window{};
+  auto* avail = reinterpret_cast<QoTList*>(
+      ExecFirst((sc + "Satellite/s1").c_str(), QO_UPLOCAL, "AvailableTimes", 0, e));
+  ASSERT_NE(avail, nullptr);
+  window = *static_cast<const QoTUtInterval*>(avail->entries[0]);
+  QoUtListDelete(avail, e);
+  window.start += 7200.0;
+  window.stop = window.start + 10.0 * 1099;
+  for (const auto& link : links) {
+    const int32_t hops = int32_t(link.size()) / 2;
+    QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    auto* d = reinterpret_cast<QoTRpDataResult*>(QoCoLinkElements(hops, e));
+    ASSERT_NE(d, nullptr);
+    for (int32_t i = 0; i < d->list->count; ++i)
+      QoUtListAddEntry(static_cast<QoTRpDataElem*>(d->list->entries[i])->name, names, e);
+    auto compute = [&](const QoTUtInterval& w) {
+      QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+      QoErr le = 0;
+      QoCoComputeLink(link, w, 10.0, names, rows, le);
+      EXPECT_EQ(le, 0u) << link[1];
+      return rows;
+    };
+    QoTList* all = compute(window);
+    ASSERT_GT(all->count, 20) << link[1];
+    const int32_t n = static_cast<QoTRpDataRow*>(all->entries[0])->count;
+    ASSERT_EQ(n, 1100) << link[1];
+    int compared = 0, differ = 0;
+    for (int32_t k : {0, 1, 255, 256, 257, 511, 512, 767, 768, 1023, 1024, 1099}) {
+      QoTUtInterval w = window;
+      w.start = w.stop = window.start + 10.0 * k;
+      QoTList* one = compute(w);
+      ASSERT_EQ(one->count, all->count) << link[1] << " " << k;
+      for (int32_t r = 0; r < all->count; ++r) {
+        auto* a = static_cast<QoTRpDataRow*>(all->entries[r]);
+        auto* b = static_cast<QoTRpDataRow*>(one->entries[r]);
+        ASSERT_STREQ(a->name, b->name);
+        ASSERT_EQ(b->count, 1);
+        const double u = static_cast<const double*>(a->values)[k];
+        const double v = static_cast<const double*>(b->values)[0];
+        ++compared;
+        if (std::memcmp(&u, &v, sizeof u) != 0) {
+          ++differ;
+          ADD_FAILURE() << link[1] << " sample " << k << " " << a->name << ": " << u << " " << v;
+        }
+      }
+      QoUtListDelete(one, e);
+    }
+    EXPECT_EQ(differ, 0) << link[1];
+    EXPECT_GT(compared, 12 * 20) << link[1];
+    QoUtListDelete(all, e);
+    QoUtListDeleteShallow(names, e);
+    QoRpDataAnswerFree(d, 1, e);
+  }
+}
+
 TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   ASSERT_NO_FATAL_FAILURE(Day(true));
   ASSERT_EQ(Say("NEW / */Facility/f/Transmitter t\nNEW / */Satellite/s1/Receiver r\n"

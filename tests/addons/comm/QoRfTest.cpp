@@ -411,10 +411,12 @@ TEST_F(RfEnv, LossesOverABlockAreThoseSampleBySample) {
   ASSERT_NE(seeker, nullptr);
   std::vector<double> want, distance(kN), lla(3 * kN), el(kN);
   std::vector<int32_t> ground(kN);
+  std::vector<QoTIvStateCache> txs(kN), rxs(kN);
   pyxtest::Posts().clear();
   for (size_t i = 0; i < kN; ++i) {
     Link l;
     l.Set(earth, sats[i], fac);
+    txs[i] = l.tx, rxs[i] = l.rx;
     QoTRfLinkSample s{kSatTx, &l.tx, kFacRx, &l.rx, 0.0, 14e9};
     QoTRfLossResult one[3];
     ASSERT_EQ(QoRfComputeLossesInto(alone, &s, one, 3, e), 3);
@@ -425,6 +427,19 @@ TEST_F(RfEnv, LossesOverABlockAreThoseSampleBySample) {
   }
   const size_t refusedAlone = pyxtest::Posts().size();
   EXPECT_GT(refusedAlone, 0u);
+  // the ground ends of the block at once, from a seeker of its own: the same, to the bit
+  {
+    QoTList* once = QoRfGetLossModelList(e);
+    QoRfLossModelsPrepare(once, kSatTx, kFacRx, e);
+    std::vector<int32_t> g(kN, 7);
+    std::vector<double> p(3 * kN, 7.0), v(kN, 7.0), times(kN, 0.0);
+    QoRfLossGroundEnds(QoRfLossGroundSeeker(once), kSatTx, txs.data(), kFacRx, rxs.data(),
+                       times.data(), int32_t(kN), g.data(), p.data(), v.data(), nullptr);
+    EXPECT_EQ(g, ground);
+    EXPECT_EQ(std::memcmp(p.data(), lla.data(), sizeof(double) * p.size()), 0);
+    EXPECT_EQ(std::memcmp(v.data(), el.data(), sizeof(double) * v.size()), 0);
+    QoUtListDelete(once, e);
+  }
   pyxtest::Posts().clear();
   std::vector<double> factors(3 * kN, -1.0), temps(3 * kN, -1.0);
   const QoTRfLossBlock b{int32_t(kN), distance.data(), nullptr, 14e9,  ground.data(),

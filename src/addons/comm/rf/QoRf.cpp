@@ -376,10 +376,26 @@ bool SameBits(const double* a, const double* b) {
   return std::memcmp(a, b, 3 * sizeof(double)) == 0;
 }
 
-// QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
+// What the elevation of the other end seen from the ground end is made of: the direction to it
+// and the surface normal, or an answer without them.
+struct Elevation {
+  enum : int32_t { kNone, kBelow, kAngle } kind = kNone;
+  double v[3] = {}, up[3] = {};
+};
+
+// The elevation as QoRfFindGroundEnd answers it.
+double ElevationOf(const Elevation& x) {
+  if (x.kind == Elevation::kBelow) return -M_PI / 2;
+  const double dot = Dot(x.up, x.v);
+  const double r = Norm(x.v);
+  return r > 0 ? std::asin(std::clamp(dot / (r * Norm(x.up)), -1.0, 1.0)) : M_PI / 2;
+}
+
+// QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1,
+// and (when `elevation` is asked) what the other end's elevation is made of.
 // With a memo, a position converted before (bit for bit, on the same body) is not converted again.
-int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err,
-              QoTRfLossContext::GeoMemo* memo = nullptr, bool belowAny = false) {
+int GroundEndFind(const QoTRfLinkSample* s, double limit, double* lla, Elevation* elevation,
+                  QoErr& err, QoTRfLossContext::GeoMemo* memo = nullptr, bool belowAny = false) {
   err = 0;
   if (!s || !s->xmtrState || !s->rcvrState) {
     err = QO_RF_ERR_NULL;
@@ -466,13 +482,22 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
     const double dot = Dot(up, v);
     // the sine below -0.0014 with room for the rounding: well under the horizon
     if (belowAny && dot < 0 && dot * dot > 2e-6 * Dot(v, v) * Dot(up, up)) {
-      *elevation = -M_PI / 2;
+      elevation->kind = Elevation::kBelow;
     } else {
-      const double r = Norm(v);
-      *elevation = r > 0 ? std::asin(std::clamp(dot / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
+      elevation->kind = Elevation::kAngle;
+      std::memcpy(elevation->v, v, sizeof elevation->v);
+      std::memcpy(elevation->up, up, sizeof elevation->up);
     }
   }
   if (lla) std::memcpy(lla, geo[ground], sizeof geo[ground]);
+  return ground;
+}
+
+int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err,
+              QoTRfLossContext::GeoMemo* memo = nullptr, bool belowAny = false) {
+  Elevation x;
+  const int ground = GroundEndFind(s, limit, lla, elevation ? &x : nullptr, err, memo, belowAny);
+  if (ground >= 0 && elevation) *elevation = ElevationOf(x);
   return ground;
 }
 
@@ -616,6 +641,35 @@ int32_t QoRfLossGroundEnd(void* seeker, const QoTRfLinkSample* s, double* lla, d
   auto* c = static_cast<QoTRfLossContext*>(seeker);
   if (!c || !c->env) return -1;
   return GroundEnd(s, c->env->gasAbsorbHeight, lla, elevation, err, c->geo, true);
+}
+
+void QoRfLossGroundEnds(void* seeker, const char* xmtrPath, const QoTIvStateCache* xmtr,
+                        const char* rcvrPath, const QoTIvStateCache* rcvr, const double* times,
+                        int32_t n, int32_t* ground, double* lla, double* elevation, QoErr* errs) {
+  auto* c = static_cast<QoTRfLossContext*>(seeker);
+  if (n < 1 || !ground) return;
+  if (!c || !c->env) {
+    std::fill(ground, ground + n, -1);
+    if (errs) std::fill(errs, errs + n, QoErr(0));
+    return;
+  }
+  // the search sample by sample, as its memo goes; then the elevations in a loop of their own
+  constexpr int32_t kRun = 64;
+  Elevation x[kRun];
+  for (int32_t k0 = 0; k0 < n; k0 += kRun) {
+    const int32_t m = std::min(kRun, n - k0);
+    for (int32_t q = 0; q < m; ++q) {
+      const size_t k = size_t(k0 + q);
+      const QoTRfLinkSample smp{xmtrPath, &xmtr[k], rcvrPath, &rcvr[k], times[k], 0.0};
+      QoErr e = 0;
+      x[q].kind = Elevation::kNone;
+      ground[k] = GroundEndFind(&smp, c->env->gasAbsorbHeight, lla ? lla + 3 * k : nullptr,
+                                elevation ? &x[q] : nullptr, e, c->geo, true);
+      if (errs) errs[k] = e;
+    }
+    for (int32_t q = 0; elevation && q < m; ++q)
+      if (ground[k0 + q] >= 0) elevation[k0 + q] = ElevationOf(x[q]);
+  }
 }
 
 int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,

@@ -193,6 +193,13 @@ void* QoRfLossGroundSeeker(const QoTList* models);
 // the models look no further, has the elevation -pi/2.
 int32_t QoRfLossGroundEnd(void* seeker, const QoTRfLinkSample* s, double* lla, double* elevation,
                           QoErr& err);
+// QoRfLossGroundEnd of each of n samples, whose ends' caches are xmtr[k] and rcvr[k] at times[k]:
+// the ground end of each (-1 for none), its geodetic point (lla, n x 3, or null) and the other
+// end's elevation (or null), with each sample's status (or null); the same answers, in the same
+// order of the seeker's memo, as sample by sample.
+void QoRfLossGroundEnds(void* seeker, const char* xmtrPath, const QoTIvStateCache* xmtr,
+                        const char* rcvrPath, const QoTIvStateCache* rcvr, const double* times,
+                        int32_t n, int32_t* ground, double* lla, double* elevation, QoErr* errs);
 // Every model's factor and temperature of the block's samples: factors[i * stride + k] of
 // model k (at most `stride` models); answers the number of models, the same at every sample.
 int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,
