@@ -1,6 +1,7 @@
-"""What the whole-program benches over sizes share: a child run timed, and the growth exponents
-of a run's share."""
+"""What the whole-program benches over sizes share: a child run timed, the growth exponents
+of a run's share, and a data folder with styles of the bench's own."""
 import math
+import os
 import re
 import subprocess
 import time
@@ -28,3 +29,58 @@ def run(argv, env, cwd):
     field = lambda name: float(re.search(re.escape(name) + r":\s*([0-9.]+)", err).group(1))
     cpu = field("User time (seconds)") + field("System time (seconds)")
     return wall, cpu, field("Maximum resident set size (kbytes)") / 1024.0, p.stdout.decode(errors="replace") + err
+
+
+def with_statistics(text, name, allowed, request):
+    """A style's text renamed, with the allowed and requested statistics on each element but
+    the independent one."""
+    out, named, indep = [], False, False
+    for line in text.split("\n"):
+        if not named and line.startswith("Name\t\t"):
+            line, named = "Name\t\t" + name, True
+        indep = indep or "IsIndepVar" in line
+        if line.startswith("\tUseScenUnits"):
+            if not indep:
+                out += ["\tSumAllowedMask\t\t%d" % allowed, "\tSumRequestMask\t\t%d" % request]
+            indep = False
+        out.append(line)
+    return "\n".join(out)
+
+
+def data_with_styles(data, tmp, cls, styles):
+    """A data folder of links to data's, with the styles (a name: its text) beside the class's
+    own."""
+    data = os.path.abspath(data)
+    root = os.path.join(tmp, "pyxhome")
+    shipped = os.path.join(data, "PyxData", "Styles")
+    os.makedirs(os.path.join(root, "PyxData", "Styles", cls))
+    for entry in os.listdir(os.path.join(data, "PyxData")):
+        if entry != "Styles":
+            os.symlink(os.path.join(data, "PyxData", entry), os.path.join(root, "PyxData", entry))
+    for other in os.listdir(shipped):
+        if other != cls:
+            os.symlink(os.path.join(shipped, other), os.path.join(root, "PyxData", "Styles", other))
+    for f in os.listdir(os.path.join(shipped, cls)):
+        os.symlink(os.path.join(shipped, cls, f), os.path.join(root, "PyxData", "Styles", cls, f))
+    for name, text in styles.items():
+        with open(os.path.join(root, "PyxData", "Styles", cls, name.replace(" ", "_") + ".rst"), "w") as f:
+            f.write(text)
+    return root
+
+
+def relposvel_style(name):
+    """Rel Position Velocity's every element in J2000, as the report tool writes a new style of
+    an access."""
+    names = [("Time", 1, 2), ("x", 0, 0), ("y", 0, 0), ("z", 0, 0), ("xVel", 0, 4), ("yVel", 0, 4),
+             ("zVel", 0, 4)]
+    s = ("pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t%s\n\nBEGIN ClassId\n\tClass\t\tAccess\nEND ClassId\n\n"
+         "BEGIN Header\n\tStyleType\t\t0\n\tTitle\t\t%s\n\tDate\t\tYes\n\tName\t\tYes\n\tNumSections\t\t1\n"
+         "END Header\n\nBEGIN Section\n\tName\t\tSection 1\n\tClassName\t\tAccess\n\tNameInTitle\t\tNo\n"
+         "\tExpandMethod\t\t0\n\tPropMask\t\t2\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\n"
+         "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t%d\n" % (name, name, len(names)))
+    for element, indep, unit in names:
+        s += ("\nBEGIN Element\n\tName\t\tRel Position Velocity-%s\n%s\tIndepVarName\t\tTime\n\tTitle\t\t%s\n"
+              "\tService\t\tInviewRelPosVel\n\tType\t\tJ2000\n\tElement\t\t%s\n\tDataType\t\t0\n"
+              "\tUnitType\t\t%d\n\tUseScenUnits\t\tYes\nEND Element\n"
+              % (element, "\tIsIndepVar\t\tYes\n" if indep else "", element, element, unit))
+    return s + "END Line\nEND Section\nEND ReportStyle\n"

@@ -26,7 +26,7 @@ import tempfile
 ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined")]
 REFINED = "--refined" in sys.argv[1:]
 STATS = "--stats" in sys.argv[1:] or REFINED
-PYX, DATA = ARGS[0], ARGS[1]
+PYX, DATA = os.path.abspath(ARGS[0]), os.path.abspath(ARGS[1])
 REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
 ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
 STYLE = "Fixed Position Refined" if REFINED else "Fixed Position Stats" if STATS else "Fixed Position"
@@ -35,34 +35,9 @@ DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
 
 def with_stats(data, tmp):
     """A data folder of links to data's, with the statistics style beside the satellite's."""
-    root = os.path.join(tmp, "pyxhome")
-    styles = os.path.join(data, "PyxData", "Styles")
-    for entry in os.listdir(os.path.join(data, "PyxData")):
-        if entry != "Styles":
-            os.makedirs(os.path.join(root, "PyxData"), exist_ok=True)
-            os.symlink(os.path.join(data, "PyxData", entry), os.path.join(root, "PyxData", entry))
-    for cls in os.listdir(styles):
-        if cls != "Satellite":
-            os.makedirs(os.path.join(root, "PyxData", "Styles"), exist_ok=True)
-            os.symlink(os.path.join(styles, cls), os.path.join(root, "PyxData", "Styles", cls))
-    sat = os.path.join(root, "PyxData", "Styles", "Satellite")
-    os.makedirs(sat)
-    for f in os.listdir(os.path.join(styles, "Satellite")):
-        os.symlink(os.path.join(styles, "Satellite", f), os.path.join(sat, f))
-    out, named, indep = [], False, False
-    for line in open(os.path.join(styles, "Satellite", "Fixed_Position.rst")).read().split("\n"):
-        if not named and line.startswith("Name\t\t"):
-            line, named = "Name\t\t" + STYLE, True
-        indep = indep or "IsIndepVar" in line
-        if line.startswith("\tUseScenUnits"):
-            if not indep:
-                out += (["\tSumAllowedMask\t\t0", "\tSumRequestMask\t\t3"] if REFINED else
-                        ["\tSumAllowedMask\t\t32", "\tSumRequestMask\t\t223"])
-            indep = False
-        out.append(line)
-    with open(os.path.join(sat, STYLE.replace(" ", "_") + ".rst"), "w") as f:
-        f.write("\n".join(out))
-    return root
+    fixed = open(os.path.join(data, "PyxData", "Styles", "Satellite", "Fixed_Position.rst")).read()
+    text = growth.with_statistics(fixed, STYLE, *((0, 3) if REFINED else (32, 223)))
+    return growth.data_with_styles(data, tmp, "Satellite", {STYLE: text})
 
 
 def main():

@@ -332,7 +332,7 @@ class ReportStyles : public apptest::AppWorld {
                                  const std::string& other) {
     for (const std::string& a : named) {
       std::string from, to;
-      const std::string ap = std::string(kRoot) + "/Access/" + a;
+      std::string ap = std::string(kRoot) + "/Access/" + a;
       if (QoRptAccessEnds(ap.c_str(), from, to) &&
           ((from == Full(one) && to == Full(other)) || (from == Full(other) && to == Full(one))))
         return ap;
