@@ -317,20 +317,29 @@ struct Slice {
   std::vector<int64_t> pieceRows;  // the rows of each piece of the slice
 };
 
-// The window's piece whose times hold [a, b], or false. The pieces are in time order, apart.
-bool PieceHolding(const QoTUtSampleWindow& w, double a, double b, size_t& at) {
-  const auto after = std::upper_bound(w.pieces.begin(), w.pieces.end(), a,
-                                      [](double t, const auto& p) { return t < p.start; });
-  if (after == w.pieces.begin()) return false;
-  at = static_cast<size_t>(after - w.pieces.begin()) - 1;
-  return b <= w.pieces[at].stop;
+// The first window piece from `from` on whose times hold [a, b] and of whose samples the slice
+// holds some, or false. The pieces are in time order, apart or touching (one's stop the next
+// one's start, where the sample may be of either: the slice's sample numbers tell).
+bool PieceHolding(const QoTUtSampleWindow& w, double a, double b, size_t from, size_t& at) {
+  const auto& ps = w.pieces;
+  const auto hi =
+      static_cast<size_t>(std::upper_bound(ps.begin(), ps.end(), a,
+                                           [](double t, const auto& p) { return t < p.start; }) -
+                          ps.begin());
+  const auto lo =
+      static_cast<size_t>(std::lower_bound(ps.begin(), ps.end(), b,
+                                           [](const auto& p, double t) { return p.stop < t; }) -
+                          ps.begin());
+  for (at = std::max(lo, from); at < hi; ++at)
+    if (ps[at].base < w.first + w.count && ps[at].base + ps[at].count > w.first) return true;
+  return false;
 }
 
 Slice Look(QoTRptSection* sec, const QoTUtSampleWindow& w) {
   Slice s;
   if (sec->SetNames || w.grew) s.ok = false;
   for (size_t k = 1; k < w.pieces.size(); ++k)
-    if (!(w.pieces[k - 1].stop < w.pieces[k].start)) s.ok = false;
+    if (!(w.pieces[k - 1].stop <= w.pieces[k].start)) s.ok = false;
   bool have = false, shaped = false;
   std::vector<int64_t> rows;
   EachElement(sec, [&](QoTRptElement* el) {
@@ -349,7 +358,7 @@ Slice Look(QoTRptSection* sec, const QoTUtSampleWindow& w) {
         if (!(d->indepValues[j] > d->indepValues[j - 1])) s.ok = false;
       const double a = d->indepValues[0], b = d->indepValues[d->count - 1];
       size_t at = 0;
-      if (!PieceHolding(w, a, b, at) || (!of.empty() && at <= of.back())) s.ok = false;
+      if (!PieceHolding(w, a, b, of.empty() ? 0 : of.back() + 1, at)) s.ok = false;
       of.push_back(at);
       if (static_cast<size_t>(p) >= rows.size()) rows.push_back(0);
       rows[static_cast<size_t>(p)] = std::max<int64_t>(rows[static_cast<size_t>(p)], d->count);
@@ -533,8 +542,10 @@ class SliceWalk {
     // a slice that holds no rows between others (its pieces' rows all passed by)
     if (!s_.any) return i > 0 ? 1 : 0;
     if (holding_.empty()) holding_ = s_.holding;
-    if (holding_ != s_.holding || (begun_ && !(s_.first > last_))) return 0;
-    if (!track_.Follow(s_.of, parts_)) return 0;
+    if (holding_ != s_.holding || !track_.Follow(s_.of, parts_)) return 0;
+    // after the rows of the slice before; at the time it ended only where a piece touching its
+    // last begins
+    if (begun_ && (s_.first < last_ || (s_.first == last_ && !parts_.front().begins))) return 0;
     last_ = s_.last;
     begun_ = true;
     return 1;

@@ -340,6 +340,38 @@ class ReportStyles : public apptest::AppWorld {
     return "";
   }
 
+  // A style of every element of the provider (by its service), written in the class's style
+  // folder as the report tool writes it, described over the object at path: false when the
+  // provider describes nothing there.
+  static bool ProviderStyle(const std::string& cls, const std::string& name, const char* service,
+                            const std::string& path) {
+    QoErr e = 0;
+    char* dir = QoRptMakeStyleDir(cls.c_str(), 1, e);
+    if (!dir) return false;
+    const std::string styleDir = dir;
+    QoMMemFree(dir, e);
+    auto* providers =
+        reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry",
+                                             reinterpret_cast<QoWord>(cls.c_str()), e));
+    bool written = false;
+    for (int32_t i = 0; providers && i < providers->count; ++i) {
+      const auto& p = *static_cast<QoTRpDataProvider*>(providers->entries[i]);
+      if (std::string(p.service) != service) continue;
+      std::string group;
+      std::vector<QoTRpDataElem> elems;
+      QoTRpDataResult* a = nullptr;
+      if (Describe(path, p.service, group, elems, a)) {
+        std::string file = name;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        apptest::WriteFile(styleDir + "/" + file + ".rst", StyleText(cls, name, p, group, elems));
+        written = true;
+      }
+      QoErr fe = 0;
+      if (a) QoRpDataAnswerFree(a, 1, fe);
+    }
+    return written;
+  }
+
   // Styles over an access's intervals, written in the access class's style folder: AER with
   // statistics of each interval and over them all (of the samples, and refined between them),
   // and Rel Position Velocity (whose light-time search starts from the sample before's). The
@@ -355,26 +387,9 @@ class ReportStyles : public apptest::AppWorld {
         apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/AER.rst");
     apptest::WriteFile(styleDir + "/AER_Stats.rst", WithStats(aer, "AER Stats", 32, kEveryStat));
     apptest::WriteFile(styleDir + "/AER_Refined.rst", WithStats(aer, "AER Refined", 0, 1 | 2 | 4));
-    std::vector<std::string> names = {"AER", "AER Stats", "AER Refined"};
-    auto* providers = reinterpret_cast<QoTList*>(ExecFirst(
-        "/Application/PYX", QO_LOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>("Access"), e));
-    const std::string path = NamedAccess(Accesses(), from, to);
-    for (int32_t i = 0; providers && i < providers->count; ++i) {
-      const auto& p = *static_cast<QoTRpDataProvider*>(providers->entries[i]);
-      if (std::string(p.service) != "InviewRelPosVel") continue;
-      std::string group;
-      std::vector<QoTRpDataElem> elems;
-      QoTRpDataResult* a = nullptr;
-      if (Describe(path, p.service, group, elems, a)) {
-        apptest::WriteFile(styleDir + "/Rel_Position_Velocity.rst",
-                           StyleText("Access", "Rel Position Velocity", p, group, elems));
-        names.push_back("Rel Position Velocity");
-      }
-      QoErr fe = 0;
-      if (a) QoRpDataAnswerFree(a, 1, fe);
-    }
-    EXPECT_EQ(names.size(), 4u) << "no Rel Position Velocity over the access";
-    return names;
+    EXPECT_TRUE(ProviderStyle("Access", "Rel Position Velocity", "InviewRelPosVel",
+                              NamedAccess(Accesses(), from, to)));
+    return {"AER", "AER Stats", "AER Refined", "Rel Position Velocity"};
   }
 
   static std::vector<std::string> Shipped(const std::string& cls) {
@@ -544,22 +559,29 @@ TEST_F(ReportStyles, ReportLinesAskedForHoldNoMoreAtFourTimesTheRows) {
 // light-time search goes on over the slices' ends as over the samples.
 TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWritesIt) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
-  const std::string from = "*/Facility/Canberra", to = "*/Satellite/Sat1";
-  const std::vector<std::string> styles = AccessStyles(from, to);
+  // (from, to, style): the access's, and a satellite's eclipses, whose penumbra and umbra are
+  // pieces that touch (the sample where one ends begins the next)
+  std::vector<std::array<std::string, 3>> cases;
+  for (const std::string& style : AccessStyles("*/Facility/Canberra", "*/Satellite/Sat1"))
+    cases.push_back({"*/Facility/Canberra", "*/Satellite/Sat1", style});
+  ASSERT_TRUE(ProviderStyle("Satellite", "Eclipse Solar Intensity", "EclipseSolarInt",
+                            Full("*/Satellite/Cbers2")));
+  cases.push_back({"*/Satellite/Cbers2", "", "Eclipse Solar Intensity"});
   QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
-  auto command = [&](const std::string& verb, const std::string& style, const std::string& file,
-                     int step) {
-    return (verb == "GETREPORT"
-                ? "GETREPORT " + from + " \"" + style + "\" " + to
-                : "REPORT " + from + " SAVEAS \"" + style + "\" " + file + " " + to) +
+  auto command = [&](const std::string& verb, const std::array<std::string, 3>& c,
+                     const std::string& file, int step) {
+    const std::string to = c[1].empty() ? "" : " " + c[1];
+    return (verb == "GETREPORT" ? "GETREPORT " + c[0] + " \"" + c[2] + "\"" + to
+                                : "REPORT " + c[0] + " SAVEAS \"" + c[2] + "\" " + file + to) +
            " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " + std::to_string(step) + "\n";
   };
   const std::string wholeFile = root + "/whole.txt", slicedFile = root + "/sliced.txt";
-  for (const std::string& style : styles) {
+  for (const auto& c : cases) {
+    const std::string& style = c[2];
     for (int step : {60, 20}) {
       QoRptStreamDisableForTest(true);
-      ASSERT_EQ(RunFile(command("REPORT", style, wholeFile, step)).failed, 0) << style;
-      const FileRun wholeLines = RunFile(command("GETREPORT", style, "", step));
+      ASSERT_EQ(RunFile(command("REPORT", c, wholeFile, step)).failed, 0) << style;
+      const FileRun wholeLines = RunFile(command("GETREPORT", c, "", step));
       QoRptStreamDisableForTest(false);
       const std::string whole = apptest::ReadFile(wholeFile);
       // the section's pieces: a header each, after a blank line but the first
@@ -569,7 +591,7 @@ TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWr
         ++pieces;
       ASSERT_GT(pieces, 2u) << whole;
       // the statistics of each piece, then of them all
-      if (style != "AER" && style != "Rel Position Velocity") {
+      if (style == "AER Stats" || style == "AER Refined") {
         size_t means = 0;
         for (size_t at = whole.find("Mean Elevation"); at != std::string::npos;
              at = whole.find("Mean Elevation", at + 1))
@@ -583,10 +605,10 @@ TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWr
         SCOPED_TRACE(style + ", step " + std::to_string(step) + ", slices of " +
                      std::to_string(slice));
         QoRptStreamSetSliceRowsForTest(slice);
-        ASSERT_EQ(RunFile(command("REPORT", style, slicedFile, step)).failed, 0);
+        ASSERT_EQ(RunFile(command("REPORT", c, slicedFile, step)).failed, 0);
         EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
         EXPECT_EQ(apptest::ReadFile(slicedFile), whole);
-        const FileRun lines = RunFile(command("GETREPORT", style, "", step));
+        const FileRun lines = RunFile(command("GETREPORT", c, "", step));
         EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
         EXPECT_EQ(lines.out, wholeLines.out);
       }
