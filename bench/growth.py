@@ -68,19 +68,32 @@ def data_with_styles(data, tmp, cls, styles):
     return root
 
 
-def relposvel_style(name):
-    """Rel Position Velocity's every element in J2000, as the report tool writes a new style of
-    an access."""
-    names = [("Time", 1, 2), ("x", 0, 0), ("y", 0, 0), ("z", 0, 0), ("xVel", 0, 4), ("yVel", 0, 4),
-             ("zVel", 0, 4)]
-    s = ("pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t%s\n\nBEGIN ClassId\n\tClass\t\tAccess\nEND ClassId\n\n"
+def provider_style(cls, name, service, group, elements):
+    """A style of the class with the provider's elements (element, independent, unit type, data
+    type), as the report tool writes a new style; the group its Type, or None."""
+    s = ("pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t%s\n\nBEGIN ClassId\n\tClass\t\t%s\nEND ClassId\n\n"
          "BEGIN Header\n\tStyleType\t\t0\n\tTitle\t\t%s\n\tDate\t\tYes\n\tName\t\tYes\n\tNumSections\t\t1\n"
-         "END Header\n\nBEGIN Section\n\tName\t\tSection 1\n\tClassName\t\tAccess\n\tNameInTitle\t\tNo\n"
+         "END Header\n\nBEGIN Section\n\tName\t\tSection 1\n\tClassName\t\t%s\n\tNameInTitle\t\tNo\n"
          "\tExpandMethod\t\t0\n\tPropMask\t\t2\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\n"
-         "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t%d\n" % (name, name, len(names)))
-    for element, indep, unit in names:
-        s += ("\nBEGIN Element\n\tName\t\tRel Position Velocity-%s\n%s\tIndepVarName\t\tTime\n\tTitle\t\t%s\n"
-              "\tService\t\tInviewRelPosVel\n\tType\t\tJ2000\n\tElement\t\t%s\n\tDataType\t\t0\n"
-              "\tUnitType\t\t%d\n\tUseScenUnits\t\tYes\nEND Element\n"
-              % (element, "\tIsIndepVar\t\tYes\n" if indep else "", element, element, unit))
+         "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t%d\n" % (name, cls, name, cls, len(elements)))
+    for element, indep, unit, kind in elements:
+        s += ("\nBEGIN Element\n\tName\t\t%s-%s\n%s\tIndepVarName\t\tTime\n\tTitle\t\t%s\n"
+              "\tService\t\t%s\n%s\tElement\t\t%s\n\tDataType\t\t%d\n\tUnitType\t\t%d\n"
+              "\tUseScenUnits\t\tYes\nEND Element\n"
+              % (name, element, "\tIsIndepVar\t\tYes\n" if indep else "", element, service,
+                 "\tType\t\t%s\n" % group if group else "", element, kind, unit))
     return s + "END Line\nEND Section\nEND ReportStyle\n"
+
+
+def relposvel_style(name):
+    """Rel Position Velocity's every element in J2000, a style of an access."""
+    return provider_style("Access", name, "InviewRelPosVel", "J2000",
+                          [("Time", 1, 2, 0), ("x", 0, 0, 0), ("y", 0, 0, 0), ("z", 0, 0, 0),
+                           ("xVel", 0, 4, 0), ("yVel", 0, 4, 0), ("zVel", 0, 4, 0)])
+
+
+def eclipse_style(name):
+    """Eclipse Solar Intensity's every element, a style of a satellite."""
+    return provider_style("Satellite", name, "EclipseSolarInt", None,
+                          [("Time", 1, 2, 0), ("Intensity", 0, 6, 0), ("Percent Shadow", 0, 6, 0),
+                           ("Obstruction", 0, 6, 2), ("Current Condition", 0, 6, 2)])
