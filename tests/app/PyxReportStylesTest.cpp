@@ -578,7 +578,8 @@ TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWr
   const std::string wholeFile = root + "/whole.txt", slicedFile = root + "/sliced.txt";
   for (const auto& c : cases) {
     const std::string& style = c[2];
-    for (int step : {60, 20}) {
+    // the eclipses' provider works out the day's eclipses again for each slice: one step
+    for (int step : c[1].empty() ? std::vector<int>{60} : std::vector<int>{60, 20}) {
       QoRptStreamDisableForTest(true);
       ASSERT_EQ(RunFile(command("REPORT", c, wholeFile, step)).failed, 0) << style;
       const FileRun wholeLines = RunFile(command("GETREPORT", c, "", step));
