@@ -621,29 +621,34 @@ TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWr
 }
 
 // What an access's report over its intervals holds at once does not grow with its rows, with
-// the statistics of each interval or without.
+// the statistics of each interval or without; nor does a satellite's over its eclipses.
 TEST_F(ReportStyles, AnAccessReportOverItsIntervalsHoldsNoMoreAtFourTimesTheRows) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
-  const std::vector<std::string> styles = AccessStyles("*/Facility/Canberra", "*/Satellite/Sat1");
+  // (from, to, style, the step and a quarter of it)
+  std::vector<std::array<std::string, 5>> cases;
+  for (const std::string& style : AccessStyles("*/Facility/Canberra", "*/Satellite/Sat1"))
+    cases.push_back({"*/Facility/Canberra", " */Satellite/Sat1", style, "1", "0.25"});
+  ASSERT_TRUE(ProviderStyle("Satellite", "Eclipse Solar Intensity", "EclipseSolarInt",
+                            Full("*/Satellite/Cbers2")));
+  cases.push_back({"*/Satellite/Cbers2", "", "Eclipse Solar Intensity", "8", "2"});
   QoRptStreamSetSliceRowsForTest(256);
   struct Run {
     size_t peak, bytes;
     int64_t slices;
   };
-  for (const std::string& style : styles) {
+  for (const auto& [from, to, style, step, quarter] : cases) {
     SCOPED_TRACE(style);
     std::vector<Run> saved, asked;
-    for (const char* step : {"1", "0.25"}) {
+    for (const std::string& at : {step, quarter}) {
       const std::string file = root + "/aer.txt";
       const std::string times =
-          std::string(" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" ") + step + "\n";
-      const FileRun r = RunFile("REPORT */Facility/Canberra SAVEAS \"" + style + "\" " + file +
-                                " */Satellite/Sat1" + times);
+          std::string(" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" ") + at + "\n";
+      const FileRun r =
+          RunFile("REPORT " + from + " SAVEAS \"" + style + "\" " + file + to + times);
       ASSERT_EQ(r.failed, 0) << r.out;
       saved.push_back({QoRptStreamCountsOfLast().peakBytes, apptest::ReadFile(file).size(),
                        QoRptStreamCountsOfLast().slices});
-      const FileRun l =
-          RunFile("GETREPORT */Facility/Canberra \"" + style + "\" */Satellite/Sat1" + times);
+      const FileRun l = RunFile("GETREPORT " + from + " \"" + style + "\"" + to + times);
       ASSERT_EQ(l.failed, 0) << l.out;
       asked.push_back(
           {QoRptStreamCountsOfLast().peakBytes, l.out.size(), QoRptStreamCountsOfLast().slices});
