@@ -879,7 +879,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   EXPECT_EQ(answered, styles);
   std::printf("%d of %d provider styles saved in slices, %d asked for in slices\n", sliced, styles,
               linesSliced);
-  EXPECT_GE(sliced, 138);
+  EXPECT_GE(sliced, 139);
   EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();
