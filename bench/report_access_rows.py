@@ -2,7 +2,15 @@
 """REPORT SAVEAS of an access's "AER" over its access intervals through the program's own path,
 over row counts: time and peak memory, and the file beside another build's.
 
-Usage: report_access_rows.py PYX_BINARY DATA_DIR [--peer OTHER_PYX] [REPETITIONS] [ROWS ...]
+Usage: report_access_rows.py [--stats | --refined | --relposvel] PYX_BINARY DATA_DIR
+                             [--peer OTHER_PYX] [REPETITIONS] [ROWS ...]
+
+With --stats the style is "AER" with every statistic on its three columns, of each access
+interval and over them all (Min and Max of the samples, Mean, Total, Std Dev, the percentages);
+with --refined, "AER" with Min, Max and Mean of each interval and over them all, the extrema
+refined between the samples by the provider; with --relposvel, "Rel Position Velocity" (Sat1's
+position and velocity from Canberra in J2000, each sample's light-time search starting from the
+sample before's). These styles are written into a data folder of links to DATA_DIR's.
 
 A command file loads the default scenario, computes the access from Canberra to Sat1 and saves
 its "AER" rows over the day (each access interval a piece of the section) with a step that
@@ -26,6 +34,10 @@ import sys
 import tempfile
 
 ARGV = sys.argv[1:]
+KIND = next((a for a in ARGV if a in ("--stats", "--refined", "--relposvel")), None)
+ARGV = [a for a in ARGV if a != KIND]
+STYLE = {"--stats": "AER Stats", "--refined": "AER Refined",
+         "--relposvel": "Rel Position Velocity"}.get(KIND, "AER")
 PEER = None
 if "--peer" in ARGV:
     i = ARGV.index("--peer")
@@ -39,11 +51,23 @@ HEAD = ("LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
         "ACCESS */Facility/Canberra */Satellite/Sat1\n")
 
 
+def bench_data(tmp):
+    """The data folder: DATA's, or links to it with the bench's style."""
+    if STYLE == "AER":
+        return DATA
+    if STYLE == "Rel Position Velocity":
+        text = growth.relposvel_style(STYLE)
+    else:
+        aer = open(os.path.join(DATA, "PyxData", "Styles", "Access", "AER.rst")).read()
+        text = growth.with_statistics(aer, STYLE, *((0, 7) if STYLE == "AER Refined" else (32, 223)))
+    return growth.data_with_styles(DATA, tmp, "Access", {STYLE: text})
+
+
 def save(pyx, env, tmp, out_file, step):
     """One run of the report at the step: its time, CPU, peak memory."""
     with open(os.path.join(tmp, "run"), "w") as f:
-        f.write(HEAD + 'REPORT */Facility/Canberra SAVEAS "AER" %s */Satellite/Sat1 %s %.9f\n'
-                % (out_file, DAY, step))
+        f.write(HEAD + 'REPORT */Facility/Canberra SAVEAS "%s" %s */Satellite/Sat1 %s %.9f\n'
+                % (STYLE, out_file, DAY, step))
     w, c, m, out = growth.run([pyx, "--run", "run"], env, tmp)
     if "3 commands, 0 failed" not in out:
         raise RuntimeError("the run failed:\n" + out[-2000:])
@@ -75,7 +99,7 @@ def same_after_first_line(a, b):
 def main():
     tmp = tempfile.mkdtemp(prefix="pyx_access_rows_")
     try:
-        env = dict(os.environ, PYX_HOME=DATA, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
+        env = dict(os.environ, PYX_HOME=bench_data(tmp), HOME=tmp, XDG_DATA_HOME=tmp + "/data",
                    XDG_CONFIG_HOME=tmp + "/config", TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
         with open(os.path.join(tmp, "floor"), "w") as f:
             f.write(HEAD)
@@ -102,8 +126,8 @@ def main():
             med = lambda xs, i: statistics.median(x[i] for x in xs)
             rows.append((n, med(ours, 0), med(ours, 1), med(ours, 2), med(floor, 0), med(floor, 2), size, got))
         load = os.getloadavg()[0]
-        print('REPORT SAVEAS "AER" of Canberra to Sat1 over its access intervals, pyx --run '
-              '(medians of %d, load %.1f; %d s of access in the day):' % (REPS, load, seconds))
+        print('REPORT SAVEAS "%s" of Canberra to Sat1 over its access intervals, pyx --run '
+              '(medians of %d, load %.1f; %d s of access in the day):' % (STYLE, REPS, load, seconds))
         print("   asked     rows   wall s    CPU s   peak MB | floor wall s  floor MB |  file MB")
         for n, w, c, m, fw, fm, size, got in rows:
             print("  %7d %8d %8.2f %8.2f %9.1f | %12.2f %9.1f | %8.1f" % (n, got, w, c, m, fw, fm, size / 1e6))

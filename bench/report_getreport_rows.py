@@ -3,11 +3,14 @@
 beside REPORT EXPORT of the same lines to a file (which builds the report whole) and beside the
 program with the scenario loaded and nothing asked (the floor).
 
-Usage: report_getreport_rows.py [--access] PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+Usage: report_getreport_rows.py [--access | --relposvel] PYX_BINARY DATA_DIR [REPETITIONS]
+                                [ROWS ...]
 
 With --access the report is the "AER" of the access from Canberra to Sat1 over its access
 intervals (each a piece of the section), at the step that gives about ROWS rows: the day's
 access time over ROWS, the access time counted once from its lines at a step of one second.
+With --relposvel it is that access's "Rel Position Velocity" (each sample's light-time search
+starting from the sample before's), a style written into a data folder of links to DATA_DIR's.
 
 For each count (default 125000 250000 500000 1000000) and repetition, a program of its own is
 started on a port, loads the default scenario and is asked for the day of Sat1's rows at the
@@ -29,15 +32,17 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pyx_port import serve  # noqa: E402
 
-ACCESS = "--access" in sys.argv[1:]
-ARGS = [a for a in sys.argv[1:] if a != "--access"]
-PYX, DATA = ARGS[0], ARGS[1]
+RELPOS = "--relposvel" in sys.argv[1:]
+ACCESS = "--access" in sys.argv[1:] or RELPOS
+ARGS = [a for a in sys.argv[1:] if a not in ("--access", "--relposvel")]
+PYX, DATA = os.path.abspath(ARGS[0]), os.path.abspath(ARGS[1])
 REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
 ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
 if ACCESS:
-    NAME = '"AER" of Canberra to Sat1'
-    ASK = 'GETREPORT */Facility/Canberra "AER" */Satellite/Sat1 %s'
-    EXPORT = 'REPORT */Facility/Canberra EXPORT "AER" %s */Satellite/Sat1 %s'
+    STYLE = "Rel Position Velocity" if RELPOS else "AER"
+    NAME = '"%s" of Canberra to Sat1' % STYLE
+    ASK = 'GETREPORT */Facility/Canberra "' + STYLE + '" */Satellite/Sat1 %s'
+    EXPORT = 'REPORT */Facility/Canberra EXPORT "' + STYLE + '" %s */Satellite/Sat1 %s'
 else:
     NAME = '"Fixed Position"'
     ASK = 'GETREPORT */Satellite/Sat1 "Fixed Position" %s'
@@ -95,8 +100,11 @@ def one(tmp, command, lines):
 
 
 def main():
+    global DATA
     tmp = tempfile.mkdtemp(prefix="pyx_getreport_rows_")
     try:
+        if RELPOS:
+            DATA = growth.data_with_styles(DATA, tmp, "Access", {STYLE: growth.relposvel_style(STYLE)})
         csv = os.path.join(tmp, "fixed.csv")
         rows = []
         # the rows a second of access gives

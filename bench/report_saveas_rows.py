@@ -2,7 +2,8 @@
 """REPORT SAVEAS of "Fixed Position" through the program's own path, over row counts: time and
 peak memory.
 
-Usage: report_saveas_rows.py [--stats | --refined] PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+Usage: report_saveas_rows.py [--stats | --refined | --eclipse] PYX_BINARY DATA_DIR [REPETITIONS]
+                             [ROWS ...]
 
 A command file loads the default scenario and saves the day of Sat1's "Fixed Position" rows
 with a step that gives ROWS rows (default 125000 250000 500000 1000000). Each count is run
@@ -14,72 +15,68 @@ file without the REPORT), the file's size, and the growth exponents of the repor
 With --stats the style is "Fixed Position" with every statistic on its six columns (Min and
 Max of the samples, Mean, Total, Std Dev, the percentages), written into a data folder of
 links to DATA_DIR's. With --refined it is "Fixed Position" with Min and Max on its six columns
-refined between the samples by the provider.
+refined between the samples by the provider. With --eclipse it is Cbers2's "Eclipse Solar
+Intensity" over the day's eclipses (penumbra and umbra each a piece, the pieces touching), at
+the step that gives about ROWS rows: the eclipse time over ROWS, counted once at a step of one
+second.
 """
 import growth
 import os
+import re
 import shutil
 import statistics
 import sys
 import tempfile
 
-ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined")]
+ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined", "--eclipse")]
 REFINED = "--refined" in sys.argv[1:]
+ECLIPSE = "--eclipse" in sys.argv[1:]
 STATS = "--stats" in sys.argv[1:] or REFINED
-PYX, DATA = ARGS[0], ARGS[1]
+PYX, DATA = os.path.abspath(ARGS[0]), os.path.abspath(ARGS[1])
 REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
 ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
-STYLE = "Fixed Position Refined" if REFINED else "Fixed Position Stats" if STATS else "Fixed Position"
+STYLE = ("Eclipse Solar Intensity" if ECLIPSE else "Fixed Position Refined" if REFINED else
+         "Fixed Position Stats" if STATS else "Fixed Position")
+OBJECT = "*/Satellite/Cbers2" if ECLIPSE else "*/Satellite/Sat1"
 DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
 
 
 def with_stats(data, tmp):
     """A data folder of links to data's, with the statistics style beside the satellite's."""
-    root = os.path.join(tmp, "pyxhome")
-    styles = os.path.join(data, "PyxData", "Styles")
-    for entry in os.listdir(os.path.join(data, "PyxData")):
-        if entry != "Styles":
-            os.makedirs(os.path.join(root, "PyxData"), exist_ok=True)
-            os.symlink(os.path.join(data, "PyxData", entry), os.path.join(root, "PyxData", entry))
-    for cls in os.listdir(styles):
-        if cls != "Satellite":
-            os.makedirs(os.path.join(root, "PyxData", "Styles"), exist_ok=True)
-            os.symlink(os.path.join(styles, cls), os.path.join(root, "PyxData", "Styles", cls))
-    sat = os.path.join(root, "PyxData", "Styles", "Satellite")
-    os.makedirs(sat)
-    for f in os.listdir(os.path.join(styles, "Satellite")):
-        os.symlink(os.path.join(styles, "Satellite", f), os.path.join(sat, f))
-    out, named, indep = [], False, False
-    for line in open(os.path.join(styles, "Satellite", "Fixed_Position.rst")).read().split("\n"):
-        if not named and line.startswith("Name\t\t"):
-            line, named = "Name\t\t" + STYLE, True
-        indep = indep or "IsIndepVar" in line
-        if line.startswith("\tUseScenUnits"):
-            if not indep:
-                out += (["\tSumAllowedMask\t\t0", "\tSumRequestMask\t\t3"] if REFINED else
-                        ["\tSumAllowedMask\t\t32", "\tSumRequestMask\t\t223"])
-            indep = False
-        out.append(line)
-    with open(os.path.join(sat, STYLE.replace(" ", "_") + ".rst"), "w") as f:
-        f.write("\n".join(out))
-    return root
+    fixed = open(os.path.join(data, "PyxData", "Styles", "Satellite", "Fixed_Position.rst")).read()
+    text = growth.with_statistics(fixed, STYLE, *((0, 3) if REFINED else (32, 223)))
+    return growth.data_with_styles(data, tmp, "Satellite", {STYLE: text})
 
 
 def main():
     tmp = tempfile.mkdtemp(prefix="pyx_saveas_rows_")
     try:
-        data = with_stats(DATA, tmp) if STATS else DATA
+        data = (growth.data_with_styles(DATA, tmp, "Satellite", {STYLE: growth.eclipse_style(STYLE)})
+                if ECLIPSE else with_stats(DATA, tmp) if STATS else DATA)
         env = dict(os.environ, PYX_HOME=data, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
                    XDG_CONFIG_HOME=tmp + "/config", TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
         head = "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
         with open(os.path.join(tmp, "floor"), "w") as f:
             f.write(head)
         out_file = os.path.join(tmp, "fixed.txt")
+
+        def ask(step):
+            with open(os.path.join(tmp, "run"), "w") as f:
+                f.write(head + 'REPORT %s SAVEAS "%s" %s %s %.9f\n' % (OBJECT, STYLE, out_file, DAY, step))
+
+        seconds = 86400.0
+        if ECLIPSE:
+            # the eclipse time: the rows at a step of one second (the lines that begin with a
+            # date, less the date the report was made)
+            ask(1.0)
+            growth.run([PYX, "--run", "run"], env, tmp)
+            with open(out_file) as f:
+                seconds = sum(1 for line in f if re.match(r"\s*\d{1,2} [A-Z][a-z]{2} \d{4} ", line)) - 1
+            os.remove(out_file)
         rows = []
         for n in ROWS:
-            step = 86400.0 / (n - 1)
-            with open(os.path.join(tmp, "run"), "w") as f:
-                f.write(head + 'REPORT */Satellite/Sat1 SAVEAS "%s" %s %s %.9f\n' % (STYLE, out_file, DAY, step))
+            step = seconds / (n - 1)
+            ask(step)
             ours, floor = [], []
             size = 0
             for _ in range(REPS):

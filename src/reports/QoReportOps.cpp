@@ -866,10 +866,21 @@ int32_t QoTRptStatAcc::Result(uint32_t bit, double span, double* value) const {
   }
 }
 
-const QoTRptGivenStat* QoTRptGivenStats::Find(const QoTRptElement* el, uint32_t bit) const {
-  for (const auto& [key, stat] : stats)
-    if (key.first == el && key.second == bit) return &stat;
-  return nullptr;
+const QoTRptGivenStat* QoTRptGivenStats::Find(const QoTRptElement* el, uint32_t bit,
+                                              int32_t piece) const {
+  const auto at = stats.find({el, bit, piece});
+  return at == stats.end() ? nullptr : &at->second;
+}
+
+int64_t QoTRptGivenStats::RowsOf(int32_t piece) const {
+  return piece >= 1 && static_cast<size_t>(piece) <= pieceRows.size()
+             ? pieceRows[static_cast<size_t>(piece - 1)]
+             : 0;
+}
+
+bool QoTRptGivenStats::Ends(int32_t piece) const {
+  return piece >= 1 && static_cast<size_t>(piece) <= pieceEnds.size() &&
+         pieceEnds[static_cast<size_t>(piece - 1)] == slice;
 }
 
 int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_t p2,

@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -101,17 +103,28 @@ struct QoTRptStatAcc {
   int32_t Result(uint32_t bit, double span, double* value) const;
 };
 // Statistics taken over every row of a section written a slice at a time, given to the
-// section writer in place of those of the slice it holds (null: of the rows held).
+// section writer in place of those of the slice it holds (null: of the rows held): of each
+// piece of the section, and over them all.
 struct QoTRptGivenStat {
   int32_t has = 0;
   double value = 0;
   std::vector<std::pair<const QoTRptElement*, std::string>> row;  // Min and Max: the row's texts
+  // the label the element's data has over the piece (over them all: over the first)
+  bool labelled = false;
+  std::string label;
 };
 struct QoTRptGivenStats {
-  int64_t rows = 0;   // the section's rows in all
-  bool last = false;  // the slice being written is the last: the statistics follow it
-  std::vector<std::pair<std::pair<const QoTRptElement*, uint32_t>, QoTRptGivenStat>> stats;
-  const QoTRptGivenStat* Find(const QoTRptElement* el, uint32_t bit) const;
+  int32_t pieces = 0;              // the section's pieces
+  std::vector<int64_t> pieceRows;  // the rows of each
+  std::vector<int64_t> pieceEnds;  // the slice that holds each one's last rows
+  int64_t slice = 0;               // the slice being written
+  bool last = false;               // it is the last: the statistics over every piece follow it
+  // of the element's statistic (bit) over piece 1, 2, ... or 0: over them all
+  std::map<std::tuple<const QoTRptElement*, uint32_t, int32_t>, QoTRptGivenStat> stats;
+  const QoTRptGivenStat* Find(const QoTRptElement* el, uint32_t bit, int32_t piece) const;
+  int64_t RowsOf(int32_t piece) const;
+  // whether the slice being written holds the piece's last rows
+  bool Ends(int32_t piece) const;
 };
 void QoRptSetGivenStats(const QoTRptGivenStats* given);
 // A sampled extremum (bit Min or Max) of a real element of a time-sampled section refined
@@ -126,9 +139,15 @@ class QoRptHeldExtremum {
   QoRptHeldExtremum(const QoRptHeldExtremum&) = delete;
   QoRptHeldExtremum& operator=(const QoRptHeldExtremum&) = delete;
   void Add(const double* x, const double* y, int32_t n);
+  // The extremum refined (searched again at each call, through the provider, as the whole
+  // build searches again for each statistic): false when it cannot be, `fetchFailed` telling
+  // whether a fetch of the provider failed.
+  bool Found(double* x, double* y, bool* fetchFailed);
   // The texts of the section's row at the instant found, each element's; false when it
   // cannot be refined (the sampled row stands).
   bool Row(std::vector<std::pair<const QoTRptElement*, std::string>>& row);
+  // The texts of the section's row at the instant t.
+  bool RowAt(double t, std::vector<std::pair<const QoTRptElement*, std::string>>& row);
   size_t Bytes() const { return stream_.Bytes(); }
 
  private:
@@ -207,9 +226,9 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
                            int32_t exportForm, int32_t head, QoErr& err,
                            const std::vector<QoTRptSlicePiece>* parts = nullptr);
 // REPORT SAVEAS without the whole report in memory: a section sampled over one interval at a
-// given step, in one piece or several (with statistics the provider need not refine, of one
-// piece), is fetched, laid out and written a slice of rows at a time, the other sections whole; the
-// file holds what the whole build writes. 1 when it answered (written, or failed with err posted);
+// given step, in one piece or several (with statistics of each piece and over them all), is
+// fetched, laid out and written a slice of rows at a time, the other sections whole; the file
+// holds what the whole build writes. 1 when it answered (written, or failed with err posted);
 // 0 when the report is not of that kind, or holds no data, and nothing was written: the whole build
 // then takes it.
 int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err);

@@ -74,100 +74,174 @@ bool Sliceable(QoTRptSection* sec) {
 }
 
 // The statistics of a sliced section, slice by slice in row order as the whole build takes
-// them of its one piece.
+// them: of each piece of the section, and over them all. An extremum the provider refines is
+// searched over each piece as its samples come, holding the samples of the local search under
+// way; over them all it is the best of the pieces' refined ones, as the whole build finds it.
 class Stats {
  public:
-  Stats(QoTRptSection* sec, QoTRptStyle* owner) {
+  using Row = std::vector<std::pair<const QoTRptElement*, std::string>>;
+  Stats(QoTRptSection* sec, QoTRptStyle* owner) : sec_(sec), owner_(owner) {
     EachElement(sec, [&](QoTRptElement* el) {
-      for (uint32_t bit : kStatBits) {
-        if (!(StatsOf(el) & bit)) continue;
-        accs_.push_back({el, bit, {}, {}, nullptr});
-        if (Extremum(bit) && Refined(el))
-          accs_.back().search = std::make_unique<QoRptHeldExtremum>(owner, sec, el, bit);
-      }
+      for (uint32_t bit : kStatBits)
+        if (StatsOf(el) & bit) accs_.push_back({el, bit, Extremum(bit) && Refined(el), {}, {}});
     });
   }
   bool Any() const { return !accs_.empty(); }
-  // false when the slice's elements differ in their rows (the row of an extremum is then not
-  // one row of every element)
-  bool Take(QoTRptSection* sec, int64_t rows) {
+  // The slice's values, its pieces the parts of the section's pieces given; false when the
+  // slice's elements differ in their rows (the row of an extremum is then not one row of every
+  // element) or a refined element's times.
+  bool Take(QoTRptSection* sec, const std::vector<QoTRptSlicePiece>& parts) {
     if (accs_.empty()) return true;
+    const auto pieces = static_cast<int32_t>(parts.size());
     bool even = true;
-    EachElement(sec, [&](QoTRptElement* el) {
-      if (Count(el->Data) == 1 && At<QoTRptElemData>(el->Data, 0)->count != rows) even = false;
-    });
-    if (!even) return false;
-    const QoTRptElemData* times = nullptr;
-    for (const Acc& a : accs_) {
-      if (!a.search) continue;
-      // a slice without the element's one piece of values: the whole build searches it
-      if (Count(a.el->Data) != 1) return false;
-      auto* d = At<QoTRptElemData>(a.el->Data, 0);
-      if (!d->indepValues || !d->values) return false;
-      // the refined elements share the slice's times
-      if (!times)
-        times = d;
-      else if (times->count != d->count ||
-               !std::equal(d->indepValues, d->indepValues + d->count, times->indepValues))
-        return false;
+    for (int32_t p = 0; p < pieces; ++p) {
+      int32_t rows = -1;
+      EachElement(sec, [&](QoTRptElement* el) {
+        if (Count(el->Data) <= p) return;
+        const int32_t n = At<QoTRptElemData>(el->Data, p)->count;
+        if (rows >= 0 && n != rows) even = false;
+        rows = n;
+      });
+      const QoTRptElemData* times = nullptr;
+      for (const Acc& a : accs_) {
+        if (!a.refined) continue;
+        // an element with no values has no extremum; one without some of the slice's pieces
+        // of values is searched by the whole build
+        if (!Count(a.el->Data)) continue;
+        if (Count(a.el->Data) != pieces) return false;
+        auto* d = At<QoTRptElemData>(a.el->Data, p);
+        if (!d->indepValues || !d->values) return false;
+        // the refined elements share the slice's times
+        if (!times)
+          times = d;
+        else if (times->count != d->count ||
+                 !std::equal(d->indepValues, d->indepValues + d->count, times->indepValues))
+          return false;
+      }
     }
+    if (!even) return false;
     for (Acc& a : accs_) {
       QoTRptElement* el = a.el;
       const bool real = el->DataType == QO_RP_REAL;
-      if (Extremum(a.bit) ? !real && el->DataType != QO_RP_INTEGER : !real) continue;  // no value
-      if (Count(el->Data) != 1) continue;
-      auto* d = At<QoTRptElemData>(el->Data, 0);
-      if (a.search) a.search->Add(d->indepValues, static_cast<const double*>(d->values), d->count);
-      for (int32_t j = 0; j < d->count; ++j) {
-        const double x = d->converted ? d->converted[j]
-                         : real       ? static_cast<double*>(d->values)[j]
-                                      : static_cast<int32_t*>(d->values)[j];
-        if (a.acc.Add(a.bit, x) && Extremum(a.bit)) Hold(sec, j, a.row);
+      const bool valued = Extremum(a.bit) ? real || el->DataType == QO_RP_INTEGER : real;
+      for (int32_t p = 0; p < pieces; ++p) {
+        const QoTRptElemData* d = Count(el->Data) > p ? At<QoTRptElemData>(el->Data, p) : nullptr;
+        if (parts[static_cast<size_t>(p)].begins) {
+          a.pieces.emplace_back();
+          Part& begun = a.pieces.back();
+          if (d && d->label) begun.label = d->label;
+          begun.labelled = d && d->label;
+          if (a.refined)
+            begun.search = std::make_unique<QoRptHeldExtremum>(owner_, sec_, el, a.bit);
+          if (a.pieces.size() == 1) {
+            a.all.labelled = begun.labelled;
+            a.all.label = begun.label;
+          }
+        }
+        if (!d || !valued || a.pieces.empty()) continue;
+        Part& piece = a.pieces.back();
+        if (piece.search)
+          piece.search->Add(d->indepValues, static_cast<const double*>(d->values), d->count);
+        for (int32_t j = 0; j < d->count; ++j) {
+          const double x = d->converted ? d->converted[j]
+                           : real       ? static_cast<double*>(d->values)[j]
+                                        : static_cast<int32_t*>(d->values)[j];
+          if (piece.acc.Add(a.bit, x) && Extremum(a.bit)) Hold(sec, p, j, piece.row);
+          if (a.all.acc.Add(a.bit, x) && Extremum(a.bit)) Hold(sec, p, j, a.all.row);
+        }
       }
     }
     return true;
   }
-  // The statistics after the last slice; the extrema the provider refines are refined here,
-  // through the style's providers, from the samples held.
+  // The statistics after the last slice, of each of the section's pieces and, of more than
+  // one, over them all; the extrema the provider refines are refined here, through the style's
+  // providers, from the samples held, piece by piece as the whole build writes them.
   void Give(QoTRptGivenStats& given, double span) const {
-    for (const Acc& a : accs_) {
-      QoTRptGivenStat g;
-      g.has = a.acc.Result(a.bit, span, &g.value);
-      g.row = a.row;
-      if (g.has && a.search) {
-        std::vector<std::pair<const QoTRptElement*, std::string>> refined;
-        if (a.search->Row(refined)) g.row = std::move(refined);
+    for (int32_t k = 1; k <= given.pieces; ++k)
+      for (const Acc& a : accs_) {
+        // a piece of one row has no statistics of its own
+        if (static_cast<size_t>(k) > a.pieces.size() || given.RowsOf(k) < 2) continue;
+        const Part& part = a.pieces[static_cast<size_t>(k - 1)];
+        QoTRptGivenStat g = Of(part, a.bit, span);
+        if (g.has && part.search) {
+          Row refined;
+          if (part.search->Row(refined)) g.row = std::move(refined);
+        }
+        given.stats[{a.el, a.bit, k}] = std::move(g);
       }
-      given.stats.push_back({{a.el, a.bit}, g});
+    if (given.pieces < 2) return;
+    for (const Acc& a : accs_) {
+      QoTRptGivenStat g = Of(a.all, a.bit, span);
+      if (g.has && a.refined) {
+        // the best of the pieces' extrema refined again, up to the first that cannot be; none
+        // when a fetch failed there
+        bool found = false, failed = false;
+        double bestX = 0, bestY = 0;
+        for (const Part& part : a.pieces) {
+          double x = 0, y = 0;
+          if (!part.search || !part.search->Found(&x, &y, &failed)) break;
+          if (!found || (a.bit == QO_RPT_STAT_MIN ? y < bestY : y > bestY)) {
+            found = true;
+            bestX = x;
+            bestY = y;
+          }
+        }
+        Row refined;
+        if (found && !failed && !a.pieces.empty() && a.pieces.front().search->RowAt(bestX, refined))
+          g.row = std::move(refined);
+      }
+      given.stats[{a.el, a.bit, 0}] = std::move(g);
     }
   }
   size_t Bytes() const {
-    size_t n = 0;
+    size_t n = accs_.capacity() * sizeof(Acc);
     for (const Acc& a : accs_) {
-      for (const auto& held : a.row) n += sizeof(void*) + held.second.capacity();
-      if (a.search) n += a.search->Bytes();
+      n += PartBytes(a.all) + a.pieces.capacity() * sizeof(Part);
+      for (const Part& part : a.pieces) n += PartBytes(part);
     }
-    return n + accs_.capacity() * sizeof(Acc);
+    return n;
   }
 
  private:
+  // one statistic over a piece of the section, or over them all
+  struct Part {
+    QoTRptStatAcc acc;
+    Row row;
+    std::unique_ptr<QoRptHeldExtremum> search;  // an extremum the provider refines
+    bool labelled = false;
+    std::string label;
+  };
   struct Acc {
     QoTRptElement* el;
     uint32_t bit;
-    QoTRptStatAcc acc;
-    std::vector<std::pair<const QoTRptElement*, std::string>> row;
-    std::unique_ptr<QoRptHeldExtremum> search;  // an extremum the provider refines
+    bool refined;
+    Part all;
+    std::vector<Part> pieces;
   };
-  // the texts of every element at row j of the slice
-  static void Hold(QoTRptSection* sec, int32_t j,
-                   std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
+  static QoTRptGivenStat Of(const Part& part, uint32_t bit, double span) {
+    QoTRptGivenStat g;
+    g.has = part.acc.Result(bit, span, &g.value);
+    g.row = part.row;
+    g.labelled = part.labelled;
+    g.label = part.label;
+    return g;
+  }
+  static size_t PartBytes(const Part& part) {
+    size_t n = part.label.capacity() + part.row.capacity() * sizeof(Row::value_type);
+    for (const auto& held : part.row) n += held.second.capacity();
+    return n + (part.search ? sizeof(QoRptHeldExtremum) + part.search->Bytes() : 0);
+  }
+  // the texts of every element at row j of piece p of the slice
+  static void Hold(QoTRptSection* sec, int32_t p, int32_t j, Row& row) {
     row.clear();
     EachElement(sec, [&](QoTRptElement* o) {
-      if (Count(o->Data) < 1) return;
-      auto* d = At<QoTRptElemData>(o->Data, 0);
+      if (Count(o->Data) <= p) return;
+      auto* d = At<QoTRptElemData>(o->Data, p);
       if (j < d->count && d->texts) row.push_back({o, d->texts[j] ? d->texts[j] : ""});
     });
   }
+  QoTRptSection* sec_;
+  QoTRptStyle* owner_;
   std::vector<Acc> accs_;
 };
 
@@ -238,24 +312,34 @@ struct Slice {
   int64_t rows = 0;
   double first = 0, last = 0;
   std::vector<int32_t> labelWidths;
-  std::vector<bool> holding;  // the elements with data
-  std::vector<size_t> of;     // the window's piece each piece of the slice is part of
+  std::vector<bool> holding;       // the elements with data
+  std::vector<size_t> of;          // the window's piece each piece of the slice is part of
+  std::vector<int64_t> pieceRows;  // the rows of each piece of the slice
 };
 
-// The window's piece whose times hold [a, b], or false. The pieces are in time order, apart.
-bool PieceHolding(const QoTUtSampleWindow& w, double a, double b, size_t& at) {
-  const auto after = std::upper_bound(w.pieces.begin(), w.pieces.end(), a,
-                                      [](double t, const auto& p) { return t < p.start; });
-  if (after == w.pieces.begin()) return false;
-  at = static_cast<size_t>(after - w.pieces.begin()) - 1;
-  return b <= w.pieces[at].stop;
+// The first window piece from `from` on whose times hold [a, b] and of whose samples the slice
+// holds some, or false. The pieces are in time order, apart or touching (one's stop the next
+// one's start, where the sample may be of either: the slice's sample numbers tell).
+bool PieceHolding(const QoTUtSampleWindow& w, double a, double b, size_t from, size_t& at) {
+  const auto& ps = w.pieces;
+  const auto hi =
+      static_cast<size_t>(std::upper_bound(ps.begin(), ps.end(), a,
+                                           [](double t, const auto& p) { return t < p.start; }) -
+                          ps.begin());
+  const auto lo =
+      static_cast<size_t>(std::lower_bound(ps.begin(), ps.end(), b,
+                                           [](const auto& p, double t) { return p.stop < t; }) -
+                          ps.begin());
+  for (at = std::max(lo, from); at < hi; ++at)
+    if (ps[at].base < w.first + w.count && ps[at].base + ps[at].count > w.first) return true;
+  return false;
 }
 
 Slice Look(QoTRptSection* sec, const QoTUtSampleWindow& w) {
   Slice s;
-  if (sec->SetNames || w.grew || w.refused) s.ok = false;
+  if (sec->SetNames || w.grew) s.ok = false;
   for (size_t k = 1; k < w.pieces.size(); ++k)
-    if (!(w.pieces[k - 1].stop < w.pieces[k].start)) s.ok = false;
+    if (!(w.pieces[k - 1].stop <= w.pieces[k].start)) s.ok = false;
   bool have = false, shaped = false;
   std::vector<int64_t> rows;
   EachElement(sec, [&](QoTRptElement* el) {
@@ -274,7 +358,7 @@ Slice Look(QoTRptSection* sec, const QoTUtSampleWindow& w) {
         if (!(d->indepValues[j] > d->indepValues[j - 1])) s.ok = false;
       const double a = d->indepValues[0], b = d->indepValues[d->count - 1];
       size_t at = 0;
-      if (!PieceHolding(w, a, b, at) || (!of.empty() && at <= of.back())) s.ok = false;
+      if (!PieceHolding(w, a, b, of.empty() ? 0 : of.back() + 1, at)) s.ok = false;
       of.push_back(at);
       if (static_cast<size_t>(p) >= rows.size()) rows.push_back(0);
       rows[static_cast<size_t>(p)] = std::max<int64_t>(rows[static_cast<size_t>(p)], d->count);
@@ -288,6 +372,7 @@ Slice Look(QoTRptSection* sec, const QoTUtSampleWindow& w) {
   });
   s.any = have;
   for (int64_t r : rows) s.rows += r;
+  s.pieceRows = std::move(rows);
   return s;
 }
 
@@ -457,8 +542,10 @@ class SliceWalk {
     // a slice that holds no rows between others (its pieces' rows all passed by)
     if (!s_.any) return i > 0 ? 1 : 0;
     if (holding_.empty()) holding_ = s_.holding;
-    if (holding_ != s_.holding || (begun_ && !(s_.first > last_))) return 0;
-    if (!track_.Follow(s_.of, parts_)) return 0;
+    if (holding_ != s_.holding || !track_.Follow(s_.of, parts_)) return 0;
+    // after the rows of the slice before; at the time it ended only where a piece touching its
+    // last begins
+    if (begun_ && (s_.first < last_ || (s_.first == last_ && !parts_.front().begins))) return 0;
     last_ = s_.last;
     begun_ = true;
     return 1;
@@ -495,8 +582,9 @@ bool Cancelled(QoWord progress, double percent, const char* msg) {
 // be written as a whole section without asking its providers again; -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
                       Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
-  // the first walk: the widths, the slices and their shape
+  // the first walk: the widths, the slices and their shape, the rows of each piece
   std::vector<int64_t> rows;
+  QoTRptGivenStats given;
   Stats stats(sec, style);
   {
     SliceWalk walk(style, sec);
@@ -505,8 +593,15 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
       gCounts.peakBytes =
           std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
       if (r != 1) return r;
-      // the statistics are taken of a section of one piece
-      if (stats.Any() && (walk.WholePieces() > 1 || !stats.Take(sec, walk.Got().rows))) return 0;
+      if (!stats.Take(sec, walk.Parts())) return 0;
+      const std::vector<QoTRptSlicePiece>& parts = walk.Parts();
+      for (size_t p = 0; p < parts.size(); ++p) {
+        const auto k = static_cast<size_t>(parts[p].piece - 1);
+        if (given.pieceRows.size() <= k) given.pieceRows.resize(k + 1, 0);
+        if (given.pieceEnds.size() <= k) given.pieceEnds.resize(k + 1, 0);
+        given.pieceRows[k] += walk.Got().pieceRows[p];
+        given.pieceEnds[k] = i;
+      }
       rows.push_back(walk.Got().rows);
       if (walk.End(i)) break;
       if (Cancelled(progress, 50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2),
@@ -514,12 +609,10 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
         return err = QO_RPT_ERR_CANCELLED, -1;
     }
   }
-  // the second: the rows written, and after the last the statistics of them all
-  QoTRptGivenStats given;
-  if (stats.Any()) {
-    for (int64_t r : rows) given.rows += r;
-    stats.Give(given, SpanOf(sec));
-  }
+  // the second: the rows written, the statistics of each piece after its last rows and those
+  // over them all after the last slice
+  given.pieces = static_cast<int32_t>(given.pieceRows.size());
+  if (stats.Any()) stats.Give(given, SpanOf(sec));
   SliceWalk walk(style, sec);
   for (size_t i = 0; i < rows.size(); ++i) {
     const int32_t r = walk.Next(static_cast<int64_t>(i), err);
@@ -529,6 +622,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
     QoErr we = 0;
     if (s.any) {
       given.last = i + 1 == rows.size();
+      given.slice = static_cast<int64_t>(i);
       const GivenScope scope(stats.Any() ? &given : nullptr);
       QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0,
                             we, &walk.Parts());

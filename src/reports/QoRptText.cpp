@@ -514,15 +514,28 @@ void QoRptHeldExtremum::Add(const double* x, const double* y, int32_t n) {
   samples_ += n;
 }
 
+bool QoRptHeldExtremum::Found(double* x, double* y, bool* fetchFailed) {
+  bool found = false;
+  if (usable_ && samples_ >= 1) {
+    QoErr oe = 0;
+    stream_.Finish(x, y, oe);
+    found = !oe && !ctx_.failed && !std::isnan(*y);
+  }
+  if (fetchFailed) *fetchFailed = ctx_.failed != 0;
+  return found;
+}
+
 bool QoRptHeldExtremum::Row(std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
   row.clear();
-  if (!usable_ || samples_ < 1) return false;
   double bx = 0, by = 0;
-  QoErr oe = 0;
-  stream_.Finish(&bx, &by, oe);
-  if (oe || ctx_.failed || std::isnan(by)) return false;
+  return Found(&bx, &by, nullptr) && RowAt(bx, row);
+}
+
+bool QoRptHeldExtremum::RowAt(double t,
+                              std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
+  row.clear();
   std::vector<std::vector<std::string>> texts;
-  if (!RowAt(owner_, sec_, el_, bx, &texts)) return false;
+  if (!::RowAt(owner_, sec_, el_, t, &texts)) return false;
   for (int32_t l = 0; l < Count(sec_->Lines) && static_cast<size_t>(l) < texts.size(); ++l) {
     QoTList* els = At<QoTRptLine>(sec_->Lines, l)->Elements;
     for (int32_t k = 0; k < Count(els) && static_cast<size_t>(k) < texts[l].size(); ++k)
@@ -565,10 +578,12 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
   lay.widths = widths;
   lay.statWidth = sec->LabelWidth;
   lay.hasStats = true;
+  // written a slice at a time, the pieces are those of the whole section, and `piece` its own
+  const int32_t pieceCount = gGiven ? gGiven->pieces : sec->PieceCount;
   const int32_t p1 = piece ? piece : 1;
   const int32_t p2 = piece ? piece : sec->PieceCount;
   Add(text, "");
-  if (!piece || sec->PieceCount == 1) {
+  if (!piece || pieceCount == 1) {
     Add(text, exportForm && QoRptExportOptions().headerQuotes ? QoRptQuoteField("Global Statistics")
                                                               : std::string("Global Statistics"));
     if (!exportForm) Add(text, std::string(17, '-'));
@@ -583,10 +598,14 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
       if (!el->SumRequestMask || !*el->SumRequestMask) continue;
       for (uint32_t bit = 1; bit <= 128; bit <<= 1) {
         if (!(*el->SumRequestMask & bit) || !StatLabel(bit)) continue;
-        if (bit == QO_RPT_STAT_STDDEV && !piece && sec->PieceCount > 1) continue;  // per piece only
+        if (bit == QO_RPT_STAT_STDDEV && !piece && pieceCount > 1) continue;  // per piece only
+        const QoTRptGivenStat* given = gGiven ? gGiven->Find(el, bit, piece) : nullptr;
         const char* recLabel = nullptr;
-        if (Count(el->Data) >= p1 && At<QoTRptElemData>(el->Data, p1 - 1)->label)
+        if (gGiven) {
+          if (given && given->labelled) recLabel = given->label.c_str();
+        } else if (Count(el->Data) >= p1 && At<QoTRptElemData>(el->Data, p1 - 1)->label) {
           recLabel = At<QoTRptElemData>(el->Data, p1 - 1)->label;
+        }
         // The percentages stand alone: their label width leaves no room for a title.
         const bool pct = bit & (QO_RPT_STAT_PCT_IN | QO_RPT_STAT_PCT_OUT);
         std::string label = std::string(StatLabel(bit)) + (pct         ? ""
@@ -598,7 +617,6 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
         if (!exportForm) statField = Left(statField, lay.statWidth);
         double value = 0;
         int32_t atPiece = 0, atRow = 0;
-        const QoTRptGivenStat* given = gGiven ? gGiven->Find(el, bit) : nullptr;
         const int32_t has = gGiven ? (given && given->has ? 1 : 0)
                                    : QoRptStatistic(el, bit, p1, p2, *el->SumRequestMask, span,
                                                     &value, &atPiece, &atRow);
@@ -849,7 +867,9 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     }
   headers:
     // Column headers.
-    const bool statsField = lay.hasStats && ((gGiven ? gGiven->rows : rows) > 1 || pieces > 1);
+    const bool statsField =
+        lay.hasStats &&
+        (gGiven ? gGiven->pieces > 1 || gGiven->RowsOf(number) > 1 : rows > 1 || pieces > 1);
     bool header = true;
     if (nLines == 1 && Count(At<QoTRptLine>(sec->Lines, 0)->Elements) == 1) {
       auto* only = At<QoTRptElement>(At<QoTRptLine>(sec->Lines, 0)->Elements, 0);
@@ -932,10 +952,11 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
         if (nLines > 1) Add(text, "");
       }
     }
-    if (lay.hasStats && (gGiven ? gGiven->last && gGiven->rows > 1 : rows > 1))
-      QoRptWriteStatistics(text, path, sec, p, serviceRequests, sep, exportForm, e);
+    if (lay.hasStats && (gGiven ? gGiven->Ends(number) && gGiven->RowsOf(number) > 1 : rows > 1))
+      QoRptWriteStatistics(text, path, sec, gGiven ? number : p, serviceRequests, sep, exportForm,
+                           e);
   }
-  if (lay.hasStats && pieces > 1 && !sec->SetNames)
+  if (lay.hasStats && (gGiven ? gGiven->last && gGiven->pieces > 1 : pieces > 1) && !sec->SetNames)
     QoRptWriteStatistics(text, path, sec, 0, serviceRequests, sep, exportForm, e);
   QoRptTextSetHeader(text, nullptr, e);
   for (QoTRptElement* ph : placeholders) {

@@ -1072,10 +1072,8 @@ double* ToArray(const std::vector<double>& v, int32_t* count, QoErr& err) {
 
 void QoUtIntervalSetSampleWindow(QoTUtSampleWindow* window) { tWindow = window; }
 
-bool QoUtIntervalRefuseWindow() {
-  if (!tWindow) return false;
-  tWindow->refused = true;
-  return true;
+std::string* QoUtIntervalWindowCarry(const std::string& key) {
+  return tWindow ? &tWindow->carried[key] : nullptr;
 }
 
 bool QoUtIntervalWindowHolds(const QoTUtInterval* piece, double step) {

@@ -1,5 +1,7 @@
 // Interval lists: sets of times held as sorted lists of intervals in epoch seconds.
 #pragma once
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -68,10 +70,12 @@ double QoUtIntervalPieceStep(const QoTUtInterval* piece, double step);
 // sample window (below) leaves every sample of it out, so that a provider may pass it by.
 bool QoUtIntervalWindowHolds(const QoTUtInterval* piece, double step);
 
-// For a provider whose values at a sample depend on the samples before it: a sample window set
-// on this thread is refused (its report is built whole instead) and true answered, the
-// provider then giving nothing to the slice. False when no window is set.
-bool QoUtIntervalRefuseWindow();
+// For a provider whose values at a sample go on from the sample before (a search started from
+// the answer there): the bytes it keeps from one slice of the sample window set on this thread
+// to the next, under a key of its own, empty until it first keeps them; null when no window is
+// set. Kept as its last sample left them, they let the next slice start where the whole
+// sampling would.
+std::string* QoUtIntervalWindowCarry(const std::string& key);
 
 // A window over the samples of an interval, for a report written a slice of rows at a time.
 // While it is set on this thread, every interval within [start, stop] sampled at `step` (or
@@ -96,9 +100,9 @@ struct QoTUtSampleWindow {
     Place atFirst, atEnd;
   };
   std::vector<Piece> pieces;
-  size_t hint = 0;       // the piece sampled last
-  bool grew = false;     // a piece was first sampled by a window after the first
-  bool refused = false;  // a provider cannot give its rows a slice at a time
+  size_t hint = 0;    // the piece sampled last
+  bool grew = false;  // a piece was first sampled by a window after the first
+  std::map<std::string, std::string> carried;  // QoUtIntervalWindowCarry's
   // The samples of every piece sampled so far.
   int64_t Total() const { return pieces.empty() ? 0 : pieces.back().base + pieces.back().count; }
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRoot = "/Application/PYX/Scenario/Default";
 constexpr const char* kTimes = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 600";
+// Min, Max, Mean, Total, Std Dev and both percentages.
+constexpr uint32_t kEveryStat = 1 | 2 | 4 | 8 | 16 | 64 | 128;
 
 // The objects each class's styles run over (paths under the scenario; "*" is the scenario).
 const std::map<std::string, std::vector<std::string>> kObjects = {
@@ -324,6 +327,71 @@ class ReportStyles : public apptest::AppWorld {
     return out;
   }
 
+  // The path of the named access between the two objects (either way round), or "".
+  static std::string NamedAccess(const std::vector<std::string>& named, const std::string& one,
+                                 const std::string& other) {
+    for (const std::string& a : named) {
+      std::string from, to;
+      std::string ap = std::string(kRoot) + "/Access/" + a;
+      if (QoRptAccessEnds(ap.c_str(), from, to) &&
+          ((from == Full(one) && to == Full(other)) || (from == Full(other) && to == Full(one))))
+        return ap;
+    }
+    return "";
+  }
+
+  // A style of every element of the provider (by its service), written in the class's style
+  // folder as the report tool writes it, described over the object at path: false when the
+  // provider describes nothing there.
+  static bool ProviderStyle(const std::string& cls, const std::string& name, const char* service,
+                            const std::string& path) {
+    QoErr e = 0;
+    char* dir = QoRptMakeStyleDir(cls.c_str(), 1, e);
+    if (!dir) return false;
+    const std::string styleDir = dir;
+    QoMMemFree(dir, e);
+    auto* providers =
+        reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry",
+                                             reinterpret_cast<QoWord>(cls.c_str()), e));
+    bool written = false;
+    for (int32_t i = 0; providers && i < providers->count; ++i) {
+      const auto& p = *static_cast<QoTRpDataProvider*>(providers->entries[i]);
+      if (std::string(p.service) != service) continue;
+      std::string group;
+      std::vector<QoTRpDataElem> elems;
+      QoTRpDataResult* a = nullptr;
+      if (Describe(path, p.service, group, elems, a)) {
+        std::string file = name;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        apptest::WriteFile(styleDir + "/" + file + ".rst", StyleText(cls, name, p, group, elems));
+        written = true;
+      }
+      QoErr fe = 0;
+      if (a) QoRpDataAnswerFree(a, 1, fe);
+    }
+    return written;
+  }
+
+  // Styles over an access's intervals, written in the access class's style folder: AER with
+  // statistics of each interval and over them all (of the samples, and refined between them),
+  // and Rel Position Velocity (whose light-time search starts from the sample before's). The
+  // style names, AER first.
+  std::vector<std::string> AccessStyles(const std::string& from, const std::string& to) {
+    QoErr e = 0;
+    char* dir = QoRptMakeStyleDir("Access", 1, e);
+    EXPECT_NE(dir, nullptr);
+    if (!dir) return {};
+    const std::string styleDir = dir;
+    QoMMemFree(dir, e);
+    const std::string aer =
+        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/AER.rst");
+    apptest::WriteFile(styleDir + "/AER_Stats.rst", WithStats(aer, "AER Stats", 32, kEveryStat));
+    apptest::WriteFile(styleDir + "/AER_Refined.rst", WithStats(aer, "AER Refined", 0, 1 | 2 | 4));
+    EXPECT_TRUE(ProviderStyle("Access", "Rel Position Velocity", "InviewRelPosVel",
+                              NamedAccess(Accesses(), from, to)));
+    return {"AER", "AER Stats", "AER Refined", "Rel Position Velocity"};
+  }
+
   static std::vector<std::string> Shipped(const std::string& cls) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -410,11 +478,11 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
     }
   }
   EXPECT_EQ(styles, 40);  // with three reports of each other vehicle class and one of each radio
-  // the sampled styles go in slices, those over the pieces of an access too; those with
-  // statistics over several pieces whole
+  // the sampled styles go in slices, those over the pieces of an access too; event lists, sets
+  // and providers that sample at a step of their own whole
   std::printf("%d runs of the shipped styles saved in slices, %d asked for in slices\n", sliced,
               linesSliced);
-  EXPECT_GE(sliced, 20);
+  EXPECT_GE(sliced, 26);
   // the lines carry no statistics: every sampled style's lines go in slices
   EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
@@ -484,45 +552,67 @@ TEST_F(ReportStyles, ReportLinesAskedForHoldNoMoreAtFourTimesTheRows) {
   Unload();
 }
 
-// The rows of an access's AER over its intervals (each interval a piece of the section), saved
-// and asked for with slices that split the pieces, span several of them or hold them all: the
-// bytes the whole build writes, the rows gone a slice at a time.
+// The rows of an access's reports over its intervals (each interval a piece of the section),
+// saved and asked for with slices that split the pieces, span several of them or hold them all:
+// the bytes the whole build writes, the rows gone a slice at a time. With statistics, those of
+// each interval follow its rows and those over them all the last; Rel Position Velocity's
+// light-time search goes on over the slices' ends as over the samples.
 TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWritesIt) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
-  const std::string from = "*/Facility/Canberra", to = "*/Satellite/Sat1";
+  // (from, to, style): the access's, and a satellite's eclipses, whose penumbra and umbra are
+  // pieces that touch (the sample where one ends begins the next)
+  std::vector<std::array<std::string, 3>> cases;
+  for (const std::string& style : AccessStyles("*/Facility/Canberra", "*/Satellite/Sat1"))
+    cases.push_back({"*/Facility/Canberra", "*/Satellite/Sat1", style});
+  ASSERT_TRUE(ProviderStyle("Satellite", "Eclipse Solar Intensity", "EclipseSolarInt",
+                            Full("*/Satellite/Cbers2")));
+  cases.push_back({"*/Satellite/Cbers2", "", "Eclipse Solar Intensity"});
   QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
-  auto command = [&](const std::string& verb, const std::string& file, int step) {
-    return verb == "GETREPORT" ? "GETREPORT " + from + " \"AER\" " + to +
-                                     " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
-                                     std::to_string(step) + "\n"
-                               : "REPORT " + from + " SAVEAS \"AER\" " + file + " " + to +
-                                     " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
-                                     std::to_string(step) + "\n";
+  auto command = [&](const std::string& verb, const std::array<std::string, 3>& c,
+                     const std::string& file, int step) {
+    const std::string to = c[1].empty() ? "" : " " + c[1];
+    return (verb == "GETREPORT" ? "GETREPORT " + c[0] + " \"" + c[2] + "\"" + to
+                                : "REPORT " + c[0] + " SAVEAS \"" + c[2] + "\" " + file + to) +
+           " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " + std::to_string(step) + "\n";
   };
   const std::string wholeFile = root + "/whole.txt", slicedFile = root + "/sliced.txt";
-  for (int step : {60, 20}) {
-    QoRptStreamDisableForTest(true);
-    ASSERT_EQ(RunFile(command("REPORT", wholeFile, step)).failed, 0);
-    const FileRun wholeLines = RunFile(command("GETREPORT", "", step));
-    QoRptStreamDisableForTest(false);
-    const std::string whole = apptest::ReadFile(wholeFile);
-    // the section's pieces: a header each, after a blank line but the first
-    size_t pieces = 0;
-    for (size_t at = whole.find("Azimuth"); at != std::string::npos;
-         at = whole.find("Azimuth", at + 1))
-      ++pieces;
-    ASSERT_GT(pieces, 2u) << whole;
-    const int rows = Rows(wholeLines);
-    ASSERT_GT(rows, 40);
-    for (int64_t slice : {1, 7, 64, 100000}) {
-      SCOPED_TRACE("step " + std::to_string(step) + ", slices of " + std::to_string(slice));
-      QoRptStreamSetSliceRowsForTest(slice);
-      ASSERT_EQ(RunFile(command("REPORT", slicedFile, step)).failed, 0);
-      EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
-      EXPECT_EQ(apptest::ReadFile(slicedFile), whole);
-      const FileRun lines = RunFile(command("GETREPORT", "", step));
-      EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
-      EXPECT_EQ(lines.out, wholeLines.out);
+  for (const auto& c : cases) {
+    const std::string& style = c[2];
+    // the eclipses' provider works out the day's eclipses again for each slice: one step
+    for (int step : c[1].empty() ? std::vector<int>{60} : std::vector<int>{60, 20}) {
+      QoRptStreamDisableForTest(true);
+      ASSERT_EQ(RunFile(command("REPORT", c, wholeFile, step)).failed, 0) << style;
+      const FileRun wholeLines = RunFile(command("GETREPORT", c, "", step));
+      QoRptStreamDisableForTest(false);
+      const std::string whole = apptest::ReadFile(wholeFile);
+      // the section's pieces: a header each, after a blank line but the first
+      size_t pieces = 0;
+      for (size_t at = whole.find("Time (UTCG)"); at != std::string::npos;
+           at = whole.find("Time (UTCG)", at + 1))
+        ++pieces;
+      ASSERT_GT(pieces, 2u) << whole;
+      // the statistics of each piece, then of them all
+      if (style == "AER Stats" || style == "AER Refined") {
+        size_t means = 0;
+        for (size_t at = whole.find("Mean Elevation"); at != std::string::npos;
+             at = whole.find("Mean Elevation", at + 1))
+          ++means;
+        EXPECT_EQ(means, pieces + 1) << whole;
+        EXPECT_NE(whole.find("Global Statistics"), std::string::npos);
+      }
+      const int rows = Rows(wholeLines);
+      ASSERT_GT(rows, 40);
+      for (int64_t slice : {1, 7, 64, 100000}) {
+        SCOPED_TRACE(style + ", step " + std::to_string(step) + ", slices of " +
+                     std::to_string(slice));
+        QoRptStreamSetSliceRowsForTest(slice);
+        ASSERT_EQ(RunFile(command("REPORT", c, slicedFile, step)).failed, 0);
+        EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
+        EXPECT_EQ(apptest::ReadFile(slicedFile), whole);
+        const FileRun lines = RunFile(command("GETREPORT", c, "", step));
+        EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + slice - 1) / slice);
+        EXPECT_EQ(lines.out, wholeLines.out);
+      }
     }
   }
   QoRptStreamSetSliceRowsForTest(0);
@@ -530,49 +620,64 @@ TEST_F(ReportStyles, AnAccessReportOverItsIntervalsGoesInSlicesAsTheWholeBuildWr
   Unload();
 }
 
-// What an access's report over its intervals holds at once does not grow with its rows.
+// What an access's report over its intervals holds at once does not grow with its rows, with
+// the statistics of each interval or without; nor does a satellite's over its eclipses.
 TEST_F(ReportStyles, AnAccessReportOverItsIntervalsHoldsNoMoreAtFourTimesTheRows) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  // (from, to, style, the step and a quarter of it)
+  std::vector<std::array<std::string, 5>> cases;
+  for (const std::string& style : AccessStyles("*/Facility/Canberra", "*/Satellite/Sat1"))
+    cases.push_back({"*/Facility/Canberra", " */Satellite/Sat1", style, "1", "0.25"});
+  ASSERT_TRUE(ProviderStyle("Satellite", "Eclipse Solar Intensity", "EclipseSolarInt",
+                            Full("*/Satellite/Cbers2")));
+  cases.push_back({"*/Satellite/Cbers2", "", "Eclipse Solar Intensity", "8", "2"});
   QoRptStreamSetSliceRowsForTest(256);
   struct Run {
     size_t peak, bytes;
     int64_t slices;
   };
-  std::vector<Run> saved, asked;
-  for (const char* step : {"1", "0.25"}) {
-    const std::string file = root + "/aer.txt";
-    const std::string times =
-        std::string(" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" ") + step + "\n";
-    const FileRun r =
-        RunFile("REPORT */Facility/Canberra SAVEAS \"AER\" " + file + " */Satellite/Sat1" + times);
-    ASSERT_EQ(r.failed, 0) << r.out;
-    saved.push_back({QoRptStreamCountsOfLast().peakBytes, apptest::ReadFile(file).size(),
-                     QoRptStreamCountsOfLast().slices});
-    const FileRun l = RunFile("GETREPORT */Facility/Canberra \"AER\" */Satellite/Sat1" + times);
-    ASSERT_EQ(l.failed, 0) << l.out;
-    asked.push_back(
-        {QoRptStreamCountsOfLast().peakBytes, l.out.size(), QoRptStreamCountsOfLast().slices});
+  for (const auto& [from, to, style, step, quarter] : cases) {
+    SCOPED_TRACE(style);
+    std::vector<Run> saved, asked;
+    for (const std::string& at : {step, quarter}) {
+      const std::string file = root + "/aer.txt";
+      const std::string times =
+          std::string(" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" ") + at + "\n";
+      const FileRun r =
+          RunFile("REPORT " + from + " SAVEAS \"" + style + "\" " + file + to + times);
+      ASSERT_EQ(r.failed, 0) << r.out;
+      saved.push_back({QoRptStreamCountsOfLast().peakBytes, apptest::ReadFile(file).size(),
+                       QoRptStreamCountsOfLast().slices});
+      const FileRun l = RunFile("GETREPORT " + from + " \"" + style + "\"" + to + times);
+      ASSERT_EQ(l.failed, 0) << l.out;
+      asked.push_back(
+          {QoRptStreamCountsOfLast().peakBytes, l.out.size(), QoRptStreamCountsOfLast().slices});
+    }
+    for (const std::vector<Run>* runs : {&saved, &asked}) {
+      const std::vector<Run>& r = *runs;
+      // four times the rows, in about four times the slices
+      EXPECT_GE(r[1].slices, 3 * r[0].slices);
+      EXPECT_GT(r[0].slices, 1);
+      EXPECT_GT(r[0].peak, 0u);
+      EXPECT_LE(r[1].peak, r[0].peak + r[0].peak / 20);
+      EXPECT_LT(r[1].peak * 3, r[1].bytes);
+    }
   }
   QoRptStreamSetSliceRowsForTest(0);
-  for (const std::vector<Run>* runs : {&saved, &asked}) {
-    const std::vector<Run>& r = *runs;
-    // four times the rows, in about four times the slices
-    EXPECT_GE(r[1].slices, 3 * r[0].slices);
-    EXPECT_GT(r[0].slices, 1);
-    EXPECT_GT(r[0].peak, 0u);
-    EXPECT_LE(r[1].peak, r[0].peak + r[0].peak / 20);
-    EXPECT_LT(r[1].peak * 3, r[1].bytes);
-  }
   Unload();
 }
 
-// Min, Max, Mean, Total, Std Dev and both percentages.
-constexpr uint32_t kEveryStat = 1 | 2 | 4 | 8 | 16 | 64 | 128;
-
+// Over an object the statistics are of the section's one piece; over an access, of each of its
+// intervals and over them all.
 TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHolds) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
-  int styles = 0, sliced = 0, refinedSliced = 0;
-  for (const auto& [cls, objs] : kObjects) {
+  const std::vector<std::string> named = Accesses();
+  // class: (object, other, the path that answers the describe)
+  std::map<std::string, std::vector<std::array<std::string, 3>>> targets;
+  for (const auto& [cls, objs] : kObjects) targets[cls].push_back({objs.front(), "", ""});
+  for (const auto& [from, to] : kPairs) targets["Access"].push_back({from, to, ""});
+  int styles = 0, sliced = 0, refinedSliced = 0, accessSliced = 0;
+  for (const auto& [cls, list] : targets) {
     QoErr e = 0;
     auto* providers =
         reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry",
@@ -584,37 +689,47 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
     QoMMemFree(dir, e);
     for (int32_t i = 0; i < providers->count; ++i) {
       const auto& p = *static_cast<QoTRpDataProvider*>(providers->entries[i]);
-      const std::string& obj = objs.front();
-      SCOPED_TRACE(cls + " " + p.displayName + " over " + obj);
-      std::string group;
-      std::vector<QoTRpDataElem> elems;
-      QoTRpDataResult* a = nullptr;
-      if (Describe(Full(obj), p.service, group, elems, a)) {
-        const std::string text = StyleText(cls, "Stats", p, group, elems);
-        // extrema of the samples (the provider not asked between them), and extrema the
-        // provider refines between them
-        apptest::WriteFile(styleDir + "/Stats_Sampled.rst",
-                           WithStats(text, "Stats Sampled", 32, kEveryStat));
-        apptest::WriteFile(styleDir + "/Stats_Refined.rst",
-                           WithStats(text, "Stats Refined", 0, 1 | 2 | 4));
-        sliced += SavedInSlicesAsWhole("Stats Sampled", obj, "");
-        refinedSliced += SavedInSlicesAsWhole("Stats Refined", obj, "");
-        ++styles;
+      for (const auto& [obj, other, unused] : list) {
+        SCOPED_TRACE(cls + " " + p.displayName + " over " + obj + " " + other);
+        const std::string path = other.empty() ? Full(obj) : NamedAccess(named, obj, other);
+        ASSERT_FALSE(path.empty()) << "no access of the pair";
+        std::string group;
+        std::vector<QoTRpDataElem> elems;
+        QoTRpDataResult* a = nullptr;
+        if (Describe(path, p.service, group, elems, a)) {
+          const std::string text = StyleText(cls, "Stats", p, group, elems);
+          // extrema of the samples (the provider not asked between them), and extrema the
+          // provider refines between them
+          apptest::WriteFile(styleDir + "/Stats_Sampled.rst",
+                             WithStats(text, "Stats Sampled", 32, kEveryStat));
+          apptest::WriteFile(styleDir + "/Stats_Refined.rst",
+                             WithStats(text, "Stats Refined", 0, 1 | 2 | 4));
+          const bool both = SavedInSlicesAsWhole("Stats Sampled", obj, other);
+          sliced += both;
+          refinedSliced += SavedInSlicesAsWhole("Stats Refined", obj, other);
+          accessSliced += both && !other.empty();
+          ++styles;
+        }
+        QoErr fe = 0;
+        if (a) QoRpDataAnswerFree(a, 1, fe);
       }
-      QoErr fe = 0;
-      if (a) QoRpDataAnswerFree(a, 1, fe);
     }
     std::error_code ec;
     fs::remove(styleDir + "/Stats_Sampled.rst", ec);
     fs::remove(styleDir + "/Stats_Refined.rst", ec);
   }
-  std::printf("%d of %d provider styles with statistics saved in slices, %d with refined extrema\n",
-              sliced, styles, refinedSliced);
-  EXPECT_GT(styles, 50);
-  EXPECT_GT(sliced, 25);
+  std::printf(
+      "%d of %d provider styles with statistics saved in slices, %d with refined extrema, %d over "
+      "the intervals of an access\n",
+      sliced, styles, refinedSliced, accessSliced);
+  EXPECT_GT(styles, 300);
+  EXPECT_GE(sliced, 115);
+  // the statistics of each interval of an access and over them all go in slices
+  EXPECT_GE(accessSliced, 37);
   // the extrema the provider refines are searched from the samples held apart, as the whole
   // build searches them
   EXPECT_EQ(refinedSliced, sliced);
+  EXPECT_EQ(Accesses(), named);
   Unload();
 }
 
@@ -736,15 +851,8 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
         std::string path = Full(obj);
         if (cls == "Access") {
           // the named access of the pair answers the describe
-          for (const std::string& a : named) {
-            std::string from, to;
-            const std::string ap = std::string(kRoot) + "/Access/" + a;
-            if (QoRptAccessEnds(ap.c_str(), from, to) &&
-                ((from == Full(obj) && to == Full(other)) ||
-                 (from == Full(other) && to == Full(obj))))
-              path = ap;
-          }
-          ASSERT_NE(path, Full(obj)) << "no access of the pair";
+          path = NamedAccess(named, obj, other);
+          ASSERT_FALSE(path.empty()) << "no access of the pair";
         }
         std::string group;
         std::vector<QoTRpDataElem> elems;
@@ -771,7 +879,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   EXPECT_EQ(answered, styles);
   std::printf("%d of %d provider styles saved in slices, %d asked for in slices\n", sliced, styles,
               linesSliced);
-  EXPECT_GT(sliced, 120);
+  EXPECT_GE(sliced, 139);
   EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();

@@ -196,6 +196,9 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
   }
   FillState(first, pair.fromData, fromTables);
   FillState(second, pair.toData, toTables);
+  // each sample's light-time search starts from the sample before's, in a slice as in the whole
+  const CarriedCaches carried(Format("InviewConstraints\n%s\n%s", path, rq->group ? rq->group : ""),
+                              &first.cache, &second.cache);
 
   bool failed = !fromTables || !toTables;
   for (int32_t p = 0; pieces && p < pieces->count; ++p) {
@@ -205,13 +208,15 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
     if (failed) continue;
     int32_t n = 0;
     QoErr te = 0;
+    // the piece's first and last samples: those of the whole sampling, wherever a slice cuts it
+    const double firstAt = iv->start, lastAt = iv->stop;
     double* t = QoUtIntervalSampleTimes(iv, step, &n, te);
     if (!t) continue;
     std::vector<double*> v(cols.size(), nullptr);
     for (size_t j = 0; j < cols.size(); ++j)
       if (!cols[j].skip) v[j] = RealRow(rows, cols[j].name, n, err);
     for (int32_t k = 0; k < n; ++k) {
-      if (k == 0 || k == n - 1) first.cache.lightTime = second.cache.lightTime = -1.0;
+      if (t[k] == firstAt || t[k] == lastAt) first.cache.lightTime = second.cache.lightTime = -1.0;
       QoErr re = 0;
       QoIvRelativeStateTol(t[k], fromTables, toTables, 1, &first.cache, &second.cache,
                            kLightTimeTol, re);

@@ -102,6 +102,9 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
   QoTIvStateCache c1, c2;
   QoIvStateCacheClear(&c1, e);
   QoIvStateCacheClear(&c2, e);
+  // each sample's light-time search starts from the sample before's, in a slice as in the whole
+  const CarriedCaches carried(
+      Format("GrazingPoint %d\n%s\n%s", radius, path, rq->group ? rq->group : ""), &c1, &c2);
   QoTRpDataBuilder d(err);
   bool posted = false;
   for (int32_t w = 0; w < windows->count; ++w) {

@@ -129,12 +129,6 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
     DeleteList(systems);
     return Describe(kRelPosVel, std::size(kRelPosVel), groups, err);
   }
-  // each sample's light-time search starts from the sample before's: its rows cannot come a
-  // slice at a time
-  if (QoUtIntervalRefuseWindow()) {
-    DeleteList(systems);
-    return 0;
-  }
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
   const QoTAsCoordSys* sys = nullptr;
   for (int32_t i = 0; systems && rq->group && i < systems->count; ++i) {
@@ -180,9 +174,12 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
   QoTIvStateCache c1, c2;
   QoIvStateCacheClear(&c1, e);
   QoIvStateCacheClear(&c2, e);
+  // each sample's light-time search starts from the sample before's, in a slice as in the whole
+  const CarriedCaches carried(std::string("InviewRelPosVel\n") + path + "\n" + rq->group, &c1, &c2);
   QoTRpDataBuilder d(err);
   for (int32_t p = 0; fromTables && toTables && p < pieces->count; ++p) {
     auto* iv = static_cast<QoTUtInterval*>(pieces->entries[p]);
+    if (!QoUtIntervalWindowHolds(iv, *rq->step)) continue;
     int32_t n = 0;
     QoErr se = 0;
     double* t = QoUtIntervalSampleTimes(iv, *rq->step, &n, se);

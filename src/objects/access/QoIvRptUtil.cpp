@@ -3,11 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
+#include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
@@ -217,6 +219,22 @@ std::string Format(const char* fmt, ...) {
   va_end(ap);
   big.resize(static_cast<size_t>(n));
   return big;
+}
+
+static_assert(std::is_trivially_copyable_v<QoTIvStateCache>);
+
+CarriedCaches::CarriedCaches(const std::string& key, QoTIvStateCache* a, QoTIvStateCache* b)
+    : kept_(QoUtIntervalWindowCarry(key)), a_(a), b_(b) {
+  if (!kept_ || kept_->size() != 2 * sizeof(QoTIvStateCache)) return;
+  std::memcpy(a_, kept_->data(), sizeof *a_);
+  std::memcpy(b_, kept_->data() + sizeof *a_, sizeof *b_);
+}
+
+CarriedCaches::~CarriedCaches() {
+  if (!kept_) return;
+  kept_->resize(2 * sizeof(QoTIvStateCache));
+  std::memcpy(kept_->data(), a_, sizeof *a_);
+  std::memcpy(kept_->data() + sizeof *a_, b_, sizeof *b_);
 }
 
 }  // namespace qoivrpt

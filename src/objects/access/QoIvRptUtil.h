@@ -10,6 +10,8 @@
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
 
+struct QoTIvStateCache;
+
 namespace qoivrpt {
 
 enum : int32_t {
@@ -81,5 +83,22 @@ bool PassDecimal(const char* path, double time, double* out);
 std::string RelativePath(const char* path);
 // printf into a string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The two state caches of a sampling whose light-time search starts from the sample before's,
+// carried over the slices of a report written a slice at a time (QoUtIntervalWindowCarry), so
+// that a slice's first sample starts from what the slice before left, as in the whole sampling.
+// Made after the caches are cleared (restoring them), kept as they are when it goes. The key
+// names the provider, the access and the request's group.
+class CarriedCaches {
+ public:
+  CarriedCaches(const std::string& key, QoTIvStateCache* a, QoTIvStateCache* b);
+  ~CarriedCaches();
+  CarriedCaches(const CarriedCaches&) = delete;
+  CarriedCaches& operator=(const CarriedCaches&) = delete;
+
+ private:
+  std::string* kept_;
+  QoTIvStateCache *a_, *b_;
+};
 
 }  // namespace qoivrpt

@@ -291,6 +291,8 @@ QoWord SolarIntThrough(const char* service, bool lunar, const char* path, QoWord
                    pieces.end());
     for (const Piece& p : pieces) {
       QoTUtInterval span{p.start, p.stop, 0, nullptr};
+      // a piece the slice of rows a report is writing leaves out
+      if (rq->step && !QoUtIntervalWindowHolds(&span, *rq->step)) continue;
       int32_t n = 0;
       QoErr te = 0;
       double* times = QoVeRptTimeList(&f.veh->path, &span, rq->step, &n, te);
