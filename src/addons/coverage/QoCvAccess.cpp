@@ -366,8 +366,9 @@ template <typename Fn>
 void OnPoint(void* item, Fn fn) {
   auto* p = static_cast<QoTCvPoint*>(item);
   bool sealed = false;
+  const bool assets = QoCvStoreHoldsAssets(p);  // stored again in the form it had
   fn(QoCvOpenPoint(p, &sealed));
-  if (sealed) QoCvSealPoint(p);
+  if (sealed) QoCvSealPoint(p, assets);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // hooks, and the satisfaction of the grid points.
 #include "addons/coverage/fom/QoFom.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,12 @@ bool Hook(const char* path, const QoTFmDefinition* fm, const char* suffix, int32
   return true;
 }
 
+// The definition counts its figures of merit that read which asset each access is of.
+void CountAssetReader(const QoTFmDefinition* fm, int32_t by) {
+  if (fm && fm->parent && fm->type && QoCvTypeReadsAssets(fm->type->name))
+    fm->parent->assetFoms = std::max(0, fm->parent->assetFoms + by);
+}
+
 std::string ParentPath(const char* path) {
   std::string p = path ? path : "";
   for (int k = 0; k < 2 && !p.empty(); ++k) p = p.substr(0, p.rfind('/'));
@@ -81,6 +88,7 @@ QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
     // the object has no path yet while NEW runs: no referrer is registered here
     QoTFmType* copy = QoFmTypeLookup(t->label, e);
     fm->type = copy;
+    CountAssetReader(fm, +1);
     if (copy && copy->newFn) fm->defn = copy->newFn(fm, e);
     break;
   }
@@ -310,6 +318,7 @@ void QoFmFreeTypes() {
 void QoFmRemoveType(const char* path, QoTFmDefinition* fm, QoErr& err) {
   err = 0;
   if (!fm || !fm->type) return void(err = QO_CV_ERR_ARG);
+  CountAssetReader(fm, -1);
   QoErr e = 0;
   if (fm->gfx && path) Hook(path, fm, "RemoveGfx", QO_LOCAL, 0, nullptr, e);
   if (fm->type->freeFn && fm->defn) fm->type->freeFn(fm->defn, e);
@@ -326,6 +335,7 @@ void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* d
   if (!t) return;
   if (fm->type) QoFmRemoveType(path, fm, e);
   fm->type = t;
+  CountAssetReader(fm, +1);
   fm->defn = defn ? defn : (t->newFn ? t->newFn(fm, e) : nullptr);
   if (fm->gfx && path) {
     Hook(path, fm, "InitGfx", QO_LOCAL, 0, nullptr, e);
@@ -337,6 +347,10 @@ void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* d
     const std::string parent = ParentPath(path);
     e = 0;
     QoUtAddReferrer(path, parent.c_str(), 0, e);
+    // a grid computed without which asset each access is of is computed again with it
+    e = 0;
+    if (QoCvTypeReadsAssets(t->name) && QoCvGridWithoutAssets(fm->parent))
+      QoCvHoldAssetIntervals(parent.c_str(), fm->parent, false, e);
   }
 }
 
