@@ -1463,7 +1463,7 @@ double MachineMemory() {
 }
 
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
-// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.0 to 1.7 times what they
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.2 to 1.6 times what they
 // used): the program itself, each point's record, each object's tables and screens over a day,
 // and the accesses of a point to an object over a day in the point's store with what the search
 // holds while it runs: about 57 bytes in the store with each asset's intervals, 50 as the step

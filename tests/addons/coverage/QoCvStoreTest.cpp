@@ -247,6 +247,28 @@ TEST(CoverageStore, APointAtRestKeepsItsTimesToTheirMicrosecond) {
   }
 }
 
+// Each cut of a point's bytes at rest, held as a point's store, is refused by the reader (no
+// list), but the flags alone: a point of no access.
+void ExpectEveryCutRefused(const std::vector<uint8_t>& bytes) {
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    QoTCvPoint q{};
+    q.store = static_cast<uint8_t*>(std::malloc(std::max<size_t>(cut, 1)));
+    ASSERT_NE(q.store, nullptr);
+    std::memcpy(q.store, bytes.data(), cut);
+    q.storeSize = static_cast<uint32_t>(cut);
+    static uint64_t serial = uint64_t{1} << 62;  // none the store gives
+    q.storeSerial = ++serial;
+    const QoTList* read = QoCvPointAccesses(&q);
+    if (cut == 1) {
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->count, 0);
+    } else {
+      EXPECT_EQ(read, nullptr) << "cut at " << cut;
+    }
+    QoCvClearPoint(&q);
+  }
+}
+
 // A point held as its step function alone: its bytes of a known point, from the layout (flags;
 // in bits the number of transitions, 2, in 7 + 2; the first one's ticks, 10^7 zigzag, in 7 + 25;
 // the run of one step of 10^7 in 6 + 25; the two kept exactly in 7 + 2, their indices 0 and 1 in
@@ -330,20 +352,7 @@ TEST(CoverageStore, AStepFunctionAloneGivesTheFiguresOfTheIntervals) {
     ExpectSameFigures(&p, &q, from, to, c.what);
     if (c.in.size() > 100) {
       EXPECT_LT(q.storeSize * 10, p.storeSize * 9) << c.what;
-      // every cut of its bytes refused, but the flags alone: a point of no access
-      const std::vector<uint8_t> bytes(q.store, q.store + q.storeSize);
-      for (size_t cut = 1; cut < bytes.size(); ++cut) {
-        QoTCvPoint r{};
-        ASSERT_TRUE(QoCvInstallRestStore(&r, bytes.data(), cut));
-        const QoTList* l = QoCvPointAccesses(&r);
-        if (cut == 1) {
-          ASSERT_NE(l, nullptr);
-          EXPECT_EQ(l->count, 0);
-        } else {
-          EXPECT_EQ(l, nullptr) << "cut at " << cut;
-        }
-        QoCvClearPoint(&r);
-      }
+      ExpectEveryCutRefused(std::vector<uint8_t>(q.store, q.store + q.storeSize));
     }
     QoCvClearPoint(&p);
     QoCvClearPoint(&q);
@@ -408,22 +417,7 @@ TEST(CoverageStore, ADayOfAPointAtRestTakesTheBitsOfItsLayout) {
   EXPECT_LT(p.storeSize, (5 * transitions + 3 * intervals) * 4 / 5);
   const std::vector<uint8_t> bytes(p.store, p.store + p.storeSize);
   QoCvClearPoint(&p);
-  for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    QoTCvPoint q{};
-    q.store = static_cast<uint8_t*>(std::malloc(std::max<size_t>(cut, 1)));
-    ASSERT_NE(q.store, nullptr);
-    std::memcpy(q.store, bytes.data(), cut);
-    q.storeSize = static_cast<uint32_t>(cut);
-    q.storeSerial = (uint64_t{1} << 62) + cut;
-    const QoTList* read = QoCvPointAccesses(&q);
-    if (cut == 1) {
-      ASSERT_NE(read, nullptr);
-      EXPECT_EQ(read->count, 0);
-    } else {
-      EXPECT_EQ(read, nullptr) << "cut at " << cut;
-    }
-    QoCvClearPoint(&q);
-  }
+  ExpectEveryCutRefused(bytes);
 }
 
 // What a process of a spread run sends of a point at rest and another puts in place: the
