@@ -417,8 +417,10 @@ void QoCvPackAccesses(QoTList* list, QoErr& err);
 // An owning access list of `count` zeroed elements already laid out in one run, as
 // QoCvPackAccesses leaves a list, for a reader to fill in place. Null (err set) without memory.
 QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err);
-// The elements the packed runs hold now (tests).
+// The elements the packed runs hold now, and the slots of the blocks they are cut from, used or
+// not (tests).
 int64_t QoCvPackedCount();
+int64_t QoCvPackedSlots();
 void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);
 void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err);        // points
 void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err);  // regions

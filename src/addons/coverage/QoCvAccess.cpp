@@ -205,7 +205,9 @@ struct Store {
       s.live += n;
       return run;
     }
-    const int32_t slots = std::max(n, kSlabSlots);
+    // a run of half a slab or more has a slab of its own size: a region's accesses would
+    // otherwise leave most of a slab behind them unused
+    const int32_t slots = n >= kSlabSlots / 2 ? n : kSlabSlots;
     auto* base = static_cast<Iv*>(QoMMemAllocNoZero(static_cast<size_t>(slots), sizeof(Iv), err));
     if (!base) return nullptr;
     const Slab s{base, slots, n, n};
@@ -315,6 +317,12 @@ QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err) {
 int64_t QoCvPackedCount() {
   int64_t n = 0;
   for (const Slab& s : Packed().slabs) n += s.live;
+  return n;
+}
+
+int64_t QoCvPackedSlots() {
+  int64_t n = 0;
+  for (const Slab& s : Packed().slabs) n += s.slots;
   return n;
 }
 
