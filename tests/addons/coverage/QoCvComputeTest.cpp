@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -551,7 +552,9 @@ TEST(CoverageThreads, PyxJobsIsFollowedWhenItIsACount) {
 // step function alone, in fewer bytes, the same to the byte on one thread and on four, with the
 // same figures to the bit as the study kept with its assets' intervals. A figure of merit that
 // counts accesses, defined after, has the grid computed again with them: the points then hold
-// what the other study holds. An asset left out of a grid of step functions clears it, to be
+// what the other study holds; so does one of access durations read from its file (counted as it
+// is read, the grid computed again once it is in place). An asset left out of a grid of step
+// functions clears it, to be
 // computed again (with each asset's intervals, to park the one left out).
 TEST_F(CoverageWorld, AStudyWhoseFiguresReadNoAssetKeepsStepFunctionsAlone) {
   QoErr err = 0;
@@ -615,6 +618,27 @@ TEST_F(CoverageWorld, AStudyWhoseFiguresReadNoAssetKeepsStepFunctionsAlone) {
   EXPECT_EQ(QoCvRestStoreBytes(d), assetBytes);
   QoFmSetType(fom.c_str(), fm, "RevisitTime", nullptr, err);
   EXPECT_EQ(d->assetFoms, 0);
+  // read from its file onto a grid computed again as step functions: counted, and the grid
+  // computed with the assets' intervals once the figure is in place
+  QoFmSetType(fom.c_str(), fm, "AccessDuration", nullptr, err);
+  const std::string dir = root + "/fom";
+  std::filesystem::create_directories(dir);
+  QoTDbSaveRequest save{fom.c_str(), dir.c_str(), 0, 0, 1, 0, 0};
+  ExecFirst(fom.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  ASSERT_EQ(err, 0u);
+  QoUtUnloadInst(fom.c_str(), err);
+  EXPECT_EQ(d->assetFoms, 0);
+  d->state = QO_CV_NOTHING;
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  EXPECT_EQ(d->stepsOnly, 1);
+  QoUtCreateInst((path + "/FigureOfMerit").c_str(), "count", err);
+  QoTLoadRequest load{fom.c_str(), dir.c_str(), 1, 0};
+  ExecFirst(fom.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(d->assetFoms, 1);
+  ExecFirst(fom.c_str(), QO_LOCAL, "LOADPP", 0, err);
+  EXPECT_EQ(d->stepsOnly, 0);
+  ExpectSameGrid(AllPoints(d, Data(kCbers)), AllPoints(kept, Data(kCbers)), 0, "Cbers2 again");
   // an asset left out of a grid of step functions
   QoTCvDefinition* out = steps[1];
   const std::string outPath = kCovSlot + "/steps4";
