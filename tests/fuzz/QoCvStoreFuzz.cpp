@@ -1,6 +1,7 @@
 // The compact store of coverage points, as another process sends it: the input is read as one
-// point's bytes and as a block of points. What reads is written back to the same bytes, its
-// step function alone to the same steps, and a block that does not read leaves its points be.
+// point's bytes, as a point's store at rest and as a block of points. What reads is written back to
+// the same bytes, its step function alone to the same steps, and a block that does not read leaves
+// its points be.
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -37,6 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pyxfuzz::Fault("a point refused with a list made");
   }
   QoUtListDelete(list, e);
+  // as a point's store at rest, as another process of a spread run sends it: what reads is of
+  // no asset throughout when held as a step function alone, and goes into the store again
+  QoTCvPoint rest{};
+  if (QoCvInstallRestStore(&rest, data, size)) {
+    if (const QoTList* l = QoCvPointAccesses(&rest)) {
+      const bool assets = QoCvStoreHoldsAssets(&rest);
+      for (int32_t i = 0; i < l->count; ++i)
+        if (!assets && static_cast<const QoTUtInterval*>(l->entries[i])->extra)
+          pyxfuzz::Fault("a step function read with an asset");
+      QoCvOpenPoint(&rest);
+      QoCvSealPoint(&rest, assets);
+      QoCvPointAccesses(&rest);
+    }
+    QoCvClearPoint(&rest);
+  }
   // as a block of up to four points, each with a list of its own before
   const std::vector<uint8_t> block(data, data + size);
   for (size_t n = 0; n <= 4; ++n) {

@@ -182,6 +182,13 @@ struct QoTCvDefinition {
   QoTCvRegion* selectedRegion;
   QoTCvPoint* selectedPoint;
   int32_t updateMode;  // 0 manual, 1 automatic, 2/3 inside an interval update, 4 unloading
+  // Which asset each access is of, kept at the points only while something reads it: the
+  // figures of merit of the definition that do (QoFmSetType counts them), whether a report or
+  // change asked for them, and whether the computation left the points their step functions
+  // alone (set by a full one).
+  int32_t assetFoms;
+  int32_t assetsWanted;
+  int32_t stepsOnly;
 };
 
 // The graphics record of a coverage definition: the flags the file keeps and the segments.
@@ -413,8 +420,10 @@ void QoCvPackAccesses(QoTList* list, QoErr& err);
 // An owning access list of `count` zeroed elements already laid out in one run, as
 // QoCvPackAccesses leaves a list, for a reader to fill in place. Null (err set) without memory.
 QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err);
-// The elements the packed runs hold now (tests).
+// The elements the packed runs hold now, and the slots of the blocks they are cut from, used or
+// not (tests).
 int64_t QoCvPackedCount();
+int64_t QoCvPackedSlots();
 void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);
 void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err);        // points
 void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err);  // regions
@@ -608,15 +617,30 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
 // else its store decoded into a list of the calling thread: the list stays until the thread has
 // decoded kCvDecodedKept other points or the point is changed, and is only read (never kept,
 // changed or freed). Null for a point that has no list.
+// A point may instead be held at rest as its step function alone (flag 16, never with 1 or 2):
+// after the transitions and the times kept exactly, the number of intervals and, for each
+// transition, the accesses that start and stop at it (a 0 bit for one start, 1 0 for one stop,
+// else 1 1 and the two numbers). Read back, it gives closed intervals of no object (null extra)
+// whose starts and stops are those written, each stop closing the access open longest, in the
+// order of their starts: the same number in view at every time, the same union, gaps and
+// revisits. That is all a definition reads unless a figure of merit or report needs which asset
+// an access is of, or how the accesses pair up (the number of accesses, their durations,
+// dilution of precision, the point and region access reports, coverage by asset; see
+// QoCvHoldAssetIntervals). A list with an interval that is not closed keeps its intervals.
 constexpr int32_t kCvDecodedKept = 8;
 const QoTList* QoCvPointAccesses(const QoTCvPoint* p);
-// Puts the point's list into the store and frees the list. A list the store cannot hold (an
-// access without times) stays a list, laid out in one run (QoCvPackAccesses); false then.
-bool QoCvSealPoint(QoTCvPoint* p);
+// Puts the point's list into the store and frees the list (with each asset's intervals, or the
+// step function alone when `perAsset` is false). A list the store cannot hold (an access without
+// times) stays a list, laid out in one run (QoCvPackAccesses); false then.
+bool QoCvSealPoint(QoTCvPoint* p, bool perAsset = true);
+// Whether the point's accesses say which asset each is of: a list, no store, or a store with the
+// intervals.
+bool QoCvStoreHoldsAssets(const QoTCvPoint* p);
 // The two halves of QoCvSealPoint: the point's store encoded from its list (any thread, the
 // list left as it is; false when it cannot be), and the store put in place of the list (the
-// thread that owns the lists).
+// thread that owns the lists). Without `perAsset`, with each asset's intervals.
 bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes);
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes, bool perAsset);
 bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written);
 // The indices the stores at rest name the objects by, in the order given, each object taken
 // into the table when it has none; false when the table is full. Processes of one run that
@@ -631,6 +655,7 @@ bool QoCvInstallRestStore(QoTCvPoint* p, const uint8_t* bytes, size_t size);
 // taken into (any thread), and put in place for the point (the thread that owns the points;
 // false, nothing changed, without memory or bytes).
 bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes);
+bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes, bool perAsset);
 bool QoCvSealInstallNew(QoTCvPoint* p, const std::vector<uint8_t>& bytes);
 // Gives the point its list back from the store, to be changed (the store is freed); the
 // point's list (null for a point that has none). `sealed` (optional) tells whether it was.
@@ -643,6 +668,22 @@ class PxWorkers;
 void QoCvSealGrid(const QoTCvDefinition* def, PxWorkers* workers = nullptr);
 // The bytes the stores of the grid's points hold, and their number.
 int64_t QoCvRestStoreBytes(const QoTCvDefinition* def, int64_t* points = nullptr);
+
+// Whether a computation of the definition keeps each asset's intervals at its points: a figure
+// of merit reads them, a report or change asked for them, or an asset left out is to be parked.
+bool QoCvKeepsAssetIntervals(const QoTCvDefinition* def);
+// Whether the definition's points are computed and hold their step functions alone.
+bool QoCvGridWithoutAssets(const QoTCvDefinition* def);
+// Before a change that needs which asset each access is of (dropping, parking, restoring an
+// asset's): a grid holding step functions alone has its accesses cleared and is to be computed
+// again (true then; the change has nothing to do).
+bool QoCvStaleWithoutAssets(QoTCvDefinition* def);
+// Gives a computed grid that holds step functions alone each asset's intervals again, by
+// computing it anew with them (at once, as the computation does); `wanted` keeps them for the
+// definition's later computations. False with the computation's error.
+bool QoCvHoldAssetIntervals(const char* path, QoTCvDefinition* def, bool wanted, QoErr& err);
+// The figures of merit types that read which asset each access is of or how they pair up.
+bool QoCvTypeReadsAssets(const char* typeName);
 
 // A block of points written and read back, the points' lists replaced only when the whole
 // block reads.

@@ -205,7 +205,9 @@ struct Store {
       s.live += n;
       return run;
     }
-    const int32_t slots = std::max(n, kSlabSlots);
+    // a run of half a slab or more has a slab of its own size: a region's accesses would
+    // otherwise leave most of a slab behind them unused
+    const int32_t slots = n >= kSlabSlots / 2 ? n : kSlabSlots;
     auto* base = static_cast<Iv*>(QoMMemAllocNoZero(static_cast<size_t>(slots), sizeof(Iv), err));
     if (!base) return nullptr;
     const Slab s{base, slots, n, n};
@@ -318,6 +320,12 @@ int64_t QoCvPackedCount() {
   return n;
 }
 
+int64_t QoCvPackedSlots() {
+  int64_t n = 0;
+  for (const Slab& s : Packed().slabs) n += s.slots;
+  return n;
+}
+
 void QoCvAddAccess(QoTList** list, double start, double stop, QoWord asset, QoErr& err) {
   if (!list) return;
   if (!*list) *list = QoCvNewAccessList(err);
@@ -366,8 +374,9 @@ template <typename Fn>
 void OnPoint(void* item, Fn fn) {
   auto* p = static_cast<QoTCvPoint*>(item);
   bool sealed = false;
+  const bool assets = QoCvStoreHoldsAssets(p);  // stored again in the form it had
   fn(QoCvOpenPoint(p, &sealed));
-  if (sealed) QoCvSealPoint(p);
+  if (sealed) QoCvSealPoint(p, assets);
 }
 
 }  // namespace

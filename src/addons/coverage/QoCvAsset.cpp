@@ -61,6 +61,8 @@ void RemoveEntry(QoTList* list, QoTCvAsset* entry) {
 }
 
 void DropOwn(QoTCvDefinition* d, QoTCvAsset* a) {
+  // points that do not say whose their accesses are are computed anew
+  if (QoCvStaleWithoutAssets(d)) return;
   QoErr e = 0;
   QoCvGridApply(d, d->grid.levelCount, QoCvDeleteAssetAccesses, QoCvDeleteRegionAssetAccesses, a,
                 e);
@@ -75,7 +77,7 @@ void NewEntryStatus(QoTCvDefinition* d, QoTCvAsset* a) {
 
 void ParkOne(QoTCvDefinition* d, QoTCvAsset* a) {
   QoErr e = 0;
-  if (d->grid.computedLevel != -1)
+  if (d->grid.computedLevel != -1 && !QoCvStaleWithoutAssets(d))
     QoCvGridApply(d, d->grid.levelCount, QoCvParkAccesses, QoCvParkRegionAccesses, a, e);
   a->status &= ~QO_CV_ASSET_DEACTIVATE;
 }
@@ -90,6 +92,7 @@ bool RestoreOne(QoTCvDefinition* d, QoTCvAsset* a) {
 }
 
 void MergeFor(QoTCvDefinition* d, QoTCvAsset* a) {
+  if (QoCvStaleWithoutAssets(d)) return;
   QoErr e = 0;
   QoTList* one = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   QoUtListAddEntry(a, one, e);

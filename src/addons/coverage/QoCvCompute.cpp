@@ -1269,7 +1269,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       }
       QoErr te = 0;
       t.worker = w;
-      if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store);
+      if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store, !d->stepsOnly);
       // a list the store cannot hold is handed over as its intervals
       t.at = buffer.size();
       for (int32_t i = 0; into && !t.encoded && i < into->count; ++i)
@@ -1337,7 +1337,8 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     std::vector<char> written(static_cast<size_t>(sealing), 0);
     p.workers->Run(sealing, [&](int32_t i, int32_t) {
       const auto k = static_cast<size_t>(i);
-      written[k] = QoCvSealEncode(static_cast<QoTCvPoint*>(items->entries[i]), stores[k]);
+      written[k] =
+          QoCvSealEncode(static_cast<QoTCvPoint*>(items->entries[i]), stores[k], !d->stepsOnly);
     });
     for (int32_t i = 0; i < sealing; ++i) {
       const auto k = static_cast<size_t>(i);
@@ -1462,11 +1463,13 @@ double MachineMemory() {
 }
 
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
-// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.0 to 1.3 times what they
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.2 to 1.6 times what they
 // used): the program itself, each point's record, each object's tables and screens over a day,
-// and the accesses of a point to an object over a day in the point's store (about 55 bytes)
-// with what the search holds while it runs.
-constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 80;
+// and the accesses of a point to an object over a day in the point's store with what the search
+// holds while it runs: about 57 bytes in the store with each asset's intervals, 50 as the step
+// function alone.
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 80,
+                 kStepPadBytes = 70;
 
 std::string Size(double bytes) {
   char text[32];
@@ -1494,9 +1497,9 @@ QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
   if (d->interval && d->interval->stop > d->interval->start)
     m.days = (d->interval->stop - d->interval->start) / 86400.0;
   const double days = std::max(m.days, 1.0 / 24);
-  m.perPad = kPadBytes;
+  m.perPad = QoCvKeepsAssetIntervals(d) ? kPadBytes : kStepPadBytes;
   m.bytes = kBaseBytes + kPointBytes * m.points + kObjectDayBytes * m.objects * days +
-            kPadBytes * m.points * m.objects * days;
+            m.perPad * m.points * m.objects * days;
   return m;
 }
 
@@ -1779,9 +1782,16 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
     return void(err = QO_CV_ERR_GRID_SIZE);
   }
   uint32_t& s = d->state;
+  // points holding their step functions alone take no other asset's or span's accesses, nor
+  // give which asset each was of: they are computed anew
+  const bool keepAssets = QoCvKeepsAssetIntervals(d);
+  if (QoCvGridWithoutAssets(d) &&
+      (keepAssets || (s & (QO_CV_ASSETS_CHANGED | QO_CV_INTERVAL_GREW))))
+    s |= QO_CV_FULL;
   s = QoCvAdjustState(s);
   uint32_t required = QO_CV_ASSET_COMPUTABLE;
   const bool full = (s & QO_CV_NOTHING) != 0;
+  if (full || d->grid.computedLevel < 1) d->stepsOnly = keepAssets ? 0 : 1;
   if (full) {
     QoCvClearAccesses(path, d, 0, e);
     first = 0;

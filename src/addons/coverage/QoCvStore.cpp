@@ -24,6 +24,9 @@ constexpr uint8_t kPerAsset = 1, kKinds = 2, kHasList = 4, kKnownFlags = 7;
 // and last stop exactly): the crossings are refined to a microsecond, and the reports print
 // milliseconds. Its counts are then not written: the intervals give them.
 constexpr uint8_t kTicks = 8;
+// A point at rest in ticks may hold its step function alone (with kTicks, never with kPerAsset):
+// for each transition the accesses that start and stop there, no intervals, no objects.
+constexpr uint8_t kSteps = 16;
 constexpr double kTicksPerSecond = 1e6;
 // The times whose ticks a double holds exactly (2^53 microseconds).
 constexpr double kMostSeconds = 9.007e9;
@@ -655,7 +658,12 @@ void PutRun(BitsOut& out, const std::vector<uint64_t>& v) {
 // and they stay what they are when another asset is added. A time of the same tick as one kept
 // exactly is taken as the nearest of those. False, nothing written, for times a tick count cannot
 // hold (not finite, or 2^53 ticks or more from 0).
-bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out) {
+// The step function alone (kSteps, `perAsset` false, for a list whose intervals are all closed)
+// has the same transitions and times kept exactly, then the number of intervals (wide) and for
+// each transition its starts and stops: a 0 bit for one start, 1 and 0 for one stop, else 1 and 1
+// and the two numbers (wide).
+bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out,
+                 bool perAsset = true) {
   const int32_t n = accesses ? accesses->count : 0;
   const auto tick = [](double t) { return std::llround(t * kTicksPerSecond); };
   const auto onGrid = [](int64_t k) { return static_cast<double>(k) / kTicksPerSecond; };
@@ -706,7 +714,9 @@ bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uin
     if (times.empty() || times.back() != e.first)
       times.push_back(e.first), kept.push_back(e.second);
   const size_t start = out.size();
-  out.push_back(static_cast<uint8_t>(kTicks | kPerAsset | kHasList | (kinds ? kKinds : 0)));
+  const bool steps = !perAsset && !kinds;
+  out.push_back(steps ? static_cast<uint8_t>(kTicks | kSteps | kHasList)
+                      : static_cast<uint8_t>(kTicks | kPerAsset | kHasList | (kinds ? kKinds : 0)));
   if (n == 0) return true;  // the flags alone
   BitsOut bits(out);
   bits.Wide(times.size());
@@ -730,12 +740,35 @@ bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uin
             ZigZag(static_cast<int64_t>(Ordered(times[k]) - Ordered(onGrid(tick(times[k]))))));
   }
   bits.Wide(static_cast<uint64_t>(n));
+  const auto index = [&](double t) {
+    return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
+                                times.begin());
+  };
+  if (steps) {
+    // the starts and stops at each transition
+    thread_local std::vector<std::pair<uint64_t, uint64_t>> moves;
+    moves.assign(times.size(), {0, 0});
+    for (int32_t i = 0; i < n; ++i) {
+      auto* iv = static_cast<const Iv*>(accesses->entries[i]);
+      ++moves[static_cast<size_t>(index(iv->start))].first;
+      ++moves[static_cast<size_t>(index(iv->stop))].second;
+    }
+    for (const auto& [starts, stops] : moves) {
+      if (starts == 1 && stops == 0) {
+        bits.Put(0, 1);
+      } else if (starts == 0 && stops == 1) {
+        bits.Put(1, 2);
+      } else {
+        bits.Put(3, 2);
+        bits.Wide(starts);
+        bits.Wide(stops);
+      }
+    }
+    bits.Flush();
+    return true;
+  }
   if (n > 0) {
     // the intervals' indices and objects, then written run by run
-    const auto index = [&](double t) {
-      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), held(t).first) -
-                                  times.begin());
-    };
     run.clear(), objects.clear();
     thread_local std::vector<uint64_t> lengths;
     lengths.clear();
@@ -773,7 +806,7 @@ bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
   thread_local std::vector<double> times;
   thread_local std::vector<uint64_t> starts, lengths;
   const uint8_t flags = r.Byte();
-  if (r.bad) return false;
+  if (r.bad || ((flags & kSteps) && (flags & (kPerAsset | kKinds)))) return false;
   ivs.clear();
   if (r.pos == r.size) return true;  // a point of no access
   BitsIn b{r.bytes, r.size, r.pos};
@@ -814,6 +847,36 @@ bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
   if (b.bad || !b.Holds(count)) return false;
   ivs.clear();
   ivs.reserve(count);
+  if (flags & kSteps) {
+    // each transition's starts, then its stops, closing the accesses open longest: the starts
+    // and stops of each time are the written ones, and so is the number in view at every time
+    thread_local std::vector<size_t> open;
+    open.clear();
+    size_t first = 0;
+    for (uint64_t k = 0; k < n && !b.bad; ++k) {
+      uint64_t starts = 1, stops = 0;
+      if (b.Get(1) == 1) {
+        if (b.Get(1) == 0)
+          starts = 0, stops = 1;
+        else
+          starts = b.Wide(), stops = b.Wide();
+      }
+      if (b.bad || starts + stops == 0 || starts > count - ivs.size() ||
+          stops > open.size() - first + starts)
+        return false;
+      for (uint64_t i = 0; i < starts; ++i) {
+        open.push_back(ivs.size());
+        Iv iv{};
+        iv.start = iv.stop = times[static_cast<size_t>(k)];
+        iv.kind = QO_INTERVAL_CLOSED;
+        ivs.push_back(iv);
+      }
+      for (uint64_t i = 0; i < stops; ++i) ivs[open[first++]].stop = times[static_cast<size_t>(k)];
+    }
+    if (b.bad || ivs.size() != count || first != open.size() || !b.AtEnd()) return false;
+    r.pos = b.pos;
+    return true;
+  }
   if (count > 0) {
     const int width = static_cast<int>(b.Get(7));
     if (width > 64) return false;
@@ -895,20 +958,33 @@ const QoTList* QoCvPointAccesses(const QoTCvPoint* p) {
   return s.list;
 }
 
-bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes) {
+bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes, bool perAsset) {
   bytes.clear();
   if (!accesses) return false;
   thread_local std::vector<std::pair<QoWord, uint64_t>> seen;
   seen.clear();
   std::string why;
-  // in ticks where the times allow, else exactly
-  return EncodeTicks(accesses, AtRest{seen}, bytes) ||
+  // in ticks where the times allow, else exactly (with the intervals: the exact form has no
+  // reader of the step function alone into a list)
+  return EncodeTicks(accesses, AtRest{seen}, bytes, perAsset) ||
          (bytes.clear(), Encode(accesses, AtRest{seen}, true, bytes, why));
 }
 
-bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes) {
+bool QoCvSealEncodeList(const QoTList* accesses, std::vector<uint8_t>& bytes) {
+  return QoCvSealEncodeList(accesses, bytes, true);
+}
+
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes, bool perAsset) {
   bytes.clear();
-  return p && QoCvSealEncodeList(p->accesses, bytes);
+  return p && QoCvSealEncodeList(p->accesses, bytes, perAsset);
+}
+
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes) {
+  return QoCvSealEncode(p, bytes, true);
+}
+
+bool QoCvStoreHoldsAssets(const QoTCvPoint* p) {
+  return !p || p->accesses || !p->store || p->storeSize == 0 || !(p->store[0] & kSteps);
 }
 
 namespace {
@@ -970,10 +1046,10 @@ bool QoCvSealInstallNew(QoTCvPoint* p, const std::vector<uint8_t>& bytes) {
   return p && !p->accesses && !bytes.empty() && PutStore(p, bytes);
 }
 
-bool QoCvSealPoint(QoTCvPoint* p) {
+bool QoCvSealPoint(QoTCvPoint* p, bool perAsset) {
   if (!p || !p->accesses) return true;
   thread_local std::vector<uint8_t> bytes;
-  const bool written = QoCvSealEncode(p, bytes);
+  const bool written = QoCvSealEncode(p, bytes, perAsset);
   return QoCvSealInstall(p, bytes, written);
 }
 
@@ -1016,8 +1092,9 @@ void EachPoint(const QoTCvDefinition* d, Fn fn) {
 }  // namespace
 
 void QoCvSealGrid(const QoTCvDefinition* d, PxWorkers* workers) {
+  const bool perAsset = !d || !d->stepsOnly;
   if (!workers || workers->Count() < 2) {
-    EachPoint(d, [](QoTCvPoint* p) { QoCvSealPoint(p); });
+    EachPoint(d, [&](QoTCvPoint* p) { QoCvSealPoint(p, perAsset); });
     return;
   }
   // encoded on the workers, each point's on its own, and put in place of the lists here
@@ -1029,7 +1106,7 @@ void QoCvSealGrid(const QoTCvDefinition* d, PxWorkers* workers) {
   std::vector<char> written(points.size(), 0);
   workers->Run(static_cast<int32_t>(points.size()), [&](int32_t i, int32_t) {
     const auto k = static_cast<size_t>(i);
-    written[k] = QoCvSealEncode(points[k], stores[k]);
+    written[k] = QoCvSealEncode(points[k], stores[k], perAsset);
   });
   for (size_t k = 0; k < points.size(); ++k) {
     QoCvSealInstall(points[k], stores[k], written[k] != 0);
@@ -1056,4 +1133,48 @@ int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
                static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
   });
   return bytes;
+}
+
+bool QoCvKeepsAssetIntervals(const QoTCvDefinition* d) {
+  if (!d) return true;
+  if (d->assetFoms > 0 || d->assetsWanted) return true;
+  for (int32_t i = 0; d->assets && i < d->assets->count; ++i) {
+    auto* a = static_cast<const QoTCvAsset*>(d->assets->entries[i]);
+    if (!(a->status & QO_CV_ASSET_ACTIVE)) return true;
+    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k)
+      if (!(static_cast<const QoTCvAsset*>(a->subAssets->entries[k])->status & QO_CV_ASSET_ACTIVE))
+        return true;
+  }
+  return false;
+}
+
+bool QoCvGridWithoutAssets(const QoTCvDefinition* d) {
+  return d && d->grid.regions && d->grid.computedLevel > 0 && d->stepsOnly;
+}
+
+bool QoCvStaleWithoutAssets(QoTCvDefinition* d) {
+  if (!QoCvGridWithoutAssets(d)) return false;
+  QoErr e = 0;
+  QoCvClearAccesses(nullptr, d, 0, e);
+  // computed again in full by the update that follows a change when the definition updates
+  // itself, else when asked
+  d->state = d->updateMode == 1 ? (QO_CV_UP_TO_DATE | QO_CV_FULL) : QO_CV_NOTHING;
+  return true;
+}
+
+bool QoCvHoldAssetIntervals(const char* path, QoTCvDefinition* d, bool wanted, QoErr& err) {
+  err = 0;
+  if (!d) return false;
+  if (wanted) d->assetsWanted = 1;
+  if (!QoCvGridWithoutAssets(d) || (d->state & QO_CV_RUNNING)) return true;
+  d->state |= QO_CV_FULL;
+  QoCvComputeAccesses(path, d, nullptr, err);
+  return !err && !QoCvGridWithoutAssets(d);
+}
+
+bool QoCvTypeReadsAssets(const char* name) {
+  if (!name) return false;
+  for (const char* t : {"NumberOfAccesses", "AccessDuration", "DilutionOfPrecision"})
+    if (std::strcmp(name, t) == 0) return true;
+  return false;
 }

@@ -149,6 +149,11 @@ inline Ivs Of(const QoTList* l, QoWord owner = 0) {
   Ivs out;
   for (int32_t i = 0; l && i < l->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+    // an asset's accesses are asked only of points that say whose each one is
+    if (owner && !iv->extra) {
+      ADD_FAILURE() << "an access of no asset: the point holds its step function alone";
+      return out;
+    }
     if (!owner || reinterpret_cast<QoWord>(iv->extra) == owner)
       out.emplace_back(iv->start, iv->stop);
   }
@@ -161,6 +166,43 @@ inline void ExpectSame(const Ivs& a, const Ivs& b, double tol, const std::string
   for (size_t i = 0; i < a.size(); ++i) {
     EXPECT_NEAR(a[i].first, b[i].first, tol) << what << " #" << i;
     EXPECT_NEAR(a[i].second, b[i].second, tol) << what << " #" << i;
+  }
+}
+
+// The figures of merit that read no asset take the same values, to the bit, at the two points
+// over the window (one point held with its assets' intervals, the other as its step function):
+// simple coverage, coverage time, revisit time, time average gap, response time, the number of
+// gaps and the number of assets in view, the last also at every start and stop.
+inline void ExpectSameFigures(const QoTCvPoint* a, const QoTCvPoint* b, double from, double to,
+                              const std::string& what) {
+  QoErr e = 0;
+  const QoTUtInterval w{from, to, QO_INTERVAL_CLOSED, nullptr};
+  QoTFmTimeDefn time{QO_FM_TIME_ABSOLUTE, w, to - from};
+  QoTFmIntervalDefn gap{w};
+  QoTFmCountDefn gaps{QO_FM_COUNT_TOTAL, 0, 0, 0, 0, (to - from) / 86400, w};
+  const auto same = [&](QoTFmValueFn fn, void* data, double t, const char* figure) {
+    EXPECT_EQ(fn(t, a, data, e), fn(t, b, data, e)) << what << ": " << figure << " at " << t;
+  };
+  same(QoFmSmpCovStaticValue, nullptr, HUGE_VAL, "simple coverage");
+  same(QoFmCovTimeStaticValue, &time, HUGE_VAL, "coverage time");
+  same(QoFmAvgGapStaticValue, &gap, HUGE_VAL, "time average gap");
+  same(QoFmNumGapStaticValue, &gaps, HUGE_VAL, "number of gaps");
+  for (int32_t stat : {QO_FM_STAT_MIN, QO_FM_STAT_MAX, QO_FM_STAT_AVG}) {
+    QoTFmStatDefn st{stat, w};
+    QoTFmNAssetDefn n{w, stat};
+    same(QoFmRevisitStaticValue, &st, HUGE_VAL, "revisit time");
+    same(QoFmRspTimeStaticValue, &st, HUGE_VAL, "response time");
+    same(QoFmNAssetStaticValue, &n, HUGE_VAL, "number of assets");
+  }
+  const QoTList* l = QoCvPointAccesses(a);
+  std::vector<double> times;
+  for (int32_t i = 0; l && i < l->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+    times.insert(times.end(), {iv->start, iv->stop, 0.5 * (iv->start + iv->stop)});
+  }
+  for (double t : times) {
+    same(QoFmNAssetValueAt, nullptr, t, "number of assets");
+    same(QoFmSmpCovValueAt, nullptr, t, "simple coverage");
   }
 }
 

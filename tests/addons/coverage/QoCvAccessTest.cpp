@@ -137,6 +137,28 @@ TEST(QoCvCounts, LargestCountIsTheEventListsLargest) {
       }
 }
 
+// The slots the packed runs are cut from: lists of half a block or more take blocks of their
+// own size (a region's accesses, a few thousand, leave none unused behind them), smaller ones
+// share a block; every block goes with the last of its lists.
+TEST(QoCvPacked, LongListsTakeBlocksOfTheirOwnSize) {
+  QoErr e = 0;
+  const int64_t slots = QoCvPackedSlots(), held = QoCvPackedCount();
+  std::vector<QoTList*> lists;
+  for (int32_t n : {1500, 1024, 3000, 1500}) {
+    lists.push_back(QoCvNewPackedAccessList(n, e));
+    ASSERT_NE(lists.back(), nullptr);
+  }
+  EXPECT_EQ(QoCvPackedSlots() - slots, 1500 + 1024 + 3000 + 1500);
+  EXPECT_EQ(QoCvPackedCount() - held, 1500 + 1024 + 3000 + 1500);
+  // small lists: one shared block at most beside the blocks held before
+  const int64_t before = QoCvPackedSlots();
+  for (int32_t k = 0; k < 20; ++k) lists.push_back(QoCvNewPackedAccessList(50, e));
+  EXPECT_LE(QoCvPackedSlots() - before, 2048);
+  for (QoTList* l : lists) QoUtListDelete(l, e);
+  EXPECT_EQ(QoCvPackedCount(), held);
+  EXPECT_LE(QoCvPackedSlots() - slots, 2048);  // at most the open block, kept for the next
+}
+
 // A packed list is one run in the list's order with the same fields, and every operation on
 // the grid's accesses goes on as on the list made element by element: deleting, trimming,
 // parking and restoring, merging, freeing; packed, its slots are as many as its entries. Once every

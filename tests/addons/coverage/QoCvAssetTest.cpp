@@ -48,7 +48,8 @@ TEST_F(Assets, AConstellationStandsForItsMembers) {
   EXPECT_EQ(reinterpret_cast<QoWord>(got->entries[0]), Data(kSat1));
   EXPECT_EQ(reinterpret_cast<QoWord>(got->entries[1]), Data(kCbers));
   QoUtListDelete(got, err);
-  // computed through the constellation, the accesses carry the members
+  // computed through the constellation, the accesses carry the members (read member by member)
+  ASSERT_TRUE(QoCvHoldAssetIntervals(path.c_str(), d, true, err));
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
   ASSERT_EQ(err, 0u);
   size_t sat1 = 0, cbers = 0;

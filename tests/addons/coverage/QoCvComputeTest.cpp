@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "CoverageWorld.h"
 #include "addons/chains/QoChain.h"
@@ -239,6 +242,7 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
     const std::string path = kCovSlot + "/" + name;
     QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
     QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
+    ASSERT_TRUE(QoCvHoldAssetIntervals(path.c_str(), d, true, err));  // read asset by asset
     QoCvComputeAccesses(path.c_str(), d, nullptr, err);
     ASSERT_EQ(err, 0u);
     EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
@@ -385,6 +389,7 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
     const std::string path = kCovSlot + "/" + name;
     QoErr e = 0;
     for (const std::string& a : assets) QoCvAddAsset(path.c_str(), d, Data(a), e);
+    EXPECT_TRUE(QoCvHoldAssetIntervals(path.c_str(), d, true, e));  // read member by member
     QoCvLaneCounts() = {};
     QoCvComputeAccesses(path.c_str(), d, nullptr, e);
     EXPECT_EQ(e, 0u);
@@ -460,30 +465,43 @@ TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate)
   const QoTCvMemoryEstimate twice = QoCvEstimateMemory(d);
   d->interval->stop = d->interval->start + 86400;
   EXPECT_GT(twice.bytes, m.bytes);
-  // computed, the points hold their accesses in the store alone: its bytes, each point's
-  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
-  ASSERT_EQ(err, 0u);
-  int64_t intervals = 0, expected = 0, sealed = 0;
-  for (int32_t i = 0; i < d->grid.regions->count; ++i)
-    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
-      EXPECT_EQ(p->accesses, nullptr);
-      if (!p->store) continue;
-      intervals += QoCvPointAccesses(p)->count;
-      expected += p->storeSize;
-      ++sealed;
-    }
-  EXPECT_GT(intervals, 100);
-  int64_t points = 0;
-  EXPECT_EQ(QoCvRestStoreBytes(d, &points), expected);
-  EXPECT_EQ(points, sealed);
-  EXPECT_EQ(QoCvStoreBytes(d), expected);
-  // what the estimate gives a point's accesses to an object (of two) over a day (of one) holds
-  // the store's bytes for each, with what the search holds beside them, and is less than twice
-  // them
-  const double perPad = static_cast<double>(expected) / (static_cast<double>(sealed) * 2 * 1);
-  EXPECT_LT(perPad, m.perPad);
-  EXPECT_GT(2 * perPad, m.perPad);
-  EXPECT_LT(static_cast<double>(QoCvStoreBytes(d)), m.bytes);
+  // computed, the points hold their accesses in the store alone: its bytes, each point's; as
+  // their step functions alone, and (a second study) with each asset's intervals, which the
+  // estimate gives more to
+  QoTCvDefinition* held = BandOfBoth("held", -30, 30, 6, 86400);
+  ASSERT_NE(held, nullptr);
+  const std::string heldPath = kCovSlot + "/held";
+  ASSERT_TRUE(QoCvHoldAssetIntervals(heldPath.c_str(), held, true, err));
+  const QoTCvMemoryEstimate withAssets = QoCvEstimateMemory(held);
+  EXPECT_GT(withAssets.perPad, m.perPad);
+  for (const auto& [study, at, estimate] :
+       {std::make_tuple(d, path, m), std::make_tuple(held, heldPath, withAssets)}) {
+    const std::string what = at;
+    QoCvComputeAccesses(at.c_str(), study, nullptr, err);
+    ASSERT_EQ(err, 0u) << what;
+    EXPECT_EQ(study->stepsOnly, study == d ? 1 : 0) << what;
+    int64_t intervals = 0, expected = 0, sealed = 0;
+    for (int32_t i = 0; i < study->grid.regions->count; ++i)
+      for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(study->grid.regions->entries[i]))) {
+        EXPECT_EQ(p->accesses, nullptr) << what;
+        if (!p->store) continue;
+        intervals += QoCvPointAccesses(p)->count;
+        expected += p->storeSize;
+        ++sealed;
+      }
+    EXPECT_GT(intervals, 100) << what;
+    int64_t points = 0;
+    EXPECT_EQ(QoCvRestStoreBytes(study, &points), expected) << what;
+    EXPECT_EQ(points, sealed) << what;
+    EXPECT_EQ(QoCvStoreBytes(study), expected) << what;
+    // what the estimate gives a point's accesses to an object (of two) over a day (of one)
+    // holds the store's bytes for each, with what the search holds beside them, and is less
+    // than twice them
+    const double perPad = static_cast<double>(expected) / (static_cast<double>(sealed) * 2 * 1);
+    EXPECT_LT(perPad, estimate.perPad) << what;
+    EXPECT_GT(2 * perPad, estimate.perPad) << what;
+    EXPECT_LT(static_cast<double>(QoCvStoreBytes(study)), estimate.bytes) << what;
+  }
   // a computer of half the estimate refuses the same study
   QoTCvDefinition* big = BandOfBoth("big", -30, 30, 6, 86400);
   ASSERT_NE(big, nullptr);
@@ -530,12 +548,119 @@ TEST(CoverageThreads, PyxJobsIsFollowedWhenItIsACount) {
   unsetenv("PYX_JOBS");
 }
 
+// A study none of whose figures of merit reads which asset an access is of keeps each point's
+// step function alone, in fewer bytes, the same to the byte on one thread and on four, with the
+// same figures to the bit as the study kept with its assets' intervals. A figure of merit that
+// counts accesses, defined after, has the grid computed again with them: the points then hold
+// what the other study holds; so does one of access durations read from its file (counted as it
+// is read, the grid computed again once it is in place). An asset left out of a grid of step
+// functions clears it, to be
+// computed again (with each asset's intervals, to park the one left out).
+TEST_F(CoverageWorld, AStudyWhoseFiguresReadNoAssetKeepsStepFunctionsAlone) {
+  QoErr err = 0;
+  std::vector<QoTCvDefinition*> steps;
+  for (int32_t n : {1, 4}) {
+    QoCvSetThreadCount(n);
+    const std::string name = "steps" + std::to_string(n);
+    steps.push_back(BandOfBoth(name, -40, 40, 6, 6 * 3600));
+    ASSERT_NE(steps.back(), nullptr);
+    QoCvComputeAccesses((kCovSlot + "/" + name).c_str(), steps.back(), nullptr, err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_EQ(steps.back()->stepsOnly, 1);
+  }
+  QoCvSetThreadCount(0);
+  QoTCvDefinition* kept = BandOfBoth("kept", -40, 40, 6, 6 * 3600);
+  const std::string keptPath = kCovSlot + "/kept";
+  ASSERT_TRUE(QoCvHoldAssetIntervals(keptPath.c_str(), kept, true, err));
+  QoCvComputeAccesses(keptPath.c_str(), kept, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(kept->stepsOnly, 0);
+  QoTCvDefinition* d = steps[0];
+  const double from = d->interval->start, to = d->interval->stop;
+  int64_t seen = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    const std::vector<QoTCvPoint*>
+        one = Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])),
+        four = Points(static_cast<QoTCvRegion*>(steps[1]->grid.regions->entries[i])),
+        held = Points(static_cast<QoTCvRegion*>(kept->grid.regions->entries[i]));
+    ASSERT_EQ(one.size(), held.size());
+    ASSERT_EQ(four.size(), held.size());
+    for (size_t k = 0; k < one.size(); ++k) {
+      const std::string what = "region " + std::to_string(i) + " point " + std::to_string(k);
+      ASSERT_EQ(one[k]->storeSize, four[k]->storeSize) << what;
+      if (one[k]->store) {
+        EXPECT_EQ(std::memcmp(one[k]->store, four[k]->store, one[k]->storeSize), 0) << what;
+      }
+      EXPECT_EQ(one[k]->accesses, nullptr) << what;
+      if (!one[k]->store) continue;
+      EXPECT_FALSE(QoCvStoreHoldsAssets(one[k])) << what;
+      EXPECT_TRUE(QoCvStoreHoldsAssets(held[k])) << what;
+      seen += QoCvPointAccesses(held[k])->count > 0;
+      ExpectSameFigures(held[k], one[k], from, to, what);
+    }
+  }
+  EXPECT_GT(seen, 20);
+  const int64_t stepBytes = QoCvRestStoreBytes(d), assetBytes = QoCvRestStoreBytes(kept);
+  EXPECT_LT(stepBytes * 20, assetBytes * 19);
+  EXPECT_GT(stepBytes * 2, assetBytes);
+  // a figure of merit that counts the accesses: computed again with the assets' intervals
+  const std::string path = kCovSlot + "/steps1", fom = path + "/FigureOfMerit/count";
+  QoUtCreateInst((path + "/FigureOfMerit").c_str(), "count", err);
+  ASSERT_EQ(err, 0u);
+  auto* fm = reinterpret_cast<QoTFmDefinition*>(Data(fom));
+  ASSERT_NE(fm, nullptr);
+  QoFmSetType(fom.c_str(), fm, "NumberOfAccesses", nullptr, err);
+  EXPECT_EQ(d->assetFoms, 1);
+  EXPECT_EQ(d->stepsOnly, 0);
+  EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  ExpectSameGrid(AllPoints(d, Data(kSat1)), AllPoints(kept, Data(kSat1)), 0, "Sat1");
+  ExpectSameGrid(AllPoints(d, Data(kCbers)), AllPoints(kept, Data(kCbers)), 0, "Cbers2");
+  EXPECT_EQ(QoCvRestStoreBytes(d), assetBytes);
+  QoFmSetType(fom.c_str(), fm, "RevisitTime", nullptr, err);
+  EXPECT_EQ(d->assetFoms, 0);
+  // read from its file onto a grid computed again as step functions: counted, and the grid
+  // computed with the assets' intervals once the figure is in place
+  QoFmSetType(fom.c_str(), fm, "AccessDuration", nullptr, err);
+  const std::string dir = root + "/fom";
+  std::filesystem::create_directories(dir);
+  QoTDbSaveRequest save{fom.c_str(), dir.c_str(), 0, 0, 1, 0, 0};
+  ExecFirst(fom.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  ASSERT_EQ(err, 0u);
+  QoUtUnloadInst(fom.c_str(), err);
+  EXPECT_EQ(d->assetFoms, 0);
+  d->state = QO_CV_NOTHING;
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  EXPECT_EQ(d->stepsOnly, 1);
+  QoUtCreateInst((path + "/FigureOfMerit").c_str(), "count", err);
+  QoTLoadRequest load{fom.c_str(), dir.c_str(), 1, 0};
+  ExecFirst(fom.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(d->assetFoms, 1);
+  ExecFirst(fom.c_str(), QO_LOCAL, "LOADPP", 0, err);
+  EXPECT_EQ(d->stepsOnly, 0);
+  ExpectSameGrid(AllPoints(d, Data(kCbers)), AllPoints(kept, Data(kCbers)), 0, "Cbers2 again");
+  // an asset left out of a grid of step functions
+  QoTCvDefinition* out = steps[1];
+  const std::string outPath = kCovSlot + "/steps4";
+  QoCvDeactivateAsset(outPath.c_str(), out, Data(kCbers), err);
+  EXPECT_EQ(out->grid.computedLevel, -1);
+  EXPECT_EQ(out->state, static_cast<uint32_t>(QO_CV_NOTHING));
+  EXPECT_EQ(QoCvRestStoreBytes(out), 0);
+  QoCvComputeAccesses(outPath.c_str(), out, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(out->stepsOnly, 0);
+  ExpectSameGrid(AllPoints(out), AllPoints(kept, Data(kSat1)), 0, "Cbers2 left out");
+}
+
 TEST_F(CoverageWorld, AnAddedAssetAndAGrownIntervalEqualAFullComputation) {
   QoTCvDefinition* inc = MakeBand("inc", -20, 20, 6, 4 * 3600);
   QoTCvDefinition* full = MakeBand("full", -20, 20, 6, 4 * 3600);
   const std::string incPath = kCovSlot + "/inc", fullPath = kCovSlot + "/full";
   QoErr err = 0;
   QoCvAddAsset(incPath.c_str(), inc, Data(kSat1), err);
+  // read asset by asset, and merged so at the points
+  ASSERT_TRUE(QoCvHoldAssetIntervals(incPath.c_str(), inc, true, err));
+  ASSERT_TRUE(QoCvHoldAssetIntervals(fullPath.c_str(), full, true, err));
   QoCvComputeAccesses(incPath.c_str(), inc, nullptr, err);
   ASSERT_EQ(err, 0u);
   const std::vector<Ivs> sat1Before = AllPoints(inc, Data(kSat1));

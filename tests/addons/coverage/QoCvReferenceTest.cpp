@@ -86,6 +86,7 @@ TEST_F(CoverageWorld, PointsAndAccessesMeetTheReference) {
     QoCvAddAsset(path.c_str(), d, sats.back(), err);
   }
   const double t0 = d->interval->start;
+  ASSERT_TRUE(QoCvHoldAssetIntervals(path.c_str(), d, true, err));  // checked asset by asset
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
   ASSERT_EQ(err, 0u);
   size_t i = 0;

@@ -434,6 +434,60 @@ TEST_F(CvRpt, DefinitionTextsPaddedToTheLongestLine) {
   EXPECT_EQ(trimmed(g.Texts("Coverage Properties")[0]), "Global Coverage");
 }
 
+// A computed grid that holds its points' step functions alone, asked for the accesses of a
+// point and the distribution of the accesses' durations: computed again with each asset's
+// intervals first, and answered as a study kept with them from the start answers.
+TEST_F(CoverageWorld, AReportOfWhoseAccessesComputesAGridOfStepFunctionsAgain) {
+  QoErr err = 0;
+  QoTCvDefinition* d = BandOfBoth("steps", -30, 30, 6, 6 * 3600);
+  QoTCvDefinition* kept = BandOfBoth("kept", -30, 30, 6, 6 * 3600);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(kept, nullptr);
+  const std::string path = kCovSlot + "/steps", keptPath = kCovSlot + "/kept";
+  ASSERT_TRUE(QoCvHoldAssetIntervals(keptPath.c_str(), kept, true, err));
+  QoCvComputeAccesses(keptPath.c_str(), kept, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  // the point with the most accesses
+  const auto busiest = [](QoTCvDefinition* g) {
+    QoTCvPoint* best = nullptr;
+    for (int32_t i = 0; i < g->grid.regions->count; ++i)
+      for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(g->grid.regions->entries[i]))) {
+        const QoTList* l = QoCvPointAccesses(p);
+        if (l && (!best || l->count > QoCvPointAccesses(best)->count)) best = p;
+      }
+    return best;
+  };
+  kept->selectedPoint = busiest(kept);
+  ASSERT_NE(kept->selectedPoint, nullptr);
+  Request r({"Asset Name", "Access Number", "Access Start", "Access End", "Duration"});
+  Answer want(keptPath, "PointCov", r);
+  ASSERT_TRUE(want);
+  EXPECT_GT(want.Texts("Asset Name").size(), 1u);
+  Request dr({"Duration", "Percent Under", "Percent Over"});
+  Answer wantDur(keptPath, "Accesses", dr);
+  ASSERT_TRUE(wantDur);
+  for (const char* provider : {"PointCov", "Accesses"}) {
+    d->assetsWanted = 0;  // asked afresh by each report
+    QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_EQ(d->stepsOnly, 1) << provider;
+    d->selectedPoint = busiest(d);
+    ASSERT_NE(d->selectedPoint, nullptr);
+    const bool point = std::string(provider) == "PointCov";
+    Answer got(path, provider, point ? r : dr);
+    ASSERT_TRUE(got) << provider;
+    EXPECT_EQ(d->stepsOnly, 0) << provider;
+    EXPECT_EQ(d->assetsWanted, 1) << provider;
+    EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE)) << provider;
+    const Answer& against = point ? want : wantDur;
+    for (const char* column : {"Access Number", "Access Start", "Access End", "Duration",
+                               "Percent Under", "Percent Over"})
+      EXPECT_EQ(got.Values(column), against.Values(column)) << provider << " " << column;
+    EXPECT_EQ(got.Texts("Asset Name"), against.Texts("Asset Name")) << provider;
+    d->state = QO_CV_NOTHING;  // computed in full again
+  }
+}
+
 // The reference's accesses laid on the grid they were made for; the providers' rows against
 // numpy's from the same intervals.
 TEST_F(CoverageWorld, PercentCoverageAndDistributionsMeetTheReference) {

@@ -247,6 +247,126 @@ TEST(CoverageStore, APointAtRestKeepsItsTimesToTheirMicrosecond) {
   }
 }
 
+// Each cut of a point's bytes at rest, held as a point's store, is refused by the reader (no
+// list), but the flags alone: a point of no access.
+void ExpectEveryCutRefused(const std::vector<uint8_t>& bytes) {
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    QoTCvPoint q{};
+    q.store = static_cast<uint8_t*>(std::malloc(std::max<size_t>(cut, 1)));
+    ASSERT_NE(q.store, nullptr);
+    std::memcpy(q.store, bytes.data(), cut);
+    q.storeSize = static_cast<uint32_t>(cut);
+    static uint64_t serial = uint64_t{1} << 62;  // none the store gives
+    q.storeSerial = ++serial;
+    const QoTList* read = QoCvPointAccesses(&q);
+    if (cut == 1) {
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->count, 0);
+    } else {
+      EXPECT_EQ(read, nullptr) << "cut at " << cut;
+    }
+    QoCvClearPoint(&q);
+  }
+}
+
+// A point held as its step function alone: its bytes of a known point, from the layout (flags;
+// in bits the number of transitions, 2, in 7 + 2; the first one's ticks, 10^7 zigzag, in 7 + 25;
+// the run of one step of 10^7 in 6 + 25; the two kept exactly in 7 + 2, their indices 0 and 1 in
+// 6 + 3 and their differences of 0 in 7 each; one interval in 7 + 1; a start in 1 bit and a stop
+// in 2: 115 bits, 15 bytes). The intervals read back are closed, of no object, in the order of
+// their starts, with the starts and stops written, and every count, union, gap and revisit of
+// the point with its assets' intervals to the bit; in fewer bytes for a day of 24 assets. A list
+// with an interval that is not closed keeps its intervals; each cut of the bytes is refused.
+TEST(CoverageStore, AStepFunctionAloneGivesTheFiguresOfTheIntervals) {
+  {
+    QoTCvPoint p{};
+    QoErr e = 0;
+    QoCvAddAccess(&p.accesses, 10, 20, 0x5B0001, e);
+    ASSERT_TRUE(QoCvSealPoint(&p, false));
+    EXPECT_EQ(p.storeSize, 16u);
+    EXPECT_FALSE(QoCvStoreHoldsAssets(&p));
+    QoCvClearPoint(&p);
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<double, double, QoWord>> in;
+  };
+  constexpr QoWord kA = 0x5B0001, kB = 0x5B0002, kC = 0x5B0003;
+  std::vector<Case> cases = {
+      {"nested", {{10, 40, kA}, {20.0000013, 30.25, kB}}},
+      {"one stops in the microsecond the other starts", {{10, 20.5, kA}, {20.5000002, 30, kB}}},
+      {"an access of no length inside another", {{10, 40, kA}, {25.5, 25.5, kB}}},
+      {"two start together, three in view", {{10, 30, kA}, {10, 20, kB}, {15, 35, kC}}},
+      {"a day of 24 assets", {}},
+  };
+  uint64_t seed = 777;
+  const auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int a = 0; a < 24; ++a)
+    for (int k = 0; k < 6; ++k) {
+      const double s = 2.4e8 + k * 14400.0 + next() * 12000;
+      cases.back().in.emplace_back(s, s + 60 + next() * 900, 0x5C0000 + a);
+    }
+  for (const Case& c : cases) {
+    QoTCvPoint p{}, q{};
+    QoErr e = 0;
+    double from = HUGE_VAL, to = -HUGE_VAL;
+    for (const auto& [a, b, o] : c.in) {
+      QoCvAddAccess(&p.accesses, a, b, o, e);
+      QoCvAddAccess(&q.accesses, a, b, o, e);
+      from = std::min(from, a - 100), to = std::max(to, b + 100);
+    }
+    ASSERT_TRUE(QoCvSealPoint(&p)) << c.what;
+    ASSERT_TRUE(QoCvSealPoint(&q, false)) << c.what;
+    EXPECT_TRUE(QoCvStoreHoldsAssets(&p)) << c.what;
+    EXPECT_FALSE(QoCvStoreHoldsAssets(&q)) << c.what;
+    EXPECT_LE(q.storeSize, p.storeSize) << c.what;
+    const QoTList* lp = QoCvPointAccesses(&p);
+    const QoTList* lq = QoCvPointAccesses(&q);
+    ASSERT_NE(lp, nullptr) << c.what;
+    ASSERT_NE(lq, nullptr) << c.what;
+    ASSERT_EQ(lq->count, lp->count) << c.what;
+    std::vector<double> starts[2], stops[2];
+    for (int32_t i = 0; i < lq->count; ++i) {
+      auto* x = static_cast<const QoTUtInterval*>(lp->entries[i]);
+      auto* y = static_cast<const QoTUtInterval*>(lq->entries[i]);
+      EXPECT_EQ(y->extra, nullptr) << c.what;
+      EXPECT_EQ(y->kind, QO_INTERVAL_CLOSED) << c.what;
+      EXPECT_LE(y->start, y->stop) << c.what;
+      if (i > 0) {
+        auto* before = static_cast<const QoTUtInterval*>(lq->entries[i - 1]);
+        EXPECT_TRUE(before->start < y->start ||
+                    (before->start == y->start && before->stop <= y->stop))
+            << c.what << " #" << i;
+      }
+      starts[0].push_back(x->start), starts[1].push_back(y->start);
+      stops[0].push_back(x->stop), stops[1].push_back(y->stop);
+    }
+    for (auto* v : {starts, stops}) {
+      std::sort(v[0].begin(), v[0].end());
+      std::sort(v[1].begin(), v[1].end());
+      EXPECT_EQ(v[0], v[1]) << c.what;
+    }
+    ExpectSameFigures(&p, &q, from, to, c.what);
+    if (c.in.size() > 100) {
+      EXPECT_LT(q.storeSize * 10, p.storeSize * 9) << c.what;
+      ExpectEveryCutRefused(std::vector<uint8_t>(q.store, q.store + q.storeSize));
+    }
+    QoCvClearPoint(&p);
+    QoCvClearPoint(&q);
+  }
+  QoTCvPoint open{};
+  open.accesses = ListOf({{5, 6, QO_INTERVAL_OPEN_STOP, kA}});
+  ASSERT_TRUE(QoCvSealPoint(&open, false));
+  EXPECT_TRUE(QoCvStoreHoldsAssets(&open));
+  ASSERT_NE(QoCvPointAccesses(&open), nullptr);
+  EXPECT_EQ(static_cast<const QoTUtInterval*>(QoCvPointAccesses(&open)->entries[0])->kind,
+            QO_INTERVAL_OPEN_STOP);
+  QoCvClearPoint(&open);
+}
+
 // A day of 24 assets at a point, six passes each at times of no round number, some intervals
 // open at their stop: read back at rest to the microsecond (each asset's first and last to the
 // bit) with their kinds, in fewer bytes than the bit stream
@@ -297,22 +417,7 @@ TEST(CoverageStore, ADayOfAPointAtRestTakesTheBitsOfItsLayout) {
   EXPECT_LT(p.storeSize, (5 * transitions + 3 * intervals) * 4 / 5);
   const std::vector<uint8_t> bytes(p.store, p.store + p.storeSize);
   QoCvClearPoint(&p);
-  for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    QoTCvPoint q{};
-    q.store = static_cast<uint8_t*>(std::malloc(std::max<size_t>(cut, 1)));
-    ASSERT_NE(q.store, nullptr);
-    std::memcpy(q.store, bytes.data(), cut);
-    q.storeSize = static_cast<uint32_t>(cut);
-    q.storeSerial = (uint64_t{1} << 62) + cut;
-    const QoTList* read = QoCvPointAccesses(&q);
-    if (cut == 1) {
-      ASSERT_NE(read, nullptr);
-      EXPECT_EQ(read->count, 0);
-    } else {
-      EXPECT_EQ(read, nullptr) << "cut at " << cut;
-    }
-    QoCvClearPoint(&q);
-  }
+  ExpectEveryCutRefused(bytes);
 }
 
 // What a process of a spread run sends of a point at rest and another puts in place: the
@@ -510,6 +615,7 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   QoErr err = 0;
   QoTCvDefinition* d = BandOfBoth("store", -50, 50, 5, 86400);
   ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(QoCvHoldAssetIntervals((kCovSlot + "/store").c_str(), d, true, err));
   QoCvComputeAccesses((kCovSlot + "/store").c_str(), d, nullptr, err);
   ASSERT_EQ(err, 0u);
   const std::vector<QoWord> objects = QoCvStoreObjects(d);

@@ -68,11 +68,13 @@ QoWord FomDefinition(FILE* f, QoWord data, QoErr& err) {
       QoTFmType* t = QoFmTypeLookup(name.c_str(), e);
       if (!t) continue;
       if (fm->type) {
+        QoFmCountAssetReader(fm, -1);
         if (fm->type->freeFn && fm->defn) fm->type->freeFn(fm->defn, e);
         fm->defn = nullptr;
         QoFmTypeFree(fm->type, e);
       }
       fm->type = t;
+      QoFmCountAssetReader(fm, +1);
       fm->defn = t->newFn ? t->newFn(fm, e) : nullptr;
       if (t->loadFn) t->loadFn(f, pair, e);
       continue;

@@ -2,6 +2,7 @@
 // hooks, and the satisfaction of the grid points.
 #include "addons/coverage/fom/QoFom.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -81,6 +82,7 @@ QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
     // the object has no path yet while NEW runs: no referrer is registered here
     QoTFmType* copy = QoFmTypeLookup(t->label, e);
     fm->type = copy;
+    QoFmCountAssetReader(fm, +1);
     if (copy && copy->newFn) fm->defn = copy->newFn(fm, e);
     break;
   }
@@ -112,10 +114,21 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// A grid computed without which asset each access is of is computed again with it for a figure
+// of merit that reads it.
+void HoldAssetsFor(const char* path, QoTFmDefinition* fm) {
+  if (!path || !fm || !fm->type || !QoCvTypeReadsAssets(fm->type->name) ||
+      !QoCvGridWithoutAssets(fm->parent))
+    return;
+  QoErr e = 0;
+  QoCvHoldAssetIntervals(ParentPath(path).c_str(), fm->parent, false, e);
+}
+
 QoWord LoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
   if (fm) Hook(path, fm, "LoadPP", QO_LOCAL, 0, nullptr, err);
+  HoldAssetsFor(path, fm);
   return 0;
 }
 
@@ -191,6 +204,11 @@ constexpr QoTMethod kMethods[] = {
 };
 
 }  // namespace
+
+void QoFmCountAssetReader(const QoTFmDefinition* fm, int32_t by) {
+  if (fm && fm->parent && fm->type && QoCvTypeReadsAssets(fm->type->name))
+    fm->parent->assetFoms = std::max(0, fm->parent->assetFoms + by);
+}
 
 bool QoFmSatisfied(int32_t type, double threshold, double v) {
   if (v == QO_FM_NO_VALUE) return false;
@@ -310,6 +328,7 @@ void QoFmFreeTypes() {
 void QoFmRemoveType(const char* path, QoTFmDefinition* fm, QoErr& err) {
   err = 0;
   if (!fm || !fm->type) return void(err = QO_CV_ERR_ARG);
+  QoFmCountAssetReader(fm, -1);
   QoErr e = 0;
   if (fm->gfx && path) Hook(path, fm, "RemoveGfx", QO_LOCAL, 0, nullptr, e);
   if (fm->type->freeFn && fm->defn) fm->type->freeFn(fm->defn, e);
@@ -326,6 +345,7 @@ void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* d
   if (!t) return;
   if (fm->type) QoFmRemoveType(path, fm, e);
   fm->type = t;
+  QoFmCountAssetReader(fm, +1);
   fm->defn = defn ? defn : (t->newFn ? t->newFn(fm, e) : nullptr);
   if (fm->gfx && path) {
     Hook(path, fm, "InitGfx", QO_LOCAL, 0, nullptr, e);
@@ -337,6 +357,7 @@ void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* d
     const std::string parent = ParentPath(path);
     e = 0;
     QoUtAddReferrer(path, parent.c_str(), 0, e);
+    HoldAssetsFor(path, fm);
   }
 }
 

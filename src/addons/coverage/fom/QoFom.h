@@ -96,6 +96,9 @@ const QoTMethod* QoFmGenInfoMethods(int32_t* count);
 const QoTMethod* QoFmMethods(int32_t* count);
 void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* defn, QoErr& err);
 void QoFmRemoveType(const char* path, QoTFmDefinition* fm, QoErr& err);
+// The figure of merit's type counted in (by 1) or out (by -1) of its definition's figures of
+// merit that read which asset each access is of (QoCvTypeReadsAssets), when it is one.
+void QoFmCountAssetReader(const QoTFmDefinition* fm, int32_t by);
 
 // ---- remote commands (QoFmRmtMsg.cpp): FOMDEFINE, FOMGFX, GRIDINSPECTOR, RENAME
 QoWord QoFmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

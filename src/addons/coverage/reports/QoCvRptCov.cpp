@@ -439,7 +439,7 @@ QoWord RegionByPass(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->wantData) return Describe(rq, kPassDefs, std::size(kPassDefs), err);
   QoTCvDefinition* d = Cv(data);
   QoTCvRegion* r = d ? d->selectedRegion : nullptr;
-  if (!r) return 0;
+  if (!r || !QoCvHoldAssetIntervals(path, d, true, err)) return 0;
   qocvrpt::PassesInPlace passes(r, d);
   if (!passes) return 0;
   const QoTList* list = r->pointAccesses;
@@ -482,7 +482,8 @@ QoWord PointCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   QoTCvDefinition* d = Cv(data);
   const QoTCvPoint* p = d ? d->selectedPoint : nullptr;
-  if (!p || !QoCvPointAccesses(p) || QoCvPointAccesses(p)->count == 0) return 0;
+  if (!p || !QoCvHoldAssetIntervals(path, d, true, err)) return 0;
+  if (!QoCvPointAccesses(p) || QoCvPointAccesses(p)->count == 0) return 0;
   std::vector<Column> c;
   IntervalColumns(QoCvPointAccesses(p), QoCvRootPath(path), c);
   QoTList* rows = nullptr;
@@ -547,6 +548,7 @@ QoWord CoverageByAsset(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->wantData) return Describe(rq, kAssetDefs, std::size(kAssetDefs), err);
   QoTCvDefinition* d = Cv(data);
   if (!qocvrpt::Computed(d) || !d->assets || d->assets->count == 0) return 0;
+  if (!QoCvHoldAssetIntervals(path, d, true, err)) return 0;
   QoErr e = 0;
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "GetAssets", 0, e));
   if (!list || e || list->count == 0) {

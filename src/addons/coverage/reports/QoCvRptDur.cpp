@@ -72,6 +72,10 @@ QoWord CoverageGaps(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return Distribution(path, data, arg, QoCvGapStats, err);
 }
 QoWord Accesses(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  // the accesses' own durations: which asset each is of
+  auto* d = reinterpret_cast<QoTCvDefinition*>(data);
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (rq && rq->wantData && !QoCvHoldAssetIntervals(path, d, true, err)) return 0;
   return Distribution(path, data, arg, QoCvDurationStats, err);
 }
 
