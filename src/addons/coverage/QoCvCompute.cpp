@@ -136,6 +136,8 @@ struct Screen {
   std::vector<double> times, x, y, z;
   std::vector<int32_t> ends;  // one past each window's last sample
   double speed = 0;
+  // of the samples inside the windows, those copied from the day's and those interpolated
+  int64_t copied = 0, interpolated = 0;
   void Put(double at, const double* r) {
     times.push_back(at);
     x.push_back(r[0]);
@@ -152,12 +154,15 @@ struct Screen {
 // An object's tables over the level's whole interval, which every lane's screen samples at the
 // multiples of the screen step (so that every pass and every added span sees the same ones),
 // and the bound on its speed that all those samples give. The tables hold a fraction of the
-// samples they give.
+// samples they give; over a day or less the samples themselves are kept beside them (a
+// region's lanes copy theirs in one piece instead of interpolating each again for every
+// region), over a longer interval the tables alone.
 struct DayTables {
   QoTIvDynStateData* tables = nullptr;
   double first = 0;  // the first sample's number of steps
   double last = 0;   // the last one's
   double speed = 0;
+  std::vector<double> x, y, z;  // the samples first to last, when kept
   DayTables() = default;
   DayTables(const DayTables&) = delete;
   DayTables& operator=(const DayTables&) = delete;
@@ -165,8 +170,10 @@ struct DayTables {
   DayTables& operator=(DayTables&& o) noexcept {
     std::swap(tables, o.tables);
     first = o.first, last = o.last, speed = o.speed;
+    x.swap(o.x), y.swap(o.y), z.swap(o.z);
     return *this;
   }
+  bool Kept() const { return !x.empty(); }
   ~DayTables() {
     QoErr e = 0;
     if (tables) QoIvStateDataFree(tables, e);
@@ -297,6 +304,14 @@ constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSl
 // an interval longer than this many screen steps (about four months) keeps the screens of
 // the regions' windows alone: one over the whole would hold too much
 constexpr double kMostDaySamples = 1e6;
+// the most samples of an object's interval kept as they are (a day's at the screen step, both
+// ends): beyond, the lanes interpolate theirs from the tables
+constexpr double kMostKeptSamples = 86400.0 / kScreenStep + 1;
+
+double& KeptSamplesLimit() {
+  static double most = kMostKeptSamples;
+  return most;
+}
 
 // One search of a region's pass: an asset's own, or one of its members' (chains and
 // constellations). Worker lanes share its constraint list and its state tables over the
@@ -367,15 +382,40 @@ bool FromDay(const DayTables& day, const QoTIvDynStateData* t, const QoTList* wi
     s.Put(at, r);
     return true;
   };
+  // the day's samples of each window, from the first after its start to the last before its
+  // stop (numbers of steps), and their count with the ends
+  thread_local std::vector<std::pair<double, double>> inside;
+  inside.assign(static_cast<size_t>(windows->count), {0.0, -1.0});
+  size_t total = 0;
+  for (int32_t w = 0; w < windows->count; ++w) {
+    auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
+    if (!(iv->stop > iv->start)) continue;
+    double k = std::max(day.first, std::floor(iv->start / kScreenStep));
+    while (k <= day.last && k * kScreenStep <= iv->start) k += 1;
+    double end = k - 1;
+    while (end + 1 <= day.last && (end + 1) * kScreenStep < iv->stop) end += 1;
+    inside[w] = {k, end};
+    total += static_cast<size_t>(end - k + 1) + 2;
+  }
+  for (std::vector<double>* v : {&s.times, &s.x, &s.y, &s.z}) v->reserve(total + 1);
   for (int32_t w = 0; w < windows->count; ++w) {
     auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
     if (!(iv->stop >= iv->start) || !put(iv->start, t, hint)) return false;
     if (iv->stop > iv->start) {
-      // from the first sample after the window's start
-      double k = std::max(day.first, std::floor(iv->start / kScreenStep));
-      while (k <= day.last && k * kScreenStep <= iv->start) k += 1;
-      for (; k <= day.last && k * kScreenStep < iv->stop; k += 1)
-        if (!put(k * kScreenStep, day.tables, dayHint)) return false;
+      const auto [k0, k1] = inside[w];
+      if (day.Kept() && k1 >= k0) {
+        // the very samples the tables gave the day, copied
+        const auto a = static_cast<size_t>(k0 - day.first), b = static_cast<size_t>(k1 - day.first);
+        for (double k = k0; k <= k1; k += 1) s.times.push_back(k * kScreenStep);
+        s.x.insert(s.x.end(), day.x.begin() + a, day.x.begin() + b + 1);
+        s.y.insert(s.y.end(), day.y.begin() + a, day.y.begin() + b + 1);
+        s.z.insert(s.z.end(), day.z.begin() + a, day.z.begin() + b + 1);
+        s.copied += static_cast<int64_t>(b - a + 1);
+      } else {
+        for (double k = k0; k <= k1; k += 1)
+          if (!put(k * kScreenStep, day.tables, dayHint)) return false;
+        s.interpolated += k1 >= k0 ? static_cast<int64_t>(k1 - k0 + 1) : 0;
+      }
       if (!put(iv->stop, t, hint)) return false;
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
@@ -392,6 +432,11 @@ bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
   int32_t hint = 0;
   double speed = 0, before[3] = {0, 0, 0}, k = std::ceil(start / kScreenStep);
   s.first = k;
+  const bool keep = std::floor(stop / kScreenStep) - k + 1 <= KeptSamplesLimit();
+  if (keep) {
+    const auto n = static_cast<size_t>(std::max(0.0, std::floor(stop / kScreenStep) - k + 1));
+    for (std::vector<double>* v : {&s.x, &s.y, &s.z}) v->reserve(n);
+  }
   for (; k * kScreenStep <= stop; k += 1) {
     const double at = k * kScreenStep;
     double r[3];
@@ -405,6 +450,7 @@ bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
           std::max(speed, std::sqrt(dx * dx + dy * dy + dz * dz) / (at - (k - 1) * kScreenStep));
     }
     std::copy(r, r + 3, before);
+    if (keep) s.x.push_back(r[0]), s.y.push_back(r[1]), s.z.push_back(r[2]);
   }
   s.last = k - 1;
   if (s.last <= s.first) return false;
@@ -1202,6 +1248,10 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
                             : MakeScreen(lane.tables, lane.availability, lane.screen);
       if (!made) lane.horizon = -1;
     });
+  for (const Lane& lane : lanes) {
+    QoCvLaneCounts().copied += lane.screen.copied;
+    QoCvLaneCounts().interpolated += lane.screen.interpolated;
+  }
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
   std::vector<Job> jobs;
@@ -1433,6 +1483,10 @@ int32_t QoCvThreadCount() {
   CPU_ZERO(&set);
   const int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
   return std::max(1, std::min(n, 16));
+}
+
+void QoCvSetKeptSamplesForTest(double most) {
+  KeptSamplesLimit() = most < 0 ? kMostKeptSamples : most;
 }
 
 QoTCvLaneCount& QoCvLaneCounts() {
