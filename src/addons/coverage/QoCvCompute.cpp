@@ -29,6 +29,7 @@
 
 #include "addons/coverage/QoCov.h"
 #include "astro/geometry/QoAsPosVel.h"
+#include "astro/geometry/QoAsPosVelQuick.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -332,6 +333,9 @@ struct Lane {
   std::vector<const QoTIvConstraint*> constraints;
   int32_t horizon = -1;  // the point's line of sight among the constraints, when screened
   bool sampled = false;  // that line of sight is all there is: searched on the screen's samples
+  // a region lane whose one constraint is the area's line of sight: its crossings refined on
+  // the asset's table by the quick interpolation (RegionSearch)
+  bool quickRegion = false;
   Screen screen;
 };
 
@@ -567,6 +571,30 @@ QoTIvDynStateData* NearTables(const char* path, QoTIvDynStateReq& req) {
   return t;
 }
 
+bool& QuickRegions() {
+  static bool on = true;
+  return on;
+}
+
+// Whether a region lane's search may refine its crossings by the quick interpolation: its one
+// constraint is the area's line of sight (whose value reads the area's place and the asset's
+// position alone), the asset's tables give positions near enough that the light time never
+// reaches a second (the relative state is then the difference of the two places), and they
+// ask for no times of their own.
+bool QuickRegionLane(const Lane& lane) {
+  if (!QuickRegions() || lane.constraints.size() != 1 || !lane.tables) return false;
+  const QoTIvConstraint* c = lane.constraints[0];
+  const QoTIvDynStateData* t = lane.tables;
+  if (c->kind != QO_IV_KIND_SIGN || c->evaluator.sampled != QoAtLineOfSight || c->fromFlag ||
+      t->extraCount != 0 || t->posCount < 2 || !t->posTimes)
+    return false;
+  for (int32_t i = 0; i < t->posCount; ++i) {
+    const double* r = t->positions + 3 * static_cast<size_t>(i);
+    if (!(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] < 1e8 * 1e8)) return false;
+  }
+  return true;
+}
+
 // kind 1: the lane of a point pass, toward the temporary point; 0: of a region pass, toward
 // the temporary area target
 void OpenLane(Pass& p, Lane& lane, int32_t kind) {
@@ -609,7 +637,10 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind) {
   if (!lane.tables) return;
   lane.toStates = ts;
   lane.worker = true;
-  if (!kind) return;
+  if (!kind) {
+    lane.quickRegion = QuickRegionLane(lane);
+    return;
+  }
   // the screen itself is made on the workers (MakeScreen), one lane each
   for (size_t k = 0; k < lane.constraints.size(); ++k) {
     const QoTIvConstraint* c = lane.constraints[k];
@@ -731,6 +762,7 @@ struct Job {
   std::vector<Span> found;  // a sampled search's answer, in time order
   QoErr err = 0;
   bool sampled = false;   // searched on the lane's screen samples (HorizonSearch)
+  bool quick = false;     // a region's search whose crossings were refined quickly (RegionSearch)
   bool borrowed = false;  // its prepared data is another job's of the same point
 };
 
@@ -958,10 +990,153 @@ void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
   from->stateData = to->stateData = nullptr;
 }
 
+// The area's line of sight at a time for the refinement of a region's crossing: the asset's
+// position by the quick interpolation, the very one the state tables give, and the relative
+// place and value the search's own evaluation makes of it. A time the quick interpolation does
+// not answer goes the search's road.
+struct QuickRegion {
+  const QoTIvDynStateData* tables = nullptr;  // the asset's
+  QoTIvEvalArgs* args = nullptr;
+  QoTAsPosVelQuick quick{};
+};
+
+double QuickRegionAt(double time, void* data) {
+  auto& q = *static_cast<QuickRegion*>(data);
+  if (QoIvEvalStatus()) return QoIvEvalAtTime(time, q.args);
+  const QoTIvDynStateData* t = q.tables;
+  double r[3];
+  if (!QoAsPosVelQuickPosition(q.quick, time, t->posTimes, t->positions, t->posCount, t->order, r))
+    return QoIvEvalAtTime(time, q.args);
+  QoTIvStateCache& own = q.args->own->cache;
+  for (int k = 0; k < 3; ++k) own.relPosition[k] = r[k] - own.position[k];
+  return QoAtLineOfSight(time, q.args);
+}
+
+// Drops empty intervals and joins those that touch, as the search leaves its answer.
+void Tidied(QoTList* list, QoErr& err) {
+  std::vector<Span> kept;
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    const QoTUtInterval* p = QoIvIntervalAt(list, i);
+    if (!kept.empty() && p->start <= kept.back().second)
+      kept.back().second = std::max(kept.back().second, p->stop);
+    else if (p->stop > p->start)
+      kept.emplace_back(p->start, p->stop);
+  }
+  if (list && static_cast<size_t>(list->count) == kept.size()) return;
+  QoErr e = 0;
+  QoUtListClear(list, e);
+  for (const Span& k : kept) QoIvAddInterval(list, k.first, k.second, err);
+}
+
+// The search of a quick region lane (QuickRegionLane) on the lent tables, as QoIvSearchLent
+// makes it: the same grid from the tables, the line of sight's values on it and its crossings
+// found and refined as the search's own, each refinement's states by the quick interpolation.
+// Null where anything is not that plain case (the tables fall short, a grid point outside
+// the windows, a failed refinement): the caller then runs the search's own road, which
+// answers or fails as it will.
+QoTList* RegionSearch(const Lane& lane, const Job& j, QoWord targetData, QoTIvObjState* scratch) {
+  const QoTIvConstraint* c = lane.constraints[0];
+  const QoTIvDynStateData* to = j.target;
+  if (to->posCount != 1 || to->extraCount != 0 || to->directionOnly ||
+      to->centralBody != lane.tables->centralBody || to->frame != lane.tables->frame)
+    return nullptr;
+  QoTIvObjState* from = scratch;
+  QoTIvObjState* at = scratch + 1;
+  from->data = lane.object;
+  at->data = targetData;
+  from->stateData = lane.tables;
+  at->stateData = j.target;
+  from->path = at->path = nullptr;
+  QoErr e = 0;
+  for (QoTIvObjState* r : {from, at}) QoIvStateCacheClear(&r->cache, e);
+  // the stage the search binds: the constraint's states on the area's end, widened to both
+  QoTIvStage st{};
+  st.step = std::min(0.51, c->step);
+  st.toStates = c->statesNeeded;
+  uint32_t& fs = st.fromStates;
+  uint32_t& ts = st.toStates;
+  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
+  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
+  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
+  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoTList* working = QoIvCopyIntervals(lane.availability, e);
+  QoTList* result = QoIvNewIntervals(e);
+  QoTList* pieces = QoIvNewIntervals(e);
+  bool plain = working && result && pieces && working->count > 0 && !e;
+  if (plain) {
+    QoErr te = 0;
+    QoIvBuildStateTables(working, &st, from, at, te);
+    plain = te == 0 && from->gridTimes && from->gridCount > 0;
+  }
+  thread_local std::vector<double> values;
+  QoTIvEvalArgs args{};
+  args.own = at;
+  args.other = from;
+  args.ownData = targetData;
+  args.otherData = lane.object;
+  args.value = c->value;
+  args.prepared = j.prepared[0];
+  args.fromFlag = c->fromFlag;
+  QuickRegion quick;
+  quick.tables = lane.tables;
+  quick.args = &args;
+  if (plain) {
+    // the area stands still: its place is its one state
+    std::memcpy(at->cache.position, to->positions, sizeof at->cache.position);
+    values.resize(static_cast<size_t>(from->gridCount));
+  }
+  const double* times = plain ? from->gridTimes : nullptr;
+  const int32_t n = plain ? from->gridCount : 0;
+  for (int32_t w = 0; plain && w < working->count; ++w) {
+    const QoTUtInterval* iv = QoIvIntervalAt(working, w);
+    const auto i0 = static_cast<int32_t>(std::lower_bound(times, times + n, iv->start) - times);
+    const auto i1 = static_cast<int32_t>(std::upper_bound(times, times + n, iv->stop) - times) - 1;
+    if (i0 > i1) {
+      plain = false;
+      break;
+    }
+    for (int32_t k = i0; k <= i1; ++k) {
+      std::memcpy(at->cache.relPosition, at->relPositions + 3 * static_cast<size_t>(k),
+                  sizeof at->cache.relPosition);
+      values[k] = c->evaluator.sampled(times[k], &args);
+    }
+    QoUtListClear(pieces, e);
+    QoIvAddInterval(pieces, iv->start, iv->stop, e);
+    QoErr se = 0;
+    QoTList* held = QoIvSignCrossingsBy(times + i0, values.data() + i0, i1 - i0 + 1,
+                                        c->evaluator.sampled, &args, QuickRegionAt, &quick, se);
+    if (se || !held) {
+      QoUtListDelete(held, e);
+      plain = false;
+      break;
+    }
+    QoUtIntervalListIntersect(pieces, held, pieces, e);
+    QoUtListDelete(held, e);
+    for (int32_t k = 0; k < pieces->count; ++k) {
+      const QoTUtInterval* p = QoIvIntervalAt(pieces, k);
+      if (p->stop > p->start) QoIvAddInterval(result, p->start, p->stop, e);
+    }
+  }
+  if (plain) Tidied(result, e);
+  QoUtListDelete(pieces, e);
+  QoUtListDelete(working, e);
+  from->stateData = at->stateData = nullptr;
+  if (!plain || e) {
+    QoUtListDelete(result, e);
+    return nullptr;
+  }
+  return result;
+}
+
 // The worker's part: the search on private copies of the constraints, over the times the
 // lane's screen leaves (none: no access).
 void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch) {
   QoErr e = 0;
+  if (lane.quickRegion && j.target && j.prepared.size() == 1) {
+    j.result = RegionSearch(lane, j, targetData, scratch);
+    j.quick = j.result != nullptr;
+    if (j.quick) return;
+  }
   QoTList* screened = nullptr;
   if (lane.horizon >= 0 && j.target && j.target->posCount == 1 && j.prepared[lane.horizon]) {
     const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
@@ -1138,6 +1313,7 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
     p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
       RunJob(jobs[j], lanes->lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
     });
+  for (const Job& j : jobs) QoCvLaneCounts().quickRegions += j.quick ? 1 : 0;
   QoErr result = 0;
   size_t next = 0;
   for (size_t k = 0; k < lanes->groups.size() && !result; ++k) {
@@ -1484,6 +1660,8 @@ int32_t QoCvThreadCount() {
   const int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
   return std::max(1, std::min(n, 16));
 }
+
+void QoCvSetQuickRegionsForTest(bool on) { QuickRegions() = on; }
 
 void QoCvSetKeptSamplesForTest(double most) {
   KeptSamplesLimit() = most < 0 ? kMostKeptSamples : most;
