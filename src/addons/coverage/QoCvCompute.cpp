@@ -26,6 +26,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PYX_CV_WIDE 1
+#endif
 
 #include "addons/coverage/QoCov.h"
 #include "astro/geometry/QoAsPosVel.h"
@@ -466,6 +470,71 @@ bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
   return true;
 }
 
+#if defined(PYX_CV_WIDE)
+// Four samples at a time where the processor has the instructions (each lane the very
+// operations of the one-sample loops, in their order: no fused multiply-add), else two.
+bool Wide() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+// The heights of samples [0, n) over the plane (row m6 m7 m8 through p); answers how many.
+__attribute__((target("avx2"))) size_t HeightsWide(const double* x, const double* y,
+                                                   const double* z, size_t n, const double* m,
+                                                   const double* p, double* u) {
+  const __m256d m6 = _mm256_set1_pd(m[6]), m7 = _mm256_set1_pd(m[7]), m8 = _mm256_set1_pd(m[8]);
+  const __m256d p0 = _mm256_set1_pd(p[0]), p1 = _mm256_set1_pd(p[1]), p2 = _mm256_set1_pd(p[2]);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256d a = _mm256_mul_pd(m6, _mm256_sub_pd(_mm256_loadu_pd(x + k), p0));
+    const __m256d b = _mm256_mul_pd(m7, _mm256_sub_pd(_mm256_loadu_pd(y + k), p1));
+    const __m256d c = _mm256_mul_pd(m8, _mm256_sub_pd(_mm256_loadu_pd(z + k), p2));
+    _mm256_storeu_pd(u + k, _mm256_xor_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), sign));
+  }
+  return k;
+}
+
+// Whether each step k in [first, last] may reach the plane; answers the first step left.
+__attribute__((target("avx2"))) size_t ReachWide(const double* u, const double* t, double speed,
+                                                 size_t first, size_t last, uint8_t* may) {
+  const __m256d half = _mm256_set1_pd(0.5), rate = _mm256_set1_pd(speed);
+  const __m256d floor = _mm256_set1_pd(-kScreenSlack);
+  size_t k = first;
+  for (; k + 3 <= last; k += 4) {
+    const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(u + k - 1), _mm256_loadu_pd(u + k));
+    const __m256d dt = _mm256_sub_pd(_mm256_loadu_pd(t + k), _mm256_loadu_pd(t + k - 1));
+    const __m256d reach = _mm256_mul_pd(half, _mm256_add_pd(sum, _mm256_mul_pd(rate, dt)));
+    const int bits = _mm256_movemask_pd(_mm256_cmp_pd(reach, floor, _CMP_GE_OQ));
+    for (int b = 0; b < 4; ++b) may[k + b] = static_cast<uint8_t>((bits >> b) & 1);
+  }
+  return k;
+}
+
+// The sines of the elevations of samples first to last (Elevations); answers the first left.
+__attribute__((target("avx2"))) int32_t ElevationsWide(const double* x, const double* y,
+                                                       const double* z, const double* p,
+                                                       const double* up, int32_t first,
+                                                       int32_t last, double* value) {
+  const __m256d p0 = _mm256_set1_pd(p[0]), p1 = _mm256_set1_pd(p[1]), p2 = _mm256_set1_pd(p[2]);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d tiny = _mm256_set1_pd(1e-12);
+  int32_t k = first;
+  for (; k + 3 <= last; k += 4) {
+    const __m256d dx = _mm256_sub_pd(p0, _mm256_loadu_pd(x + k));
+    const __m256d dy = _mm256_sub_pd(p1, _mm256_loadu_pd(y + k));
+    const __m256d dz = _mm256_sub_pd(p2, _mm256_loadu_pd(z + k));
+    const __m256d rho = _mm256_sqrt_pd(_mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
+    const __m256d atPoint = _mm256_cmp_pd(rho, zero, _CMP_EQ_OQ);
+    const __m256d sine =
+        _mm256_div_pd(_mm256_loadu_pd(up + k), _mm256_blendv_pd(rho, one, atPoint));
+    _mm256_storeu_pd(value + k, _mm256_blendv_pd(sine, tiny, atPoint));
+  }
+  return k;
+}
+#endif
+
 // The stretches of a lane's screen samples, first and last index, in which a point at p (body
 // frame) with the local frame m (rows north, east, down) may see the asset: the windows' runs
 // of samples whose bound reaches the horizontal plane, the window ends kept. up receives the
@@ -482,7 +551,11 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     const double* z = s.z.data();
     double* u = up.data();
     const double m6 = m[6], m7 = m[7], m8 = m[8], p0 = p[0], p1 = p[1], p2 = p[2];
-    for (size_t k = 0; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
+    size_t k = 0;
+#if defined(PYX_CV_WIDE)
+    if (Wide()) k = HeightsWide(x, y, z, n, m, p, u);
+#endif
+    for (; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
   }
   // whether the asset may be above the plane between sample k - 1 and k, for every k at once
   // (the first sample of each window is left out below); most are not, and are skipped a
@@ -496,6 +569,9 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     const double speed = s.speed;
     if (n > 0) may[0] = 0;
     size_t k = 1;
+#if defined(PYX_CV_WIDE)
+    if (Wide() && n > 1) k = ReachWide(u, t, speed, 1, n - 1, may);
+#endif
 #if defined(__SSE2__)
     // two steps at a time, each lane the same sum in the same order as the one step below
     const __m128d half = _mm_set1_pd(0.5), rate = _mm_set1_pd(speed);
@@ -926,6 +1002,9 @@ double QuickHorizonAt(double time, void* data) {
 void Elevations(const Screen& s, const double* p, const double* up, int32_t first, int32_t last,
                 double* value) {
   int32_t k = first;
+#if defined(PYX_CV_WIDE)
+  if (Wide()) k = ElevationsWide(s.x.data(), s.y.data(), s.z.data(), p, up, first, last, value);
+#endif
 #if defined(__SSE2__)
   // two samples at a time, each lane the same sum in the same order as Screen::From
   const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]);
