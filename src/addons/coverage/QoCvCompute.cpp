@@ -341,9 +341,6 @@ struct Lane {
   // the asset's table by the quick interpolation (RegionSearch)
   bool quickRegion = false;
   Screen screen;
-  // a sampled lane's factors of its tables' windows (WindowFactors), for its crossings
-  std::vector<double> factors;
-  int32_t factorNodes = 0;
 };
 
 // The samples of a lane's screen over its windows; false (no screen) where the tables do not
@@ -896,40 +893,29 @@ struct QuickHorizon {
   int32_t hint = -1, first = -1, used = -1;  // the sample interval and the window of the last time
   static constexpr int32_t kMost = 16;
   double weights[kMost];
-  const double* w = weights;  // the window's: its own or the lane's (WindowFactors)
-  // the lane's factors of every window of `nodes` samples, by first sample (none: null)
-  const double* kept = nullptr;
-  int32_t keptNodes = 0, keptWindows = 0;
+  // the distances between the window's samples the weights were made of (den[j * n + i] =
+  // a[j] - a[i]): a table of a regular step gives the same in every window, and so the same
+  // weights, which are kept from one crossing to the next
+  double den[kMost * kMost];
+  int32_t denNodes = 0;
 };
 
-// Each sample's constant factor of a window of n samples of the times from a: the inverse of
-// the product of its distances to the others.
-void Factors(const double* a, int32_t n, double* out) {
+// The window's weights of the samples from a (n of them): each the inverse of the product of
+// its distances to the others, those of the last window when its distances are the same.
+void Factors(QuickHorizon& q, const double* a, int32_t n) {
+  double den[QuickHorizon::kMost * QuickHorizon::kMost];
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) den[j * n + i] = a[j] - a[i];
+  const size_t bytes = sizeof(double) * static_cast<size_t>(n * n);
+  if (q.denNodes == n && std::memcmp(den, q.den, bytes) == 0) return;
   for (int32_t j = 0; j < n; ++j) {
     double w = 1.0;
     for (int32_t i = 0; i < n; ++i)
-      if (i != j) w *= a[j] - a[i];
-    out[j] = 1.0 / w;
+      if (i != j) w *= den[j * n + i];
+    q.weights[j] = 1.0 / w;
   }
-}
-
-// The factors of every window of a lane's tables the interpolation reads (all of one length
-// but at the ends of a short table), by the window's first sample: the crossings of every
-// point of a region are refined on the same windows. Empty where the windows are too long.
-void WindowFactors(const QoTIvDynStateData* t, std::vector<double>& out, int32_t& nodes) {
-  out.clear();
-  nodes = 0;
-  if (!t || t->posCount < 3 || !t->posTimes) return;
-  int32_t first = 0, used = 0;
-  bool copy = true;
-  QoAsPosVelWindow(0.5 * (t->posTimes[0] + t->posTimes[1]), t->posTimes, t->posCount, 0, t->order,
-                   &first, &used, &copy);
-  if (used < 1 || used >= QuickHorizon::kMost || used + 1 > t->posCount) return;
-  nodes = used + 1;
-  const int32_t windows = t->posCount - used;
-  out.resize(static_cast<size_t>(windows) * static_cast<size_t>(nodes));
-  for (int32_t s = 0; s < windows; ++s)
-    Factors(t->posTimes + s, nodes, out.data() + static_cast<size_t>(s) * nodes);
+  std::memcpy(q.den, den, bytes);
+  q.denNodes = n;
 }
 
 // A guess at the sample interval of a table that holds a time, for the window's lookup to
@@ -964,14 +950,7 @@ double QuickHorizonAt(double time, void* data) {
   }
   const double* a = t->posTimes + first;
   const int32_t n = used + 1;
-  if (first != q.first || used != q.used) {
-    if (q.kept && n == q.keptNodes && first >= 0 && first < q.keptWindows) {
-      q.w = q.kept + static_cast<size_t>(first) * n;
-    } else {
-      Factors(a, n, q.weights);
-      q.w = q.weights;
-    }
-  }
+  if (first != q.first || used != q.used) Factors(q, a, n);
   q.first = first, q.used = used;
   // each weight the product of the other samples' distances, from the products before and
   // after it: no division
@@ -983,7 +962,7 @@ double QuickHorizonAt(double time, void* data) {
   const double* pos = t->positions + 3 * static_cast<size_t>(first);
   double r[3] = {0, 0, 0}, before = 1.0;
   for (int32_t j = 0; j < n; ++j) {
-    const double l = q.w[j] * before * after[j + 1];
+    const double l = q.weights[j] * before * after[j + 1];
     before *= d[j];
     r[0] += l * pos[3 * j];
     r[1] += l * pos[3 * j + 1];
@@ -1063,11 +1042,6 @@ void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
   args.fromFlag = c->fromFlag;
   QuickHorizon quick;
   quick.tables = lane.tables;
-  if (!lane.factors.empty()) {
-    quick.kept = lane.factors.data();
-    quick.keptNodes = lane.factorNodes;
-    quick.keptWindows = static_cast<int32_t>(lane.factors.size()) / lane.factorNodes;
-  }
   quick.point = p;
   quick.frame = m;
   quick.args = &args;
@@ -1543,10 +1517,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       const bool made = day != p.days.end()
                             ? FromDay(day->second, lane.tables, lane.availability, lane.screen)
                             : MakeScreen(lane.tables, lane.availability, lane.screen);
-      if (!made)
-        lane.horizon = -1;
-      else if (lane.sampled)
-        WindowFactors(lane.tables, lane.factors, lane.factorNodes);
+      if (!made) lane.horizon = -1;
     });
   for (const Lane& lane : lanes) {
     QoCvLaneCounts().copied += lane.screen.copied;
