@@ -1006,6 +1006,31 @@ void Elevations(const Screen& s, const double* p, const double* up, int32_t firs
   }
 }
 
+// The worker's two scratch records lent the lane's tables (from, the asset) and the job's
+// (to, the target), their caches cleared; and the arguments of the lane's one constraint
+// between them.
+QoTIvEvalArgs LendEnds(const Lane& lane, const Job& j, QoWord targetData, QoTIvObjState* scratch) {
+  QoTIvObjState* from = scratch;
+  QoTIvObjState* to = scratch + 1;
+  from->data = lane.object;
+  to->data = targetData;
+  from->stateData = lane.tables;
+  to->stateData = j.target;
+  from->path = to->path = nullptr;
+  QoErr e = 0;
+  for (QoTIvObjState* r : {from, to}) QoIvStateCacheClear(&r->cache, e);
+  const QoTIvConstraint* c = lane.constraints[0];
+  QoTIvEvalArgs args{};
+  args.own = c->fromFlag ? from : to;
+  args.other = c->fromFlag ? to : from;
+  args.ownData = c->fromFlag ? lane.object : targetData;
+  args.otherData = c->fromFlag ? targetData : lane.object;
+  args.value = c->value;
+  args.prepared = j.prepared[0];
+  args.fromFlag = c->fromFlag;
+  return args;
+}
+
 // The search of a lane whose one constraint is the point's line of sight: its value (the sine
 // of the elevation) at the lane's screen samples of every stretch the screen leaves, and each
 // crossing between them found and refined on the tables as the search's own grid would have it.
@@ -1026,20 +1051,7 @@ void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
   const QoTIvConstraint* c = lane.constraints[0];
   QoTIvObjState* from = scratch;
   QoTIvObjState* to = scratch + 1;
-  from->data = lane.object;
-  to->data = targetData;
-  from->stateData = lane.tables;
-  to->stateData = j.target;
-  from->path = to->path = nullptr;
-  for (QoTIvObjState* r : {from, to}) QoIvStateCacheClear(&r->cache, e);
-  QoTIvEvalArgs args{};
-  args.own = c->fromFlag ? from : to;
-  args.other = c->fromFlag ? to : from;
-  args.ownData = c->fromFlag ? lane.object : targetData;
-  args.otherData = c->fromFlag ? targetData : lane.object;
-  args.value = c->value;
-  args.prepared = j.prepared[0];
-  args.fromFlag = c->fromFlag;
+  QoTIvEvalArgs args = LendEnds(lane, j, targetData, scratch);
   QuickHorizon quick;
   quick.tables = lane.tables;
   quick.point = p;
@@ -1136,14 +1148,9 @@ QoTList* RegionSearch(const Lane& lane, const Job& j, QoWord targetData, QoTIvOb
       to->centralBody != lane.tables->centralBody || to->frame != lane.tables->frame)
     return nullptr;
   QoTIvObjState* from = scratch;
-  QoTIvObjState* at = scratch + 1;
-  from->data = lane.object;
-  at->data = targetData;
-  from->stateData = lane.tables;
-  at->stateData = j.target;
-  from->path = at->path = nullptr;
+  QoTIvObjState* at = scratch + 1;  // the area's (the constraint's own end)
+  QoTIvEvalArgs args = LendEnds(lane, j, targetData, scratch);
   QoErr e = 0;
-  for (QoTIvObjState* r : {from, at}) QoIvStateCacheClear(&r->cache, e);
   // the stage the search binds: the constraint's states on the area's end, widened to both
   QoTIvStage st{};
   st.step = std::min(0.51, c->step);
@@ -1164,14 +1171,6 @@ QoTList* RegionSearch(const Lane& lane, const Job& j, QoWord targetData, QoTIvOb
     plain = te == 0 && from->gridTimes && from->gridCount > 0;
   }
   thread_local std::vector<double> values;
-  QoTIvEvalArgs args{};
-  args.own = at;
-  args.other = from;
-  args.ownData = targetData;
-  args.otherData = lane.object;
-  args.value = c->value;
-  args.prepared = j.prepared[0];
-  args.fromFlag = c->fromFlag;
   QuickRegion quick;
   quick.tables = lane.tables;
   quick.args = &args;
