@@ -492,6 +492,12 @@ __attribute__((target("avx2"))) size_t HeightsWide(const double* x, const double
   return k;
 }
 
+// The four bytes of four steps' answers, by the mask of their lanes.
+constexpr uint8_t kMayBytes[16][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0},
+                                      {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0},
+                                      {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
+                                      {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+
 // Whether each step k in [first, last] may reach the plane; answers the first step left.
 __attribute__((target("avx2"))) size_t ReachWide(const double* u, const double* t, double speed,
                                                  size_t first, size_t last, uint8_t* may) {
@@ -503,7 +509,7 @@ __attribute__((target("avx2"))) size_t ReachWide(const double* u, const double* 
     const __m256d dt = _mm256_sub_pd(_mm256_loadu_pd(t + k), _mm256_loadu_pd(t + k - 1));
     const __m256d reach = _mm256_mul_pd(half, _mm256_add_pd(sum, _mm256_mul_pd(rate, dt)));
     const int bits = _mm256_movemask_pd(_mm256_cmp_pd(reach, floor, _CMP_GE_OQ));
-    for (int b = 0; b < 4; ++b) may[k + b] = static_cast<uint8_t>((bits >> b) & 1);
+    std::memcpy(may + k, kMayBytes[bits], 4);
   }
   return k;
 }
