@@ -1,16 +1,21 @@
 // Ephemeris interpolation: window, end and order rules, the environment settings, the
 // acceleration variant, extraction over an interval, and values against scipy's
-// BarycentricInterpolator (tests/data/astro/interp_reference.txt, tools/make_interp_reference.py).
+// BarycentricInterpolator (tests/data/astro/interp_reference.txt, tools/make_interp_reference.py),
+// and the quick position of a table against the interpolator's own answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "astro/geometry/QoAsPosVel.h"
+#include "astro/geometry/QoAsPosVelQuick.h"
 #include "core/QoMMem.h"
 
 namespace {
@@ -352,5 +357,120 @@ TEST_F(PosVel, LinearVariantAndParameterAtPoint) {
   QoAsPosVelParamAtPoint(pt, nullptr, t.data(), 5, err);
   EXPECT_EQ(err, 1000u);
 }
+
+// The quick position of a table against the interpolator's own answer, bit for bit: inside the
+// windows it answers, and it refuses every time the interpolator answers otherwise than by a
+// window's polynomial (a sample, an end, coincident times, too long a window).
+namespace quick {
+// A circular orbit of 7178 km sampled at the given times (seconds), three rows a sample.
+std::vector<double> Orbit(const std::vector<double>& times) {
+  std::vector<double> p;
+  const double a = 7178137.0, n = std::sqrt(3.986004418e14 / (a * a * a));
+  for (double t : times) {
+    const double u = n * (t - times[0]);
+    p.push_back(a * std::cos(u));
+    p.push_back(a * std::sin(u) * 0.57);
+    p.push_back(a * std::sin(u) * 0.82);
+  }
+  return p;
+}
+
+struct Tally {
+  int quick = 0, refused = 0;
+};
+
+// Asks both at every time with one kept record (as a search asks one table); each quick
+// answer must be the interpolator's to the last bit, and a refusal is counted.
+Tally Compare(const std::vector<double>& times, const std::vector<double>& pos, int order,
+              const std::vector<double>& at, const std::string& label) {
+  Tally n;
+  QoTAsPosVelQuick q{};
+  for (double t : at) {
+    double want[3], got[3] = {0, 0, 0};
+    QoErr e = 0;
+    QoAsPosVelInterp(t, times.data(), pos.data(), nullptr, static_cast<int32_t>(times.size()), 0,
+                     order, want, nullptr, e);
+    if (!QoAsPosVelQuickPosition(q, t, times.data(), pos.data(), static_cast<int32_t>(times.size()),
+                                 order, got)) {
+      ++n.refused;
+      continue;
+    }
+    ++n.quick;
+    EXPECT_EQ(std::memcmp(want, got, sizeof want), 0)
+        << label << " at " << t << ": " << want[0] - got[0] << " " << want[1] - got[1] << " "
+        << want[2] - got[2];
+  }
+  return n;
+}
+
+std::vector<double> Regular(double start, double step, int count) {
+  std::vector<double> t;
+  for (int i = 0; i < count; ++i) t.push_back(start + step * i);
+  return t;
+}
+
+TEST(PosVelQuickTest, AnswersTheInterpolatorsVeryNumbersInsideItsWindows) {
+  unsetenv("POSVELINTERP");
+  QoAsPosVelResetForTest();
+  // a day of 60 s samples far from the time origin, as the state tables keep them
+  const std::vector<double> times = Regular(-1.9e8, 60.0, 1441);
+  const std::vector<double> pos = Orbit(times);
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> within(times.front(), times.back());
+  std::vector<double> random(4000);
+  for (double& t : random) t = within(rng);
+  // random times, forward and backward (the kept window moves both ways)
+  for (int order : {1, 3, 5, 7}) {
+    const Tally n = Compare(times, pos, order, random, "random, order " + std::to_string(order));
+    EXPECT_EQ(n.quick, 4000) << order;
+    std::vector<double> back(random.rbegin(), random.rend());
+    EXPECT_EQ(Compare(times, pos, order, back, "backward").quick, 4000) << order;
+  }
+  // every 10 s of the first hour: the samples themselves are copies, refused (one in six)
+  const std::vector<double> tenths = Regular(times.front(), 10.0, 361);
+  const Tally n = Compare(times, pos, 5, tenths, "10 s");
+  EXPECT_EQ(n.refused, 61);
+  EXPECT_EQ(n.quick, 300);
+  // the ends and beyond them, and a window longer than the kept differences
+  EXPECT_EQ(
+      Compare(times, pos, 5, {times.front() - 1, times.back(), times.back() + 5}, "ends").refused,
+      3);
+  EXPECT_EQ(Compare(times, pos, QoTAsPosVelQuick::kMost, random, "long window").refused, 4000);
+}
+
+TEST(PosVelQuickTest, UnevenAndCoincidentTimesAndTheOrderSetting) {
+  QoAsPosVelResetForTest();
+  // uneven steps (a propagator's own), one pair of coincident samples at 1000 s
+  std::vector<double> times;
+  for (double t = 0; t < 3000; t += 37.0 + std::fmod(t, 23.0)) times.push_back(t);
+  times.push_back(3000.0);
+  std::vector<double> with = times;
+  const auto at = std::lower_bound(with.begin(), with.end(), 1000.0);
+  with.insert(at, {1000.0, 1000.0});
+  const std::vector<double> pos = Orbit(times), posWith = Orbit(with);
+  std::vector<double> ask;
+  for (double t = 1.5; t < 2999; t += 7.25) ask.push_back(t);
+  // the times that fall on a sample are copies of it
+  const int onSamples = static_cast<int>(std::count_if(ask.begin(), ask.end(), [&](double t) {
+    return std::binary_search(times.begin(), times.end(), t);
+  }));
+  const Tally uneven = Compare(times, pos, 5, ask, "uneven");
+  EXPECT_EQ(uneven.refused, onSamples);
+  EXPECT_GT(uneven.quick, 300);
+  // the windows holding both coincident samples are refused, the others answered
+  const Tally both = Compare(with, posWith, 5, ask, "coincident");
+  EXPECT_GT(both.refused, 0);
+  EXPECT_LT(both.refused, 60);
+  EXPECT_EQ(both.quick + both.refused, static_cast<int>(ask.size()));
+  // the environment's order replaces the caller's for both
+  setenv("POSVELINTERP", "3", 1);
+  QoAsPosVelResetForTest();
+  EXPECT_EQ(Compare(times, pos, 7, ask, "POSVELINTERP=3").quick,
+            static_cast<int>(ask.size()) - onSamples);
+  unsetenv("POSVELINTERP");
+  QoAsPosVelResetForTest();
+}
+
+}  // namespace quick
 
 }  // namespace

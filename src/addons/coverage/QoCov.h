@@ -533,11 +533,21 @@ void QoCvSetThreadCount(int32_t n);
 // members' lanes; and the searches of one point and one lane made on the lane's samples over
 // the interval (the point's line of sight its one constraint); and the points whose worker
 // answers were taken into their lists on the workers, and of those the points that had no list
-// before and were stored from what their worker took, never made a list on the main thread.
+// before and were stored from what their worker took, never made a list on the main thread;
+// and of the samples of the point lanes' screens inside their windows, those copied from the
+// samples kept for the interval and those interpolated from the tables; and the searches of a
+// region and a lane whose crossings were refined by the quick interpolation of the asset.
 struct QoTCvLaneCount {
   int64_t mainRoad, worker, member, sampled, taken, stored;
+  int64_t copied, interpolated, quickRegions;
 };
 QoTCvLaneCount& QoCvLaneCounts();
+// The most samples of an object's interval kept for its lanes' screens to copy (0: none, every
+// screen interpolates from the tables; negative: the computation's own, a day's), for tests.
+void QoCvSetKeptSamplesForTest(double most);
+// Whether the regions' searches may refine their crossings by the quick interpolation (else
+// each goes the access search's own road), for tests.
+void QoCvSetQuickRegionsForTest(bool on);
 // The memory a computation of the definition needs, about, from its size: the points of its
 // deepest level, the objects searched (a member of a chain or constellation is one) and the
 // days of its interval. What the searches keep for each object over the interval grows with

@@ -26,9 +26,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PYX_CV_WIDE 1
+#endif
 
 #include "addons/coverage/QoCov.h"
 #include "astro/geometry/QoAsPosVel.h"
+#include "astro/geometry/QoAsPosVelQuick.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -136,6 +141,8 @@ struct Screen {
   std::vector<double> times, x, y, z;
   std::vector<int32_t> ends;  // one past each window's last sample
   double speed = 0;
+  // of the samples inside the windows, those copied from the day's and those interpolated
+  int64_t copied = 0, interpolated = 0;
   void Put(double at, const double* r) {
     times.push_back(at);
     x.push_back(r[0]);
@@ -152,12 +159,15 @@ struct Screen {
 // An object's tables over the level's whole interval, which every lane's screen samples at the
 // multiples of the screen step (so that every pass and every added span sees the same ones),
 // and the bound on its speed that all those samples give. The tables hold a fraction of the
-// samples they give.
+// samples they give; over a day or less the samples themselves are kept beside them (a
+// region's lanes copy theirs in one piece instead of interpolating each again for every
+// region), over a longer interval the tables alone.
 struct DayTables {
   QoTIvDynStateData* tables = nullptr;
   double first = 0;  // the first sample's number of steps
   double last = 0;   // the last one's
   double speed = 0;
+  std::vector<double> x, y, z;  // the samples first to last, when kept
   DayTables() = default;
   DayTables(const DayTables&) = delete;
   DayTables& operator=(const DayTables&) = delete;
@@ -165,8 +175,10 @@ struct DayTables {
   DayTables& operator=(DayTables&& o) noexcept {
     std::swap(tables, o.tables);
     first = o.first, last = o.last, speed = o.speed;
+    x.swap(o.x), y.swap(o.y), z.swap(o.z);
     return *this;
   }
+  bool Kept() const { return !x.empty(); }
   ~DayTables() {
     QoErr e = 0;
     if (tables) QoIvStateDataFree(tables, e);
@@ -297,6 +309,14 @@ constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSl
 // an interval longer than this many screen steps (about four months) keeps the screens of
 // the regions' windows alone: one over the whole would hold too much
 constexpr double kMostDaySamples = 1e6;
+// the most samples of an object's interval kept as they are (a day's at the screen step, both
+// ends): beyond, the lanes interpolate theirs from the tables
+constexpr double kMostKeptSamples = 86400.0 / kScreenStep + 1;
+
+double& KeptSamplesLimit() {
+  static double most = kMostKeptSamples;
+  return most;
+}
 
 // One search of a region's pass: an asset's own, or one of its members' (chains and
 // constellations). Worker lanes share its constraint list and its state tables over the
@@ -317,6 +337,9 @@ struct Lane {
   std::vector<const QoTIvConstraint*> constraints;
   int32_t horizon = -1;  // the point's line of sight among the constraints, when screened
   bool sampled = false;  // that line of sight is all there is: searched on the screen's samples
+  // a region lane whose one constraint is the area's line of sight: its crossings refined on
+  // the asset's table by the quick interpolation (RegionSearch)
+  bool quickRegion = false;
   Screen screen;
 };
 
@@ -367,15 +390,40 @@ bool FromDay(const DayTables& day, const QoTIvDynStateData* t, const QoTList* wi
     s.Put(at, r);
     return true;
   };
+  // the day's samples of each window, from the first after its start to the last before its
+  // stop (numbers of steps), and their count with the ends
+  thread_local std::vector<std::pair<double, double>> inside;
+  inside.assign(static_cast<size_t>(windows->count), {0.0, -1.0});
+  size_t total = 0;
+  for (int32_t w = 0; w < windows->count; ++w) {
+    auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
+    if (!(iv->stop > iv->start)) continue;
+    double k = std::max(day.first, std::floor(iv->start / kScreenStep));
+    while (k <= day.last && k * kScreenStep <= iv->start) k += 1;
+    double end = k - 1;
+    while (end + 1 <= day.last && (end + 1) * kScreenStep < iv->stop) end += 1;
+    inside[w] = {k, end};
+    total += static_cast<size_t>(end - k + 1) + 2;
+  }
+  for (std::vector<double>* v : {&s.times, &s.x, &s.y, &s.z}) v->reserve(total + 1);
   for (int32_t w = 0; w < windows->count; ++w) {
     auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
     if (!(iv->stop >= iv->start) || !put(iv->start, t, hint)) return false;
     if (iv->stop > iv->start) {
-      // from the first sample after the window's start
-      double k = std::max(day.first, std::floor(iv->start / kScreenStep));
-      while (k <= day.last && k * kScreenStep <= iv->start) k += 1;
-      for (; k <= day.last && k * kScreenStep < iv->stop; k += 1)
-        if (!put(k * kScreenStep, day.tables, dayHint)) return false;
+      const auto [k0, k1] = inside[w];
+      if (day.Kept() && k1 >= k0) {
+        // the very samples the tables gave the day, copied
+        const auto a = static_cast<size_t>(k0 - day.first), b = static_cast<size_t>(k1 - day.first);
+        for (double k = k0; k <= k1; k += 1) s.times.push_back(k * kScreenStep);
+        s.x.insert(s.x.end(), day.x.begin() + a, day.x.begin() + b + 1);
+        s.y.insert(s.y.end(), day.y.begin() + a, day.y.begin() + b + 1);
+        s.z.insert(s.z.end(), day.z.begin() + a, day.z.begin() + b + 1);
+        s.copied += static_cast<int64_t>(b - a + 1);
+      } else {
+        for (double k = k0; k <= k1; k += 1)
+          if (!put(k * kScreenStep, day.tables, dayHint)) return false;
+        s.interpolated += k1 >= k0 ? static_cast<int64_t>(k1 - k0 + 1) : 0;
+      }
       if (!put(iv->stop, t, hint)) return false;
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
@@ -392,6 +440,11 @@ bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
   int32_t hint = 0;
   double speed = 0, before[3] = {0, 0, 0}, k = std::ceil(start / kScreenStep);
   s.first = k;
+  const bool keep = std::floor(stop / kScreenStep) - k + 1 <= KeptSamplesLimit();
+  if (keep) {
+    const auto n = static_cast<size_t>(std::max(0.0, std::floor(stop / kScreenStep) - k + 1));
+    for (std::vector<double>* v : {&s.x, &s.y, &s.z}) v->reserve(n);
+  }
   for (; k * kScreenStep <= stop; k += 1) {
     const double at = k * kScreenStep;
     double r[3];
@@ -405,6 +458,7 @@ bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
           std::max(speed, std::sqrt(dx * dx + dy * dy + dz * dz) / (at - (k - 1) * kScreenStep));
     }
     std::copy(r, r + 3, before);
+    if (keep) s.x.push_back(r[0]), s.y.push_back(r[1]), s.z.push_back(r[2]);
   }
   s.last = k - 1;
   if (s.last <= s.first) return false;
@@ -412,6 +466,77 @@ bool DaySamples(QoTIvDynStateData* t, double start, double stop, DayTables& s) {
   s.tables = t;
   return true;
 }
+
+#if defined(PYX_CV_WIDE)
+// Four samples at a time where the processor has the instructions (each lane the very
+// operations of the one-sample loops, in their order: no fused multiply-add), else two.
+bool Wide() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+// The heights of samples [0, n) over the plane (row m6 m7 m8 through p); answers how many.
+__attribute__((target("avx2"))) size_t HeightsWide(const double* x, const double* y,
+                                                   const double* z, size_t n, const double* m,
+                                                   const double* p, double* u) {
+  const __m256d m6 = _mm256_set1_pd(m[6]), m7 = _mm256_set1_pd(m[7]), m8 = _mm256_set1_pd(m[8]);
+  const __m256d p0 = _mm256_set1_pd(p[0]), p1 = _mm256_set1_pd(p[1]), p2 = _mm256_set1_pd(p[2]);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256d a = _mm256_mul_pd(m6, _mm256_sub_pd(_mm256_loadu_pd(x + k), p0));
+    const __m256d b = _mm256_mul_pd(m7, _mm256_sub_pd(_mm256_loadu_pd(y + k), p1));
+    const __m256d c = _mm256_mul_pd(m8, _mm256_sub_pd(_mm256_loadu_pd(z + k), p2));
+    _mm256_storeu_pd(u + k, _mm256_xor_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), sign));
+  }
+  return k;
+}
+
+// The four bytes of four steps' answers, by the mask of their lanes.
+constexpr uint8_t kMayBytes[16][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0},
+                                      {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0},
+                                      {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
+                                      {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+
+// Whether each step k in [first, last] may reach the plane; answers the first step left.
+__attribute__((target("avx2"))) size_t ReachWide(const double* u, const double* t, double speed,
+                                                 size_t first, size_t last, uint8_t* may) {
+  const __m256d half = _mm256_set1_pd(0.5), rate = _mm256_set1_pd(speed);
+  const __m256d floor = _mm256_set1_pd(-kScreenSlack);
+  size_t k = first;
+  for (; k + 3 <= last; k += 4) {
+    const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(u + k - 1), _mm256_loadu_pd(u + k));
+    const __m256d dt = _mm256_sub_pd(_mm256_loadu_pd(t + k), _mm256_loadu_pd(t + k - 1));
+    const __m256d reach = _mm256_mul_pd(half, _mm256_add_pd(sum, _mm256_mul_pd(rate, dt)));
+    const int bits = _mm256_movemask_pd(_mm256_cmp_pd(reach, floor, _CMP_GE_OQ));
+    std::memcpy(may + k, kMayBytes[bits], 4);
+  }
+  return k;
+}
+
+// The sines of the elevations of samples first to last (Elevations); answers the first left.
+__attribute__((target("avx2"))) int32_t ElevationsWide(const double* x, const double* y,
+                                                       const double* z, const double* p,
+                                                       const double* up, int32_t first,
+                                                       int32_t last, double* value) {
+  const __m256d p0 = _mm256_set1_pd(p[0]), p1 = _mm256_set1_pd(p[1]), p2 = _mm256_set1_pd(p[2]);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d tiny = _mm256_set1_pd(1e-12);
+  int32_t k = first;
+  for (; k + 3 <= last; k += 4) {
+    const __m256d dx = _mm256_sub_pd(p0, _mm256_loadu_pd(x + k));
+    const __m256d dy = _mm256_sub_pd(p1, _mm256_loadu_pd(y + k));
+    const __m256d dz = _mm256_sub_pd(p2, _mm256_loadu_pd(z + k));
+    const __m256d rho = _mm256_sqrt_pd(_mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
+    const __m256d atPoint = _mm256_cmp_pd(rho, zero, _CMP_EQ_OQ);
+    const __m256d sine =
+        _mm256_div_pd(_mm256_loadu_pd(up + k), _mm256_blendv_pd(rho, one, atPoint));
+    _mm256_storeu_pd(value + k, _mm256_blendv_pd(sine, tiny, atPoint));
+  }
+  return k;
+}
+#endif
 
 // The stretches of a lane's screen samples, first and last index, in which a point at p (body
 // frame) with the local frame m (rows north, east, down) may see the asset: the windows' runs
@@ -429,7 +554,11 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     const double* z = s.z.data();
     double* u = up.data();
     const double m6 = m[6], m7 = m[7], m8 = m[8], p0 = p[0], p1 = p[1], p2 = p[2];
-    for (size_t k = 0; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
+    size_t k = 0;
+#if defined(PYX_CV_WIDE)
+    if (Wide()) k = HeightsWide(x, y, z, n, m, p, u);
+#endif
+    for (; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
   }
   // whether the asset may be above the plane between sample k - 1 and k, for every k at once
   // (the first sample of each window is left out below); most are not, and are skipped a
@@ -443,6 +572,9 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
     const double speed = s.speed;
     if (n > 0) may[0] = 0;
     size_t k = 1;
+#if defined(PYX_CV_WIDE)
+    if (Wide() && n > 1) k = ReachWide(u, t, speed, 1, n - 1, may);
+#endif
 #if defined(__SSE2__)
     // two steps at a time, each lane the same sum in the same order as the one step below
     const __m128d half = _mm_set1_pd(0.5), rate = _mm_set1_pd(speed);
@@ -521,6 +653,30 @@ QoTIvDynStateData* NearTables(const char* path, QoTIvDynStateReq& req) {
   return t;
 }
 
+bool& QuickRegions() {
+  static bool on = true;
+  return on;
+}
+
+// Whether a region lane's search may refine its crossings by the quick interpolation: its one
+// constraint is the area's line of sight (whose value reads the area's place and the asset's
+// position alone), the asset's tables give positions near enough that the light time never
+// reaches a second (the relative state is then the difference of the two places), and they
+// ask for no times of their own.
+bool QuickRegionLane(const Lane& lane) {
+  if (!QuickRegions() || lane.constraints.size() != 1 || !lane.tables) return false;
+  const QoTIvConstraint* c = lane.constraints[0];
+  const QoTIvDynStateData* t = lane.tables;
+  if (c->kind != QO_IV_KIND_SIGN || c->evaluator.sampled != QoAtLineOfSight || c->fromFlag ||
+      t->extraCount != 0 || t->posCount < 2 || !t->posTimes)
+    return false;
+  for (int32_t i = 0; i < t->posCount; ++i) {
+    const double* r = t->positions + 3 * static_cast<size_t>(i);
+    if (!(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] < 1e8 * 1e8)) return false;
+  }
+  return true;
+}
+
 // kind 1: the lane of a point pass, toward the temporary point; 0: of a region pass, toward
 // the temporary area target
 void OpenLane(Pass& p, Lane& lane, int32_t kind) {
@@ -563,7 +719,10 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind) {
   if (!lane.tables) return;
   lane.toStates = ts;
   lane.worker = true;
-  if (!kind) return;
+  if (!kind) {
+    lane.quickRegion = QuickRegionLane(lane);
+    return;
+  }
   // the screen itself is made on the workers (MakeScreen), one lane each
   for (size_t k = 0; k < lane.constraints.size(); ++k) {
     const QoTIvConstraint* c = lane.constraints[k];
@@ -685,6 +844,7 @@ struct Job {
   std::vector<Span> found;  // a sampled search's answer, in time order
   QoErr err = 0;
   bool sampled = false;   // searched on the lane's screen samples (HorizonSearch)
+  bool quick = false;     // a region's search whose crossings were refined quickly (RegionSearch)
   bool borrowed = false;  // its prepared data is another job's of the same point
 };
 
@@ -739,7 +899,30 @@ struct QuickHorizon {
   int32_t hint = -1, first = -1, used = -1;  // the sample interval and the window of the last time
   static constexpr int32_t kMost = 16;
   double weights[kMost];
+  // the distances between the window's samples the weights were made of (den[j * n + i] =
+  // a[j] - a[i]): a table of a regular step gives the same in every window, and so the same
+  // weights, which are kept from one crossing to the next
+  double den[kMost * kMost];
+  int32_t denNodes = 0;
 };
+
+// The window's weights of the samples from a (n of them): each the inverse of the product of
+// its distances to the others, those of the last window when its distances are the same.
+void Factors(QuickHorizon& q, const double* a, int32_t n) {
+  double den[QuickHorizon::kMost * QuickHorizon::kMost];
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) den[j * n + i] = a[j] - a[i];
+  const size_t bytes = sizeof(double) * static_cast<size_t>(n * n);
+  if (q.denNodes == n && std::memcmp(den, q.den, bytes) == 0) return;
+  for (int32_t j = 0; j < n; ++j) {
+    double w = 1.0;
+    for (int32_t i = 0; i < n; ++i)
+      if (i != j) w *= den[j * n + i];
+    q.weights[j] = 1.0 / w;
+  }
+  std::memcpy(q.den, den, bytes);
+  q.denNodes = n;
+}
 
 // A guess at the sample interval of a table that holds a time, for the window's lookup to
 // check (it searches from there when the guess is wrong): from the table's mean step, moved a
@@ -773,14 +956,7 @@ double QuickHorizonAt(double time, void* data) {
   }
   const double* a = t->posTimes + first;
   const int32_t n = used + 1;
-  if (first != q.first || used != q.used) {
-    for (int32_t j = 0; j < n; ++j) {
-      double w = 1.0;
-      for (int32_t i = 0; i < n; ++i)
-        if (i != j) w *= a[j] - a[i];
-      q.weights[j] = 1.0 / w;
-    }
-  }
+  if (first != q.first || used != q.used) Factors(q, a, n);
   q.first = first, q.used = used;
   // each weight the product of the other samples' distances, from the products before and
   // after it: no division
@@ -811,6 +987,9 @@ double QuickHorizonAt(double time, void* data) {
 void Elevations(const Screen& s, const double* p, const double* up, int32_t first, int32_t last,
                 double* value) {
   int32_t k = first;
+#if defined(PYX_CV_WIDE)
+  if (Wide()) k = ElevationsWide(s.x.data(), s.y.data(), s.z.data(), p, up, first, last, value);
+#endif
 #if defined(__SSE2__)
   // two samples at a time, each lane the same sum in the same order as Screen::From
   const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]);
@@ -833,6 +1012,31 @@ void Elevations(const Screen& s, const double* p, const double* up, int32_t firs
   }
 }
 
+// The worker's two scratch records lent the lane's tables (from, the asset) and the job's
+// (to, the target), their caches cleared; and the arguments of the lane's one constraint
+// between them.
+QoTIvEvalArgs LendEnds(const Lane& lane, const Job& j, QoWord targetData, QoTIvObjState* scratch) {
+  QoTIvObjState* from = scratch;
+  QoTIvObjState* to = scratch + 1;
+  from->data = lane.object;
+  to->data = targetData;
+  from->stateData = lane.tables;
+  to->stateData = j.target;
+  from->path = to->path = nullptr;
+  QoErr e = 0;
+  for (QoTIvObjState* r : {from, to}) QoIvStateCacheClear(&r->cache, e);
+  const QoTIvConstraint* c = lane.constraints[0];
+  QoTIvEvalArgs args{};
+  args.own = c->fromFlag ? from : to;
+  args.other = c->fromFlag ? to : from;
+  args.ownData = c->fromFlag ? lane.object : targetData;
+  args.otherData = c->fromFlag ? targetData : lane.object;
+  args.value = c->value;
+  args.prepared = j.prepared[0];
+  args.fromFlag = c->fromFlag;
+  return args;
+}
+
 // The search of a lane whose one constraint is the point's line of sight: its value (the sine
 // of the elevation) at the lane's screen samples of every stretch the screen leaves, and each
 // crossing between them found and refined on the tables as the search's own grid would have it.
@@ -853,20 +1057,7 @@ void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
   const QoTIvConstraint* c = lane.constraints[0];
   QoTIvObjState* from = scratch;
   QoTIvObjState* to = scratch + 1;
-  from->data = lane.object;
-  to->data = targetData;
-  from->stateData = lane.tables;
-  to->stateData = j.target;
-  from->path = to->path = nullptr;
-  for (QoTIvObjState* r : {from, to}) QoIvStateCacheClear(&r->cache, e);
-  QoTIvEvalArgs args{};
-  args.own = c->fromFlag ? from : to;
-  args.other = c->fromFlag ? to : from;
-  args.ownData = c->fromFlag ? lane.object : targetData;
-  args.otherData = c->fromFlag ? targetData : lane.object;
-  args.value = c->value;
-  args.prepared = j.prepared[0];
-  args.fromFlag = c->fromFlag;
+  QoTIvEvalArgs args = LendEnds(lane, j, targetData, scratch);
   QuickHorizon quick;
   quick.tables = lane.tables;
   quick.point = p;
@@ -912,10 +1103,140 @@ void HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
   from->stateData = to->stateData = nullptr;
 }
 
+// The area's line of sight at a time for the refinement of a region's crossing: the asset's
+// position by the quick interpolation, the very one the state tables give, and the relative
+// place and value the search's own evaluation makes of it. A time the quick interpolation does
+// not answer goes the search's road.
+struct QuickRegion {
+  const QoTIvDynStateData* tables = nullptr;  // the asset's
+  QoTIvEvalArgs* args = nullptr;
+  QoTAsPosVelQuick quick{};
+};
+
+double QuickRegionAt(double time, void* data) {
+  auto& q = *static_cast<QuickRegion*>(data);
+  if (QoIvEvalStatus()) return QoIvEvalAtTime(time, q.args);
+  const QoTIvDynStateData* t = q.tables;
+  double r[3];
+  if (!QoAsPosVelQuickPosition(q.quick, time, t->posTimes, t->positions, t->posCount, t->order, r))
+    return QoIvEvalAtTime(time, q.args);
+  QoTIvStateCache& own = q.args->own->cache;
+  for (int k = 0; k < 3; ++k) own.relPosition[k] = r[k] - own.position[k];
+  return QoAtLineOfSight(time, q.args);
+}
+
+// Drops empty intervals and joins those that touch, as the search leaves its answer.
+void Tidied(QoTList* list, QoErr& err) {
+  std::vector<Span> kept;
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    const QoTUtInterval* p = QoIvIntervalAt(list, i);
+    if (!kept.empty() && p->start <= kept.back().second)
+      kept.back().second = std::max(kept.back().second, p->stop);
+    else if (p->stop > p->start)
+      kept.emplace_back(p->start, p->stop);
+  }
+  if (list && static_cast<size_t>(list->count) == kept.size()) return;
+  QoErr e = 0;
+  QoUtListClear(list, e);
+  for (const Span& k : kept) QoIvAddInterval(list, k.first, k.second, err);
+}
+
+// The search of a quick region lane (QuickRegionLane) on the lent tables, as QoIvSearchLent
+// makes it: the same grid from the tables, the line of sight's values on it and its crossings
+// found and refined as the search's own, each refinement's states by the quick interpolation.
+// Null where anything is not that plain case (the tables fall short, a grid point outside
+// the windows, a failed refinement): the caller then runs the search's own road, which
+// answers or fails as it will.
+QoTList* RegionSearch(const Lane& lane, const Job& j, QoWord targetData, QoTIvObjState* scratch) {
+  const QoTIvConstraint* c = lane.constraints[0];
+  const QoTIvDynStateData* to = j.target;
+  if (to->posCount != 1 || to->extraCount != 0 || to->directionOnly ||
+      to->centralBody != lane.tables->centralBody || to->frame != lane.tables->frame)
+    return nullptr;
+  QoTIvObjState* from = scratch;
+  QoTIvObjState* at = scratch + 1;  // the area's (the constraint's own end)
+  QoTIvEvalArgs args = LendEnds(lane, j, targetData, scratch);
+  QoErr e = 0;
+  // the stage the search binds: the constraint's states on the area's end, widened to both
+  QoTIvStage st{};
+  st.step = std::min(0.51, c->step);
+  st.toStates = c->statesNeeded;
+  uint32_t& fs = st.fromStates;
+  uint32_t& ts = st.toStates;
+  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
+  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
+  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
+  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoTList* working = QoIvCopyIntervals(lane.availability, e);
+  QoTList* result = QoIvNewIntervals(e);
+  QoTList* pieces = QoIvNewIntervals(e);
+  bool plain = working && result && pieces && working->count > 0 && !e;
+  if (plain) {
+    QoErr te = 0;
+    QoIvBuildStateTables(working, &st, from, at, te);
+    plain = te == 0 && from->gridTimes && from->gridCount > 0;
+  }
+  thread_local std::vector<double> values;
+  QuickRegion quick;
+  quick.tables = lane.tables;
+  quick.args = &args;
+  if (plain) {
+    // the area stands still: its place is its one state
+    std::memcpy(at->cache.position, to->positions, sizeof at->cache.position);
+    values.resize(static_cast<size_t>(from->gridCount));
+  }
+  const double* times = plain ? from->gridTimes : nullptr;
+  const int32_t n = plain ? from->gridCount : 0;
+  for (int32_t w = 0; plain && w < working->count; ++w) {
+    const QoTUtInterval* iv = QoIvIntervalAt(working, w);
+    const auto i0 = static_cast<int32_t>(std::lower_bound(times, times + n, iv->start) - times);
+    const auto i1 = static_cast<int32_t>(std::upper_bound(times, times + n, iv->stop) - times) - 1;
+    if (i0 > i1) {
+      plain = false;
+      break;
+    }
+    for (int32_t k = i0; k <= i1; ++k) {
+      std::memcpy(at->cache.relPosition, at->relPositions + 3 * static_cast<size_t>(k),
+                  sizeof at->cache.relPosition);
+      values[k] = c->evaluator.sampled(times[k], &args);
+    }
+    QoUtListClear(pieces, e);
+    QoIvAddInterval(pieces, iv->start, iv->stop, e);
+    QoErr se = 0;
+    QoTList* held = QoIvSignCrossingsBy(times + i0, values.data() + i0, i1 - i0 + 1,
+                                        c->evaluator.sampled, &args, QuickRegionAt, &quick, se);
+    if (se || !held) {
+      QoUtListDelete(held, e);
+      plain = false;
+      break;
+    }
+    QoUtIntervalListIntersect(pieces, held, pieces, e);
+    QoUtListDelete(held, e);
+    for (int32_t k = 0; k < pieces->count; ++k) {
+      const QoTUtInterval* p = QoIvIntervalAt(pieces, k);
+      if (p->stop > p->start) QoIvAddInterval(result, p->start, p->stop, e);
+    }
+  }
+  if (plain) Tidied(result, e);
+  QoUtListDelete(pieces, e);
+  QoUtListDelete(working, e);
+  from->stateData = at->stateData = nullptr;
+  if (!plain || e) {
+    QoUtListDelete(result, e);
+    return nullptr;
+  }
+  return result;
+}
+
 // The worker's part: the search on private copies of the constraints, over the times the
 // lane's screen leaves (none: no access).
 void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch) {
   QoErr e = 0;
+  if (lane.quickRegion && j.target && j.prepared.size() == 1) {
+    j.result = RegionSearch(lane, j, targetData, scratch);
+    j.quick = j.result != nullptr;
+    if (j.quick) return;
+  }
   QoTList* screened = nullptr;
   if (lane.horizon >= 0 && j.target && j.target->posCount == 1 && j.prepared[lane.horizon]) {
     const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
@@ -1092,6 +1413,7 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
     p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
       RunJob(jobs[j], lanes->lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
     });
+  for (const Job& j : jobs) QoCvLaneCounts().quickRegions += j.quick ? 1 : 0;
   QoErr result = 0;
   size_t next = 0;
   for (size_t k = 0; k < lanes->groups.size() && !result; ++k) {
@@ -1202,6 +1524,10 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
                             : MakeScreen(lane.tables, lane.availability, lane.screen);
       if (!made) lane.horizon = -1;
     });
+  for (const Lane& lane : lanes) {
+    QoCvLaneCounts().copied += lane.screen.copied;
+    QoCvLaneCounts().interpolated += lane.screen.interpolated;
+  }
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
   std::vector<Job> jobs;
@@ -1434,6 +1760,12 @@ int32_t QoCvThreadCount() {
   CPU_ZERO(&set);
   const int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
   return std::max(1, std::min(n, 16));
+}
+
+void QoCvSetQuickRegionsForTest(bool on) { QuickRegions() = on; }
+
+void QoCvSetKeptSamplesForTest(double most) {
+  KeptSamplesLimit() = most < 0 ? kMostKeptSamples : most;
 }
 
 QoTCvLaneCount& QoCvLaneCounts() {

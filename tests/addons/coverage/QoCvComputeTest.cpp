@@ -451,6 +451,51 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
 // and the estimate's share of each point's accesses to an object over a day within twice it.
 // A computation whose estimate is more than the computer's memory is refused before anything
 // changes, the reason naming the estimate, the sizes and the memory.
+// The regions' searches of a plain asset refine their crossings by the quick interpolation of
+// its table, and the points' screens copy the samples kept over the interval: every region
+// searched for both satellites goes that road, no screen sample is interpolated again, and the
+// grid and the regions are those of the search's own road and of screens interpolated from
+// the tables (as over a longer interval), to the last bit.
+TEST_F(CoverageWorld, QuickRegionsAndCopiedScreensGiveTheVeryAccessesOfTheSlowRoads) {
+  QoCvSetThreadCount(2);
+  auto run = [&](const std::string& name) {
+    QoTCvDefinition* d = BandOfBoth(name, -40, 40, 6, 6 * 3600);
+    EXPECT_NE(d, nullptr);
+    QoErr e = 0;
+    QoCvLaneCounts() = {};
+    if (d) QoCvComputeAccesses((kCovSlot + "/" + name).c_str(), d, nullptr, e);
+    EXPECT_EQ(e, 0u) << name;
+    return d;
+  };
+  QoTCvDefinition* quick = run("quick");
+  ASSERT_NE(quick, nullptr);
+  const QoTCvLaneCount fast = QoCvLaneCounts();
+  int64_t regions = 0;
+  for (int32_t i = 0; i < quick->grid.regions->count; ++i)
+    regions += (static_cast<QoTCvRegion*>(quick->grid.regions->entries[i])->flags & 3) == 3;
+  EXPECT_GT(regions, 3);
+  EXPECT_EQ(fast.quickRegions, 2 * regions);
+  EXPECT_GT(fast.copied, 1000);
+  EXPECT_EQ(fast.interpolated, 0);
+  QoCvSetQuickRegionsForTest(false);
+  QoCvSetKeptSamplesForTest(0);
+  QoTCvDefinition* slow = run("slow");
+  QoCvSetQuickRegionsForTest(true);
+  QoCvSetKeptSamplesForTest(-1);
+  QoCvSetThreadCount(0);
+  ASSERT_NE(slow, nullptr);
+  const QoTCvLaneCount plain = QoCvLaneCounts();
+  EXPECT_EQ(plain.quickRegions, 0);
+  EXPECT_EQ(plain.copied, 0);
+  EXPECT_EQ(plain.interpolated, fast.copied);
+  EXPECT_EQ(plain.sampled, fast.sampled);
+  ExpectSameGrid(AllPoints(slow), AllPoints(quick), 0, "points");
+  ExpectSameGrid(RegionAccesses(slow), RegionAccesses(quick), 0, "regions");
+  size_t seen = 0;
+  for (const Ivs& p : AllPoints(quick)) seen += !p.empty();
+  EXPECT_GT(seen, 20u);
+}
+
 TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate) {
   pyxtest::CapturePosts(false);
   QoErr err = 0;
