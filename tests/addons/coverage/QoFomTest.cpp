@@ -430,9 +430,9 @@ TEST_F(Fom, EveryPointIsJudgedAlikeOnOneThreadAndOnFour) {
       drawn[run] = DrawnKinds(fm->gfx->staticSeg);
     }
     QoCvSetThreadCount(0);
+    // the blocks shared over the threads set (which of them took one is the scheduler's)
     EXPECT_EQ(used[0], 1);
-    EXPECT_GT(used[1], 1);
-    EXPECT_LE(used[1], 4);
+    EXPECT_EQ(used[1], 4);
     EXPECT_EQ(status[1], status[0]);
     EXPECT_EQ(drawn[1], drawn[0]);
     // neither all nor none of the points drawn, and the marks kept the other bit

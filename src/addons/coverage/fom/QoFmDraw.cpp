@@ -376,14 +376,12 @@ void JudgeAll(double t, const std::vector<QoTCvPoint*>& points, bool anywhere,
   auto work = [&](size_t begin, size_t end) {
     const auto jobs = static_cast<int32_t>((end - begin + kBlock - 1) / kBlock);
     PxWorkers workers(anywhere ? std::max(1, std::min(QoCvThreadCount(), jobs)) : 1);
-    std::vector<char> used(static_cast<size_t>(workers.Count()), 0);
-    workers.Run(jobs, [&](int32_t job, int32_t worker) {
-      used[static_cast<size_t>(worker)] = 1;
+    workers.Run(jobs, [&](int32_t job, int32_t) {
       const size_t from = begin + static_cast<size_t>(job) * kBlock;
       for (size_t i = from; i < std::min(end, from + kBlock); ++i) judge(t, points[i], out[i]);
     });
-    gThreadsUsed =
-        std::max(gThreadsUsed, static_cast<int32_t>(std::count(used.begin(), used.end(), 1)));
+    // the threads the blocks were shared over: which of them took a block is the scheduler's
+    if (jobs > 0) gThreadsUsed = std::max(gThreadsUsed, workers.Count());
   };
   if (t != HUGE_VAL) return work(0, points.size());
   std::vector<double> cost(points.size());

@@ -82,7 +82,8 @@ int32_t QoFmAvgGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* te
 // Draws the request's points (contours when asked and there are levels) into the open segment.
 void QoFmDraw(QoTFmDrawRequest* req, double t, uint32_t statusBit, const QoTList* levels,
               int32_t showContours, const QoTCvGrid* grid, QoErr& err);
-// How many threads judged the points of the last QoFmDraw (0 when it walked none).
+// How many threads the last QoFmDraw shared the judging of its points over (its own and its
+// workers; 0 when it walked none).
 int32_t QoFmDrawThreadsUsed();
 // The display hooks of every type ("<type>DrawGfx", "<type>AnimGfx") and the FigureOfMerit
 // handlers DrawGfx, UpdateProjGfx and AnimCycle.
