@@ -745,6 +745,10 @@ int32_t QoCvSetCoverageInterval(const char* path, QoTCvDefinition* d, const QoTC
     if (nw->start <= old->stop && nw->stop >= old->start) {
       if (nw->start < old->start && nw->stop > old->stop) {
         d->state |= QO_CV_FULL;
+      } else if (QoCvGridWithoutAssets(d) && !(nw->start <= old->start && nw->stop >= old->stop)) {
+        // trimmed, a step function would hold only the overall first start and last stop
+        // exactly, where a computation over the new interval holds each asset's: computed anew
+        d->state |= QO_CV_FULL;
       } else {
         if (!(nw->start <= old->start && nw->stop >= old->stop)) {
           const double cut[2] = {nw->start, nw->stop};
