@@ -736,7 +736,8 @@ TEST_F(CoverageWorld, ShrinkingTheIntervalTrimsPointsRegionsAndParkedAccesses) {
 
 // The asset list as the pages apply it, on a grid of step functions in automatic update: an
 // asset left out has the grid computed again at once, the accesses those of the other asset
-// alone (as a grid of that asset computes them); taken back, those of both.
+// alone (as a grid of that asset computes them); taken back, those of both. An asset unloaded
+// from the scenario has it computed again without it.
 TEST_F(CoverageWorld, AnAssetListAppliedToAStepFunctionGridComputesItAgain) {
   QoErr err = 0;
   QoTCvDefinition* d = BandOfBoth("paged", -30, 30, 6, 4 * 3600);
@@ -777,6 +778,17 @@ TEST_F(CoverageWorld, AnAssetListAppliedToAStepFunctionGridComputesItAgain) {
   const std::vector<Ivs> alone = AllPoints(one);
   for (size_t k = 0; k < both.size(); ++k) more += both[k].size() > alone[k].size();
   EXPECT_GT(more, 20u);
+  // computed again as step functions, then the asset unloaded: computed again without it
+  QoCvClearAccesses(path.c_str(), d, 0, err);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(d->stepsOnly, 1);
+  QoUtUnloadInst(kCbers.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(d->assets->count, 1);
+  EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  EXPECT_EQ(d->grid.computedLevel, d->grid.levelCount);
+  EXPECT_TRUE(Temporaries().empty());
+  ExpectSameGrid(AllPoints(d), alone, 0, "Cbers2 unloaded");
 }
 
 // A grid of step functions holds each asset's first start and last stop exactly, as computed
