@@ -335,6 +335,7 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!path || !d || !rn) return err = Post(QO_CV_ERR_ARG, __LINE__), 0;
   bool recompute = false, handled = false;
   QoErr e = 0;
+  const bool steps = QoCvGridWithoutAssets(d);
   if (rn->event == QO_REF_DATA || rn->event == QO_REF_CONSTRAINTS) {
     bool matched = false;
     for (int32_t i = 0; d->assets && i < d->assets->count && !matched; ++i) {
@@ -411,6 +412,8 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   e = 0;
   if (SendHook(path, d, "REFNOTIFY", arg, &hookAnswered, e) != 0 && !e) handled = recompute = true;
   if (d->updateMode == 4) return 0;
+  // a grid of step functions an asset's change cleared is computed again (or said to be due)
+  if (steps && !QoCvGridWithoutAssets(d)) recompute = true;
   if (recompute) {
     QoCvUpdateAfterChange(path, d, nullptr, err);
   } else if (handled) {
@@ -741,6 +744,10 @@ int32_t QoCvSetCoverageInterval(const char* path, QoTCvDefinition* d, const QoTC
   if (old && d->grid.regions) {
     if (nw->start <= old->stop && nw->stop >= old->start) {
       if (nw->start < old->start && nw->stop > old->stop) {
+        d->state |= QO_CV_FULL;
+      } else if (QoCvGridWithoutAssets(d) && !(nw->start <= old->start && nw->stop >= old->stop)) {
+        // trimmed, a step function would hold only the overall first start and last stop
+        // exactly, where a computation over the new interval holds each asset's: computed anew
         d->state |= QO_CV_FULL;
       } else {
         if (!(nw->start <= old->start && nw->stop >= old->stop)) {

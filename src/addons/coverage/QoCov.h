@@ -686,7 +686,9 @@ bool QoCvKeepsAssetIntervals(const QoTCvDefinition* def);
 bool QoCvGridWithoutAssets(const QoTCvDefinition* def);
 // Before a change that needs which asset each access is of (dropping, parking, restoring an
 // asset's): a grid holding step functions alone has its accesses cleared and is to be computed
-// again (true then; the change has nothing to do).
+// again (true then; the change has nothing to do). The caller runs the update once the change
+// is made (QoCvUpdateAfterChange, or the end of an interval update): in automatic update it
+// computes the grid, in manual update the grid waits for a computation.
 bool QoCvStaleWithoutAssets(QoTCvDefinition* def);
 // Gives a computed grid that holds step functions alone each asset's intervals again, by
 // computing it anew with them (at once, as the computation does); `wanted` keeps them for the

@@ -414,6 +414,9 @@ bool Asset(const char* path, QoTCvDefinition* d, const std::string& cmd,
   QoMMemFree(full, e);
   if (!obj || ge)
     return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s: %s names no object", cmd.c_str(), w[0].c_str());
+  // a grid of step functions cannot leave an asset out or take one back: the change clears it,
+  // and the update computes it again (automatic update) or says it is to be computed (manual)
+  const bool steps = cmd != "ASSIGNASSET" && QoCvGridWithoutAssets(d);
   if (cmd == "ASSIGNASSET") {
     const std::string why = QoCvAssetRefusal(d, obj);
     if (!why.empty())
@@ -425,7 +428,18 @@ bool Asset(const char* path, QoTCvDefinition* d, const std::string& cmd,
     QoCvDeactivateAsset(path, d, obj, err);
   else
     QoCvRemoveAsset(path, d, obj, err);
+  QoErr fe = 0;
+  if (err && cmd == "ASSIGNASSET" && QoCvFindAsset(path, d, obj, fe))
+    // assigned: the computation that follows in automatic update failed
+    return QoCvRmtFail(err, err, "%s %s: the coverage computation failed", cmd.c_str(),
+                       w[0].c_str());
   if (err) return QoCvRmtFail(err, err, "%s %s failed", cmd.c_str(), w[0].c_str());
+  if (steps && !QoCvGridWithoutAssets(d)) {
+    QoCvUpdateAfterChange(path, d, nullptr, err);
+    if (err)
+      return QoCvRmtFail(err, err, "%s %s: the coverage computation failed", cmd.c_str(),
+                         w[0].c_str());
+  }
   return true;
 }
 

@@ -1157,8 +1157,9 @@ bool QoCvStaleWithoutAssets(QoTCvDefinition* d) {
   QoErr e = 0;
   QoCvClearAccesses(nullptr, d, 0, e);
   // computed again in full by the update that follows a change when the definition updates
-  // itself, else when asked
-  d->state = d->updateMode == 1 ? (QO_CV_UP_TO_DATE | QO_CV_FULL) : QO_CV_NOTHING;
+  // itself (also at the end of an interval update), else when asked
+  const bool automatic = d->updateMode == 1 || d->updateMode == 2;
+  d->state = automatic ? (QO_CV_UP_TO_DATE | QO_CV_FULL) : QO_CV_NOTHING;
   return true;
 }
 

@@ -779,6 +779,114 @@ TEST_F(CoverageWorld, ShrinkingTheIntervalTrimsPointsRegionsAndParkedAccesses) {
   within(c->parked);
 }
 
+// The asset list as the pages apply it, on a grid of step functions in automatic update: an
+// asset left out has the grid computed again at once, the accesses those of the other asset
+// alone (as a grid of that asset computes them); taken back, those of both. An asset unloaded
+// from the scenario has it computed again without it.
+TEST_F(CoverageWorld, AnAssetListAppliedToAStepFunctionGridComputesItAgain) {
+  QoErr err = 0;
+  QoTCvDefinition* d = BandOfBoth("paged", -30, 30, 6, 4 * 3600);
+  QoTCvDefinition* one = MakeBand("one", -30, 30, 6, 4 * 3600);
+  ASSERT_TRUE(d && one);
+  const std::string path = kCovSlot + "/paged", onePath = kCovSlot + "/one";
+  QoCvAddAsset(onePath.c_str(), one, Data(kSat1), err);
+  for (const auto& [def, at] : {std::make_pair(d, path), std::make_pair(one, onePath)}) {
+    QoCvComputeAccesses(at.c_str(), def, nullptr, err);
+    ASSERT_EQ(err, 0u) << at;
+  }
+  ASSERT_EQ(d->stepsOnly, 1);
+  const std::vector<Ivs> both = AllPoints(d);
+  d->updateMode = 1;
+  const auto apply = [&](bool cbersActive) {
+    auto* list = reinterpret_cast<QoTList*>(
+        QoCvGetAssetList(path.c_str(), reinterpret_cast<QoWord>(d), 0, err));
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < list->count; ++i) {
+      auto* a = static_cast<QoTCvAsset*>(list->entries[i]);
+      if (a->object != Data(kCbers)) continue;
+      if (cbersActive)
+        a->status |= QO_CV_ASSET_ACTIVE;
+      else
+        a->status &= ~QO_CV_ASSET_ACTIVE;
+    }
+    EXPECT_EQ(QoCvApplyAssetList(path.c_str(), d, list, err), 1);
+    QoErr e = 0;
+    QoUtListDelete(list, e);
+    EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+    EXPECT_EQ(d->grid.computedLevel, d->grid.levelCount);
+  };
+  apply(false);
+  ExpectSameGrid(AllPoints(d), AllPoints(one), 0, "Cbers2 left out");
+  apply(true);
+  ExpectSameGrid(AllPoints(d), both, 0, "Cbers2 taken back");
+  size_t more = 0;
+  const std::vector<Ivs> alone = AllPoints(one);
+  for (size_t k = 0; k < both.size(); ++k) more += both[k].size() > alone[k].size();
+  EXPECT_GT(more, 20u);
+  // computed again as step functions, then the asset unloaded: computed again without it
+  QoCvClearAccesses(path.c_str(), d, 0, err);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(d->stepsOnly, 1);
+  QoUtUnloadInst(kCbers.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(d->assets->count, 1);
+  EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  EXPECT_EQ(d->grid.computedLevel, d->grid.levelCount);
+  EXPECT_TRUE(Temporaries().empty());
+  ExpectSameGrid(AllPoints(d), alone, 0, "Cbers2 unloaded");
+}
+
+// A grid of step functions holds each asset's first start and last stop exactly, as computed
+// over its interval. Its interval shrunk, it is computed again over the new one in automatic
+// update: each point's store is then the one a definition computed over that interval holds, to
+// the byte. In manual update it is to be computed: cleared, nothing left to answer from.
+TEST_F(CoverageWorld, AStepFunctionGridShrunkIsComputedAsOverItsNewInterval) {
+  QoErr err = 0;
+  QoTCvDefinition* shrunk = BandOfBoth("shrunk", -40, 40, 6, 6 * 3600);
+  QoTCvDefinition* manual = BandOfBoth("manual", -40, 40, 6, 6 * 3600);
+  QoTCvDefinition* fresh = BandOfBoth("fresh", -40, 40, 6, 6 * 3600);
+  ASSERT_TRUE(shrunk && manual && fresh);
+  const std::string shrunkPath = kCovSlot + "/shrunk", manualPath = kCovSlot + "/manual",
+                    freshPath = kCovSlot + "/fresh";
+  const double cut0 = shrunk->interval->start + 3600 + 0.25, cut1 = cut0 + 3 * 3600;
+  for (const auto& [d, at] :
+       {std::make_pair(shrunk, shrunkPath), std::make_pair(manual, manualPath)}) {
+    QoCvComputeAccesses(at.c_str(), d, nullptr, err);
+    ASSERT_EQ(err, 0u) << at;
+    ASSERT_EQ(d->stepsOnly, 1) << at;
+  }
+  shrunk->updateMode = 1;
+  QoTCvTimePeriod inner{cut0, cut1, nullptr, nullptr};
+  EXPECT_EQ(QoCvSetCoverageInterval(shrunkPath.c_str(), shrunk, &inner, err), 1);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(shrunk->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  EXPECT_EQ(shrunk->stepsOnly, 1);
+  EXPECT_EQ(QoCvSetCoverageInterval(manualPath.c_str(), manual, &inner, err), 1);
+  EXPECT_EQ(manual->state, static_cast<uint32_t>(QO_CV_NOTHING));
+  EXPECT_EQ(manual->grid.computedLevel, -1);
+  EXPECT_EQ(QoCvRestStoreBytes(manual), 0);
+  fresh->interval->start = cut0, fresh->interval->stop = cut1;
+  QoCvComputeAccesses(freshPath.c_str(), fresh, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  int64_t both = 0;
+  for (int32_t i = 0; i < fresh->grid.regions->count; ++i) {
+    const std::vector<QoTCvPoint*> got = Points(
+                                       static_cast<QoTCvRegion*>(shrunk->grid.regions->entries[i])),
+                                   want = Points(
+                                       static_cast<QoTCvRegion*>(fresh->grid.regions->entries[i]));
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      const std::string what = "region " + std::to_string(i) + " point " + std::to_string(k);
+      ASSERT_EQ(got[k]->storeSize, want[k]->storeSize) << what;
+      if (!want[k]->store) continue;
+      EXPECT_EQ(std::memcmp(got[k]->store, want[k]->store, want[k]->storeSize), 0) << what;
+      ExpectSameFigures(got[k], want[k], cut0, cut1, what);
+      both += QoCvPointAccesses(want[k])->count > 1;
+    }
+  }
+  EXPECT_GT(both, 20);
+}
+
 TEST_F(CoverageWorld, CancelInLevelTwoKeepsLevelsZeroAndOne) {
   QoTCvDefinition* d = MakeBand("cov", -10, 10, 2, 2 * 3600);
   ASSERT_EQ(d->grid.levelCount, 2);

@@ -167,4 +167,103 @@ TEST(CvProgram, ValueByLatitudeHasABandForEveryRowAndWaitsForTheComputation) {
   }
 }
 
+// Grids of step functions (no figure of merit here reads which asset an access is of) through
+// a command file. In automatic update, an asset left out, taken back, removed or added, and the
+// interval shrunk, leave the grid computed as a fresh computation with the same assets and
+// interval computes it: the same Percent Coverage and values by point, row for row. In manual
+// update the asset left out and the interval shrunk leave the grid to be computed, its reports
+// refused as not computed, and a computation then answers as a fresh one.
+TEST(CvProgram, StepFunctionGridsFollowTheirAssetsAndIntervalAsAFreshComputation) {
+  pyxtest::TempFolder tmp;
+  const std::string install = tmp.path() + "/install";
+  Install(install);
+  std::vector<std::string> lines = {
+      "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc",
+      "SETTIMEPERIOD */ \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 16:00:00.00\""};
+  const auto cov = [](const std::string& name) { return "*/CoverageDefinition/" + name; };
+  const auto make = [&](const std::string& name, std::initializer_list<const char*> assets) {
+    lines.push_back("NEW / */CoverageDefinition " + name);
+    lines.push_back("COVGRID " + cov(name) + " DEFINITION LATBOUNDS -50 50");
+    lines.push_back("COVGRID " + cov(name) + " RESOLUTION LATLON 8");
+    for (const char* fom : {"time", "gap"})
+      lines.push_back("NEW / " + cov(name) + "/FigureOfMerit " + fom);
+    lines.push_back("FOMDEFINE " + cov(name) + "/FigureOfMerit/time DEFINITION COVERAGETIME TOTAL");
+    lines.push_back("FOMDEFINE " + cov(name) + "/FigureOfMerit/gap DEFINITION REVISITTIME MAXIMUM");
+    for (const char* a : assets) lines.push_back("ASSIGNASSET " + cov(name) + " */Satellite/" + a);
+  };
+  // the exports a figure is compared by: Percent Coverage and each figure's values by point
+  const auto exportAs = [&](const std::string& name, const std::string& as) {
+    lines.push_back("REPORT " + cov(name) + " EXPORT \"Percent Coverage\" ${OUT}/" + as + ".pct");
+    for (const char* fom : {"time", "gap"})
+      lines.push_back("REPORT " + cov(name) + "/FigureOfMerit/" + fom +
+                      " EXPORT \"Value By Point\" ${OUT}/" + as + "." + fom);
+  };
+  make("cov", {"Sat1", "Cbers2"});
+  make("one", {"Sat1"});
+  make("man", {"Sat1", "Cbers2"});
+  lines.push_back("AUTORECOMPUTE " + cov("cov") + " ON");
+  for (const char* name : {"one", "man"}) lines.push_back("AUTORECOMPUTE " + cov(name) + " OFF");
+  for (const char* name : {"cov", "one", "man"}) lines.push_back("COMPUTEACCESSES " + cov(name));
+  exportAs("cov", "both");
+  exportAs("one", "one");
+  lines.push_back("DEACTIVATEASSET " + cov("cov") + " */Satellite/Cbers2");
+  exportAs("cov", "off");
+  lines.push_back("ACTIVATEASSET " + cov("cov") + " */Satellite/Cbers2");
+  exportAs("cov", "on");
+  // computed anew as step functions, then an asset removed
+  lines.push_back("CLEARACCESSES " + cov("cov"));
+  lines.push_back("COMPUTEACCESSES " + cov("cov"));
+  lines.push_back("DEASSIGNASSET " + cov("cov") + " */Satellite/Cbers2");
+  exportAs("cov", "gone");
+  lines.push_back("ASSIGNASSET " + cov("cov") + " */Satellite/Cbers2");
+  exportAs("cov", "again");
+  // manual update: refused until computed (the first failure)
+  lines.push_back("DEACTIVATEASSET " + cov("man") + " */Satellite/Cbers2");
+  lines.push_back("REPORT " + cov("man") + " EXPORT \"Percent Coverage\" ${OUT}/stale.pct");
+  lines.push_back("COMPUTEACCESSES " + cov("man"));
+  exportAs("man", "manoff");
+  // the interval shrunk: computed again in automatic update, to be computed in manual (the
+  // second failure), as a definition computed over the new interval
+  lines.push_back("SETTIMEPERIOD */ \"1 Jul 2007 12:30:00.00\" \"1 Jul 2007 15:00:00.00\"");
+  exportAs("cov", "cut");
+  lines.push_back("REPORT " + cov("one") + " EXPORT \"Percent Coverage\" ${OUT}/stale2.pct");
+  make("short", {"Sat1", "Cbers2"});
+  lines.push_back("COMPUTEACCESSES " + cov("short"));
+  exportAs("short", "short");
+  std::string run;
+  for (const std::string& l : lines) run += l + "\n";
+  apptest::WriteFile(tmp.path() + "/Run", run);
+  apptest::RunResult r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"}, Env(tmp, install),
+                                             tmp.path(), tmp.path());
+  const std::string text = r.out + r.err;
+  EXPECT_NE(text.find(std::to_string(lines.size()) + " commands, 2 failed"), std::string::npos)
+      << text;
+  size_t refusals = 0;
+  for (size_t at = text.find("coverage not computed"); at != std::string::npos;
+       at = text.find("coverage not computed", at + 1))
+    ++refusals;
+  EXPECT_GE(refusals, 2u) << text;
+  EXPECT_FALSE(fs::exists(tmp.path() + "/stale.pct"));
+  EXPECT_FALSE(fs::exists(tmp.path() + "/stale2.pct"));
+  const auto rows = [&](const std::string& file) {
+    const std::string csv = apptest::ReadFile(tmp.path() + "/" + file);
+    return static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n'));
+  };
+  for (const char* kind : {"pct", "time", "gap"}) {
+    const auto file = [&](const char* as) { return std::string(as) + "." + kind; };
+    const std::string both = apptest::ReadFile(tmp.path() + "/" + file("both")),
+                      one = apptest::ReadFile(tmp.path() + "/" + file("one")),
+                      shrunk = apptest::ReadFile(tmp.path() + "/" + file("short"));
+    // the assets' figures differ: the comparisons below can fail
+    EXPECT_GT(rows(file("both")), 20u) << kind;
+    EXPECT_NE(both, one) << kind;
+    EXPECT_NE(both, shrunk) << kind;
+    for (const char* as : {"off", "gone", "manoff"})
+      EXPECT_EQ(apptest::ReadFile(tmp.path() + "/" + file(as)), one) << as << " " << kind;
+    for (const char* as : {"on", "again"})
+      EXPECT_EQ(apptest::ReadFile(tmp.path() + "/" + file(as)), both) << as << " " << kind;
+    EXPECT_EQ(apptest::ReadFile(tmp.path() + "/" + file("cut")), shrunk) << kind;
+  }
+}
+
 }  // namespace

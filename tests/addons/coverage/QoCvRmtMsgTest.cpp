@@ -426,6 +426,69 @@ TEST_F(CvRmt, AssetsComputationAndClearing) {
   EXPECT_EQ(d->assets ? d->assets->count : 0, 0);
 }
 
+// On a grid of step functions in automatic update, an asset assigned and the interval grown
+// compute the grid in full: the same progress (title, messages, percents) as the computation
+// asked of the cleared grid, and the same stores to the byte. A computation refused there (too
+// large for the computer) is the reply's reason, the asset assigned.
+TEST_F(CvRmt, AStepFunctionGridComputedAgainShowsAComputationsProgress) {
+  ASSERT_EQ(Cmd("ASSIGNASSET", "*/Satellite/Sat1").status, QO_RMT_OK);
+  ASSERT_EQ(Cmd("AUTORECOMPUTE", "ON").status, QO_RMT_OK);
+  ASSERT_EQ(Cmd("COMPUTEACCESSES").status, QO_RMT_OK);
+  ASSERT_EQ(d->stepsOnly, 1);
+  ASSERT_GT(d->grid.computedLevel, 0);
+  const auto stores = [&] {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < d->grid.regions->count; ++i)
+      for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])))
+        out.emplace_back(p->store ? reinterpret_cast<const char*>(p->store) : "",
+                         p->store ? p->storeSize : 0);
+    return out;
+  };
+  const auto progress = [] {
+    std::vector<std::string> out = pcttest::Rec().titles;
+    for (const pcttest::Update& u : pcttest::Rec().updates)
+      out.push_back(std::to_string(u.percent) + " " + u.message);
+    return out;
+  };
+  const auto fresh = [&](const std::string& what) {
+    const std::vector<std::string> gotProgress = progress(), gotStores = stores();
+    EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE)) << what;
+    EXPECT_EQ(d->stepsOnly, 1) << what;
+    ASSERT_EQ(Cmd("CLEARACCESSES").status, QO_RMT_OK);
+    pcttest::Install();
+    ASSERT_EQ(Cmd("COMPUTEACCESSES").status, QO_RMT_OK);
+    EXPECT_GT(pcttest::Rec().updates.size(), 2u) << what;
+    EXPECT_EQ(gotProgress, progress()) << what;
+    EXPECT_EQ(gotStores, stores()) << what;
+  };
+  pcttest::Install();
+  CmdResult r = Cmd("ASSIGNASSET", "*/Satellite/Cbers2");
+  ASSERT_EQ(r.status, QO_RMT_OK) << r.err;
+  fresh("assigned");
+  QoErr err = 0;
+  QoTCvTimePeriod longer{d->interval->start, d->interval->stop + 3600, nullptr, nullptr};
+  pcttest::Install();
+  EXPECT_EQ(QoCvSetCoverageInterval(path.c_str(), d, &longer, err), 1);
+  ASSERT_EQ(err, 0u);
+  fresh("grown");
+  // refused for the computer's memory: the reply says the computation failed and why
+  pyxtest::CapturePosts(false);
+  pyxtest::Posts().clear();
+  QoCvSetMachineMemoryForTest(1e6);
+  r = Cmd("ASSIGNASSET", "*/Satellite/Sat1");  // assigned already: nothing to compute
+  EXPECT_EQ(r.status, QO_RMT_OK) << r.err;
+  ASSERT_EQ(Cmd("DEASSIGNASSET", "*/Satellite/Cbers2").status, QO_RMT_FAIL);
+  EXPECT_TRUE(pyxtest::Posted("DEASSIGNASSET */Satellite/Cbers2: the coverage computation failed"));
+  EXPECT_EQ(d->assets->count, 1);
+  r = Cmd("ASSIGNASSET", "*/Satellite/Cbers2");
+  QoCvSetMachineMemoryForTest(0);
+  EXPECT_EQ(r.status, QO_RMT_FAIL);
+  EXPECT_EQ(r.err, static_cast<QoErr>(QO_CV_ERR_GRID_SIZE));
+  EXPECT_TRUE(pyxtest::Posted("ASSIGNASSET */Satellite/Cbers2: the coverage computation failed"));
+  EXPECT_TRUE(pyxtest::Posted("more than the 1 MB of this computer"));
+  EXPECT_EQ(d->assets->count, 2);
+}
+
 TEST_F(CvRmt, GridInspectorRepliesAndFailures) {
   CmdResult r = Cmd("GRIDINSPECTOR", "REGION Nowhere");
   EXPECT_EQ(r.status, QO_RMT_FAIL);
