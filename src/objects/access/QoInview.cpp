@@ -89,8 +89,9 @@ QoIvGivenOutcome*& Given() {
 
 template <class T>
 void PutRaw(std::vector<uint8_t>& out, T v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  out.insert(out.end(), p, p + sizeof v);
+  const size_t at = out.size();
+  out.resize(at + sizeof v);
+  std::memcpy(out.data() + at, &v, sizeof v);
 }
 template <class T>
 bool GetRaw(const std::vector<uint8_t>& in, size_t& at, T& v) {
