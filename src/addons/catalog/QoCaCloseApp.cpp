@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -791,6 +792,7 @@ struct Propagated {
   bool searched = false;                // the access is searched over `windows`
   std::vector<double> windows;          // start, stop, ...
   double timeStep = 0;
+  std::vector<uint8_t> outcome;  // what the access search left (empty: searched in place)
 };
 
 void PutDoubles(std::vector<uint8_t>& out, const std::vector<double>& v) {
@@ -824,8 +826,19 @@ QoTMsgp4Elem* OnlySet(QoTVePath* path) {
              : nullptr;
 }
 
+// The access from the primary to a new satellite over `windows`, as the run asks for it;
+// answers the access path (the caller frees it) or null.
+char* SearchAccess(const std::string& ppath, const std::string& sat, const QoTList* windows) {
+  QoErr e = 0;
+  ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
+  QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, const_cast<QoTList*>(windows)};
+  QoErr xe = 0;
+  return reinterpret_cast<char*>(
+      ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
+}
+
 bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaSettings* s,
-                     double pStart, double pStop, const std::string& ppath,
+                     double pStart, double pStop, const QoTList* whole, const std::string& ppath,
                      std::vector<Propagated>& out, QoErr& err) {
   QoErr e = 0;
   out.assign(static_cast<size_t>(cands->count), Propagated{});
@@ -835,7 +848,7 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
   const size_t size = static_cast<size_t>(pyx::ClusterSize());
   const size_t rank = static_cast<size_t>(pyx::ClusterRank());
   std::vector<uint8_t> mine;
-  size_t shared = 0, propagated = 0;
+  size_t shared = 0, propagated = 0, searchedHere = 0;
   for (int32_t i = 0; i < cands->count; ++i) {
     const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
     const std::string name = std::to_string(c->catalog);
@@ -869,6 +882,19 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
         PutDoubles(mine, BoundsOf(searched));
         Put<double>(mine, set->timeStep);
         ++propagated;
+        // its access searched here too, and what the search left sent with the states
+        const QoTList* over = searched ? searched : windows ? windows : whole;
+        char* access = SearchAccess(ppath, sat, over);
+        std::vector<uint8_t> outcome;
+        if (access) {
+          outcome =
+              QoIvOutcomeBytes(reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(access, e)));
+          QoUtUnloadInst(access, e);
+          QoMMemFree(access, e);
+        }
+        Put<uint64_t>(mine, outcome.size());
+        mine.insert(mine.end(), outcome.begin(), outcome.end());
+        if (!outcome.empty()) ++searchedHere;
       }
       QoUtListDelete(searched, e);
       QoUtListDelete(windows, e);
@@ -887,19 +913,28 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
               "%zu of the %zu satellites shared out propagated by this process\n", propagated,
               shared);
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+              "%zu accesses of the satellites shared out searched by this process\n", searchedHere);
   const auto all = pyx::ClusterGather(mine);
   for (size_t r = 0; r < all.size(); ++r) {
     size_t at = 0;
     while (at < all[r].size()) {
       uint32_t i = 0;
       uint8_t searched = 0;
+      uint64_t outcome = 0;
       Propagated one;
       std::vector<double> held;
       bool ok = Get(all[r], at, i) && i < out.size() && !out[i].given &&
                 GetDoubles(all[r], at, one.times) && GetDoubles(all[r], at, one.pos) &&
                 GetDoubles(all[r], at, one.vel) && GetDoubles(all[r], at, held) &&
                 Get(all[r], at, searched) && GetDoubles(all[r], at, one.windows) &&
-                Get(all[r], at, one.timeStep);
+                Get(all[r], at, one.timeStep) && Get(all[r], at, outcome) &&
+                outcome <= all[r].size() - at;
+      if (ok) {
+        one.outcome.assign(all[r].begin() + static_cast<std::ptrdiff_t>(at),
+                           all[r].begin() + static_cast<std::ptrdiff_t>(at + outcome));
+        at += outcome;
+      }
       ok = ok && !one.times.empty() && one.pos.size() == 3 * one.times.size() &&
            (one.vel.empty() || one.vel.size() == one.pos.size()) && held.size() % 2 == 0 &&
            one.windows.size() % 2 == 0;
@@ -1212,7 +1247,9 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     QoMMemFree(root, e);
     std::map<int32_t, std::string> made;
     std::vector<Propagated> given;
-    if (spread && !launchMode && !PropagateShares(cands, slot, s, pStart, pStop, ppath, given, err))
+    size_t asked = 0, searchedInPlace = 0;
+    if (spread && !launchMode &&
+        !PropagateShares(cands, slot, s, pStart, pStop, iv, ppath, given, err))
       break;
     pyx::ClusterTrace("T propagated shares");
     for (int32_t i = 0; i < cands->count; ++i) {
@@ -1267,11 +1304,17 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         QoUtListDelete(windows, e);
         windows = searched;
       }
-      ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
-      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
-      QoErr xe = 0;
-      auto* access = reinterpret_cast<char*>(
-          ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
+      // a search another process made (or this one, with the propagation) is installed
+      char* access = nullptr;
+      {
+        std::optional<QoIvGivenOutcome> outcome;
+        if (states && !ie && !states->outcome.empty())
+          outcome.emplace(reinterpret_cast<QoWord>(veh), reinterpret_cast<QoWord>(sv),
+                          states->outcome);
+        access = SearchAccess(ppath, sat, windows ? windows : iv);
+        if (!outcome || !outcome->installed) ++searchedInPlace;
+        ++asked;
+      }
       auto* times =
           access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e))
                  : nullptr;
@@ -1294,6 +1337,10 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     }
     pyx::ClusterTrace("T accesses");
     if (cancelled) break;
+    if (spread)
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+                  "%zu of the %zu accesses of kept satellites searched in place by this process\n",
+                  searchedInPlace, asked);
     if (!launchMode && !FindMinima(s, ppath, err)) break;
     pyx::ClusterTrace("T minima");
     if (descriptions) {

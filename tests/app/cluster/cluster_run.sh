@@ -148,6 +148,15 @@ PY
     read -r mine total <<<"$(sed -n 's/.* \([0-9]*\) of the \([0-9]*\) satellites shared out.*/\1 \2/p' <<<"$line")"
     { [ "${total:-0}" -ge "$n" ] && [ "${mine:-0}" -gt 0 ] && [ "$mine" -le $(((total + n - 1) / n)) ]; } \
       || fail "mpirun -np $n: rank 0 did not propagate a share of the kept satellites (\"$line\")"
+    # rank 0 searched the accesses of its share alone and installed what the others searched
+    line=$(grep -m1 "accesses of the satellites shared out searched by this process" "$out/np$n.log" || true)
+    read -r searched <<<"$(sed -n 's/.* \([0-9]*\) accesses of the satellites shared out.*/\1/p' <<<"$line")"
+    { [ "${searched:-0}" -gt 0 ] && [ "$searched" -le $(((total + n - 1) / n)) ]; } \
+      || fail "mpirun -np $n: rank 0 searched ${searched:-no} accesses of the $total satellites shared out (\"$line\")"
+    line=$(grep -m1 "accesses of kept satellites searched in place by this process" "$out/np$n.log" || true)
+    read -r inplace asked <<<"$(sed -n 's/.* \([0-9]*\) of the \([0-9]*\) accesses of kept.*/\1 \2/p' <<<"$line")"
+    { [ "${asked:-0}" -ge "$total" ] && [ "${inplace:-1}" = $((asked - total)) ]; } \
+      || fail "mpirun -np $n: rank 0 searched again accesses the others sent (\"$line\")"
     # rank 0 date-tested its share of the catalogue, not the whole of it
     whole=$(sed -n 's/.* \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p' "$out/alone.log" | head -1)
     part=$(sed -n "s/.*Of this process's share, \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p" "$out/np$n.log" | head -1)
