@@ -62,11 +62,13 @@ class Msgp4Ops : public ::testing::Test {
     if (severity == QO_MSG_WARNING) {
       ++warnings_;
       lastWarning_ = text;
+      said_.push_back(text);
     }
     return 0;
   }
   void SetUp() override {
     warnings_ = 0;
+    said_.clear();
     QoUtMsgResetForTest();
     QoUtMsgSetHandler(0, 0, &CountWarnings);
   }
@@ -74,6 +76,7 @@ class Msgp4Ops : public ::testing::Test {
   QoUtErrorRecorder posts_;
   static inline int warnings_ = 0;
   static inline std::string lastWarning_;
+  static inline std::vector<std::string> said_;
 };
 
 struct FieldCase {
@@ -290,6 +293,76 @@ TEST_F(Msgp4Ops, TheBlockReaderGivesTheListReadersSets) {
   QoAsMSGP4ReadTleBlock("/nonexistent/sets.tle", nullptr, block, err);
   EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_TLE_FILE));
   EXPECT_TRUE(block.empty());
+}
+
+// Readers sharing the checks of a catalogue's sets: what each keeps of its share, taken
+// together, is the list reader's sets in its order, and their faults posted together are its
+// warnings in its order, whichever reader found them; every reader pairs every set's lines.
+TEST_F(Msgp4Ops, ReadersSharingTheChecksGiveTheListReadersSetsAndWarnings) {
+  const auto sum = [](const std::string& l) { return WithSum(l.substr(0, 68)); };
+  const auto numbered = [&](std::string l, const char* n) { return sum(l.replace(2, 5, n)); };
+  std::string badSum = numbered(kIssL2, "00007");
+  badSum[68] = static_cast<char>('0' + (badSum[68] - '0' + 1) % 10);
+  std::string badEpoch = kIssL1;
+  badEpoch.replace(18, 5, "08X65");
+  std::string badMotion = kIssL2;
+  badMotion.replace(52, 4, "1x.7");
+  const std::string text =
+      numbered(kIssL1, "00009") + "\n" + numbered(kIssL2, "00009") + "\n" +  // unsorted
+      numbered(kIssL1, "00007") + "\n" + badSum + "\n" +                     // kept, warned
+      sum(badEpoch) + "\n" + kIssL2 + "\n" +                                 // skipped
+      numbered(kIssL1, "00003") + "\n" +                                     // its line 2 lost:
+      numbered(kIssL1, "00004") + "\n" + numbered(kIssL2, "00004") + "\n" +  // this line paired
+      numbered(kIssL1, "00005") + "\n" + sum(badMotion) + "\n" +             // another number
+      kIssL1 + "\n" + sum(badMotion) + "\n" +                                // skipped
+      kIssL1 + "\n" + kIssL2 + "\n" + numbered(kIssL1, "00002") + "\n";      // last, unpaired
+  const auto listed = Read(text, "p-");
+  const std::vector<std::string> listWarnings = said_;
+  ASSERT_EQ(listed.size(), 4u);
+  ASSERT_EQ(listWarnings.size(), 6u);
+  const std::string path = Write("sets.tle", text);
+  for (size_t size : {1u, 2u, 3u, 7u}) {
+    SCOPED_TRACE("readers " + std::to_string(size));
+    std::vector<std::vector<QoTTle*>> sets(size);
+    std::vector<QoAsTleNote> notes;
+    for (size_t rank = 0; rank < size; ++rank) {
+      std::vector<QoAsTleNote> mine;
+      QoErr err = 0;
+      QoAsMSGP4ReadTleShare(path.c_str(), "p-", size, rank, sets[rank], mine, err);
+      EXPECT_EQ(err, 0u);
+      // the pairing's faults from one reader, the fields' of each share from its own
+      for (const QoAsTleNote& n : mine)
+        if (!n.paired || rank == 0) notes.push_back(n);
+    }
+    for (size_t rank = 0; rank < size; ++rank) ASSERT_EQ(sets[rank].size(), sets[0].size());
+    std::vector<const QoTTle*> kept;
+    for (size_t i = 0; i < sets[0].size(); ++i) {
+      // the others hold the set as paired, unchecked
+      for (size_t rank = 0; rank < size; ++rank)
+        if (rank != i % size) {
+          EXPECT_NE(sets[rank][i], nullptr) << i;
+        }
+      if (sets[i % size][i]) kept.push_back(sets[i % size][i]);
+    }
+    EXPECT_EQ(sets[0].size(), 6u);  // every paired set, those refused by their checks among them
+    ASSERT_EQ(kept.size(), listed.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i]->name, listed[i]->name) << i;
+      EXPECT_STREQ(kept[i]->line1, listed[i]->line1) << i;
+      EXPECT_STREQ(kept[i]->line2, listed[i]->line2) << i;
+    }
+    said_.clear();
+    QoAsMSGP4PostTleNotes(path.c_str(), notes);
+    EXPECT_EQ(said_, listWarnings);
+    for (auto& share : sets)
+      for (QoTTle* t : share) delete t;
+  }
+  std::vector<QoTTle*> none;
+  std::vector<QoAsTleNote> notes;
+  QoErr err = 0;
+  QoAsMSGP4ReadTleShare("/nonexistent/sets.tle", nullptr, 2, 0, none, notes, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_TLE_FILE));
+  EXPECT_TRUE(none.empty());
 }
 
 // The element sets of the sample satellite database carry the check sums their lines add up

@@ -182,6 +182,106 @@ TEST_F(Find, SetConstraintReplacesOrAdds) {
   EXPECT_STREQ(static_cast<QoTIvObjConstraint*>(list->entries[0])->name, "LineOfSight");
 }
 
+// What one process's search left, installed by another into a fresh record of the same pair,
+// leaves that record as the search would have without searching; bytes that do not fit the
+// pair's stages, or another pair's, are searched as ever.
+struct Outcome {
+  std::vector<std::vector<std::pair<double, double>>> lists;
+  std::vector<int64_t> flags;
+  bool operator==(const Outcome&) const = default;
+};
+Outcome OutcomeOf(const QoTIvAccess* r) {
+  Outcome o;
+  for (int32_t i = 0; r->stages && i < r->stages->count; ++i) {
+    const auto* st = static_cast<const QoTIvStage*>(r->stages->entries[i]);
+    o.lists.push_back(Intervals(st->output));
+    o.flags.insert(o.flags.end(),
+                   {st->input != nullptr, st->tablesIncomplete, st->fromStates, st->toStates});
+    for (int32_t k = 0; st->constraints && k < st->constraints->count; ++k) {
+      const auto* c = static_cast<const QoTIvConstraint*>(st->constraints->entries[k]);
+      o.lists.push_back(Intervals(c->intervals));
+      o.flags.push_back(c->scratch);
+    }
+  }
+  o.lists.push_back(Intervals(r->intervals));
+  o.flags.insert(o.flags.end(), {r->dupIsDifferent, r->lastStatus});
+  return o;
+}
+
+TEST_F(Find, AnInstalledOutcomeLeavesTheRecordTheSearchWould) {
+  SetLimits(fac_, "Range", false, 0, true, 3e6);
+  // a record of the test's own, its stages in order (line of sight, then range)
+  auto compute = [&](const QoIvGivenOutcome* given) {
+    QoErr err = 0;
+    QoTList* list = QoIvBuildConstraintList(fac_.c_str(), sat_.c_str(), err);
+    QoTList* stages = QoIvBuildStages(fac_.c_str(), sat_.c_str(), list, 1, err);
+    QoTList* considered = List({{0, 43200}, {50000, 86400}});
+    QoTIvAccess* rec = nullptr;
+    const int64_t points = QoIvGridPointCount();
+    QoIvComputeAccess(considered, fac_.c_str(), sat_.c_str(), stages, 0, 1, 1, &rec, err);
+    EXPECT_EQ(err, 0u);
+    // installed: not a grid point searched
+    EXPECT_EQ(QoIvGridPointCount() == points, given && given->installed);
+    QoErr e = 0;
+    QoUtListDelete(considered, e);
+    return rec;
+  };
+  auto release = [](QoTIvAccess* r) {
+    QoErr e = 0;
+    QoIvAccessFree(r, e);
+  };
+  QoTIvAccess* searched = compute(nullptr);
+  ASSERT_NE(searched, nullptr);
+  ASSERT_GE(searched->stages->count, 2);
+  const Outcome want = OutcomeOf(searched);
+  ASSERT_FALSE(want.lists.back().empty());  // the satellite passes over the facility
+  const std::vector<uint8_t> bytes = QoIvOutcomeBytes(searched);
+  ASSERT_FALSE(bytes.empty());
+  {
+    QoIvGivenOutcome given(searched->fromData, searched->toData, bytes);
+    QoTIvAccess* installed = compute(&given);
+    EXPECT_TRUE(given.installed);
+    EXPECT_EQ(OutcomeOf(installed), want);
+    // the next computation searches again
+    QoTIvAccess* again = compute(nullptr);
+    EXPECT_EQ(OutcomeOf(again), want);
+    release(installed);
+    release(again);
+  }
+  std::vector<uint8_t> moreStages = bytes;
+  ++moreStages[0];
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool swapped;
+  } refused[] = {
+      {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), false},
+      {"a byte too many",
+       [&] {
+         std::vector<uint8_t> v = bytes;
+         v.push_back(0);
+         return v;
+       }(),
+       false},
+      {"another count of stages", moreStages, false},
+      {"nothing", {}, false},
+      {"the reverse pair's", bytes, true},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    QoIvGivenOutcome given(c.swapped ? searched->toData : searched->fromData,
+                           c.swapped ? searched->fromData : searched->toData, c.bytes);
+    QoTIvAccess* r = compute(&given);
+    EXPECT_FALSE(given.installed);
+    EXPECT_EQ(OutcomeOf(r), want);
+    release(r);
+  }
+  // a failed computation sends nothing: it is searched, and its posts made, where it runs
+  searched->lastStatus = QO_IV_ERR_NOT_USABLE;
+  EXPECT_TRUE(QoIvOutcomeBytes(searched).empty());
+  release(searched);
+}
+
 // ---- evaluators and value forms
 
 class Forms : public AccessTree {};

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -510,31 +511,6 @@ struct SetBlock {
   }
 };
 
-// Splits the catalogue: `sets` keeps this process's share, the rest goes to `block`. The
-// share is every size-th set from the process's rank: a catalogue lists its sets by number,
-// and neighbours in it (a launch's pieces, a constellation) cost alike, so that blocks of it
-// would not.
-void TakeBlock(QoTList* sets, SetBlock& block) {
-  QoErr e = 0;
-  const size_t n = static_cast<size_t>(sets->count);
-  const size_t size = static_cast<size_t>(std::max(1, pyx::ClusterSize()));
-  const size_t rank = static_cast<size_t>(std::max(0, pyx::ClusterRank()));
-  std::vector<void*> all(sets->entries, sets->entries + n);
-  QoUtListReset(sets, e);  // emptied, its sets not freed
-  block.rest.assign(n, nullptr);
-  for (size_t i = 0; i < n; ++i) {
-    auto* t = static_cast<QoTTle*>(all[i]);
-    if (i % size == rank) {
-      block.at[t] = static_cast<uint32_t>(i);
-      // appended: the catalogue's order is the list's, and a search of the sorted list for
-      // each set would parse the catalogue numbers of a dozen others
-      QoUtListInsertEntry(t, 0, sets, e);
-    } else {
-      block.rest[i] = t;
-    }
-  }
-}
-
 template <class T>
 void Put(std::vector<uint8_t>& out, T v) {
   const auto* p = reinterpret_cast<const uint8_t*>(&v);
@@ -546,6 +522,112 @@ bool Get(const std::vector<uint8_t>& in, size_t& at, T& v) {
   std::memcpy(&v, in.data() + at, sizeof v);
   at += sizeof v;
   return true;
+}
+
+// The failure of the others' agreement at a step, said by a process that got there.
+void PostStopped(QoErr& err, int line, const pyx::ClusterVote& first) {
+  if (!err) err = QO_GD_ERR;
+  ErrorPost(err, line,
+            "Close approach stopped: process " + std::to_string(first.rank) +
+                (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
+                "\n");
+}
+
+// Reads the catalogue of a spread run: every process pairs the lines of every set, checks the
+// fields of its own share of them alone (every size-th set from its rank, in the catalogue's
+// order) and keeps that share in `sets`, the others' sets in `block`. The faults each found
+// go to process 0, which says them all as one process reading the file would. Answers the
+// number of sets the whole catalogue holds; -1 with `err` set when the file could not be
+// read (on every process alike: said by the caller as one process says it), -2 when the
+// processes did not agree or the others' checks could not be read (said here).
+long long ReadShare(const std::string& file, const std::string& ppath, QoTList*& sets,
+                    SetBlock& block, QoErr& err) {
+  QoErr e = 0;
+  const size_t size = static_cast<size_t>(std::max(1, pyx::ClusterSize()));
+  const size_t rank = static_cast<size_t>(std::max(0, pyx::ClusterRank()));
+  std::vector<QoTTle*> all;
+  std::vector<QoAsTleNote> notes;
+  QoErr re = 0;
+  QoAsMSGP4ReadTleShare(file.c_str(), nullptr, size, rank, all, notes, re);
+  pyx::ClusterTrace("T catalogue share checked");
+  // this process's faults of its share and the count of its sets kept
+  std::vector<uint8_t> mine;
+  uint64_t kept = 0, checked = 0;
+  for (size_t i = rank; i < all.size(); i += size) {
+    ++checked;
+    if (all[i]) ++kept;
+  }
+  Put<uint64_t>(mine, kept);
+  for (const QoAsTleNote& n : notes) {
+    if (n.paired) continue;
+    Put<int64_t>(mine, n.line);
+    Put<uint32_t>(mine, static_cast<uint32_t>(n.text.size()));
+    mine.insert(mine.end(), n.text.begin(), n.text.end());
+  }
+  pyx::ClusterVote first;
+  const std::string why =
+      re ? "the catalogue " + file + " could not be read (error " + std::to_string(re) + ")"
+         : std::string();
+  const bool agreed =
+      pyx::ClusterAgree(re == 0, "the close-approach catalogue of " + ppath, why, true, &first);
+  auto drop = [&]() {
+    for (QoTTle* t : all) delete t;
+  };
+  if (!agreed || re) {
+    drop();
+    if (agreed) {
+      err = re;
+      return -1;
+    }
+    PostStopped(err, __LINE__, first);
+    return -2;
+  }
+  const auto sent = pyx::ClusterGather(mine);
+  uint64_t total = 0;
+  bool readable = sent.size() == size;
+  for (size_t r = 0; readable && r < sent.size(); ++r) {
+    size_t at = 0;
+    uint64_t count = 0;
+    readable = Get(sent[r], at, count);
+    total += count;
+    while (readable && at < sent[r].size()) {
+      int64_t line = 0;
+      uint32_t length = 0;
+      readable =
+          Get(sent[r], at, line) && Get(sent[r], at, length) && length <= sent[r].size() - at;
+      if (!readable) break;
+      if (r != rank)
+        notes.push_back({static_cast<long>(line), false,
+                         std::string(sent[r].begin() + static_cast<std::ptrdiff_t>(at),
+                                     sent[r].begin() + static_cast<std::ptrdiff_t>(at + length))});
+      at += length;
+    }
+  }
+  if (!readable) {
+    drop();
+    if (!err) err = QO_GD_ERR;
+    ErrorPost(err, __LINE__,
+              "Close approach: the checks of the catalogue " + file +
+                  " another process sent could not be read\n");
+    return -2;
+  }
+  QoAsMSGP4PostTleNotes(file.c_str(), std::move(notes));
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+              "%llu of the %zu sets of the catalogue checked by this process\n",
+              static_cast<unsigned long long>(checked), all.size());
+  sets = QoUtListCreate(QoAsMSGP4TleFree, QoAsMSGP4TleCompare, QO_LIST_SORTED, e);
+  block.rest.assign(all.size(), nullptr);
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!all[i]) continue;
+    if (i % size == rank) {
+      block.at[all[i]] = static_cast<uint32_t>(i);
+      // appended: the catalogue's order is the list's
+      QoUtListInsertEntry(all[i], 0, sets, e);
+    } else {
+      block.rest[i] = all[i];
+    }
+  }
+  return static_cast<long long>(total);
 }
 
 bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pStart, double pStop,
@@ -580,13 +662,10 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
   }
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(ok, "the close-approach screening of " + ppath, why, false, &first)) {
-    if (!err) err = QO_GD_ERR;
     if (ok)
-      ErrorPost(
-          err, __LINE__,
-          "Close approach stopped: process " + std::to_string(first.rank) +
-              (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
-              "\n");
+      PostStopped(err, __LINE__, first);
+    else if (!err)
+      err = QO_GD_ERR;
     return false;
   }
   // the others' survivors: their sets through the date test again, then what was found
@@ -746,12 +825,7 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   } else {
     pyx::ClusterVote first;
     if (!pyx::ClusterAgree(true, "the close-approach minima of " + ppath, "", false, &first)) {
-      if (!err) err = QO_GD_ERR;
-      ErrorPost(
-          err, __LINE__,
-          "Close approach stopped: process " + std::to_string(first.rank) +
-              (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
-              "\n");
+      PostStopped(err, __LINE__, first);
       return false;
     }
     std::vector<uint8_t> mine(found.size() * sizeof(Sgp4Range::Piece));
@@ -791,6 +865,7 @@ struct Propagated {
   bool searched = false;                // the access is searched over `windows`
   std::vector<double> windows;          // start, stop, ...
   double timeStep = 0;
+  std::vector<uint8_t> outcome;  // what the access search left (empty: searched in place)
 };
 
 void PutDoubles(std::vector<uint8_t>& out, const std::vector<double>& v) {
@@ -824,8 +899,19 @@ QoTMsgp4Elem* OnlySet(QoTVePath* path) {
              : nullptr;
 }
 
+// The access from the primary to a new satellite over `windows`, as the run asks for it;
+// answers the access path (the caller frees it) or null.
+char* SearchAccess(const std::string& ppath, const std::string& sat, const QoTList* windows) {
+  QoErr e = 0;
+  ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
+  QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, const_cast<QoTList*>(windows)};
+  QoErr xe = 0;
+  return reinterpret_cast<char*>(
+      ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
+}
+
 bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaSettings* s,
-                     double pStart, double pStop, const std::string& ppath,
+                     double pStart, double pStop, const QoTList* whole, const std::string& ppath,
                      std::vector<Propagated>& out, QoErr& err) {
   QoErr e = 0;
   out.assign(static_cast<size_t>(cands->count), Propagated{});
@@ -835,7 +921,7 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
   const size_t size = static_cast<size_t>(pyx::ClusterSize());
   const size_t rank = static_cast<size_t>(pyx::ClusterRank());
   std::vector<uint8_t> mine;
-  size_t shared = 0, propagated = 0;
+  size_t shared = 0, propagated = 0, searchedHere = 0;
   for (int32_t i = 0; i < cands->count; ++i) {
     const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
     const std::string name = std::to_string(c->catalog);
@@ -869,6 +955,19 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
         PutDoubles(mine, BoundsOf(searched));
         Put<double>(mine, set->timeStep);
         ++propagated;
+        // its access searched here too, and what the search left sent with the states
+        const QoTList* over = searched ? searched : windows ? windows : whole;
+        char* access = SearchAccess(ppath, sat, over);
+        std::vector<uint8_t> outcome;
+        if (access) {
+          outcome =
+              QoIvOutcomeBytes(reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(access, e)));
+          QoUtUnloadInst(access, e);
+          QoMMemFree(access, e);
+        }
+        Put<uint64_t>(mine, outcome.size());
+        mine.insert(mine.end(), outcome.begin(), outcome.end());
+        if (!outcome.empty()) ++searchedHere;
       }
       QoUtListDelete(searched, e);
       QoUtListDelete(windows, e);
@@ -877,29 +976,34 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
   }
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(true, "the close-approach propagations of " + ppath, "", false, &first)) {
-    if (!err) err = QO_GD_ERR;
-    ErrorPost(err, __LINE__,
-              "Close approach stopped: process " + std::to_string(first.rank) +
-                  (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
-                  "\n");
+    PostStopped(err, __LINE__, first);
     return false;
   }
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
               "%zu of the %zu satellites shared out propagated by this process\n", propagated,
               shared);
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+              "%zu accesses of the satellites shared out searched by this process\n", searchedHere);
   const auto all = pyx::ClusterGather(mine);
   for (size_t r = 0; r < all.size(); ++r) {
     size_t at = 0;
     while (at < all[r].size()) {
       uint32_t i = 0;
       uint8_t searched = 0;
+      uint64_t outcome = 0;
       Propagated one;
       std::vector<double> held;
       bool ok = Get(all[r], at, i) && i < out.size() && !out[i].given &&
                 GetDoubles(all[r], at, one.times) && GetDoubles(all[r], at, one.pos) &&
                 GetDoubles(all[r], at, one.vel) && GetDoubles(all[r], at, held) &&
                 Get(all[r], at, searched) && GetDoubles(all[r], at, one.windows) &&
-                Get(all[r], at, one.timeStep);
+                Get(all[r], at, one.timeStep) && Get(all[r], at, outcome) &&
+                outcome <= all[r].size() - at;
+      if (ok) {
+        one.outcome.assign(all[r].begin() + static_cast<std::ptrdiff_t>(at),
+                           all[r].begin() + static_cast<std::ptrdiff_t>(at + outcome));
+        at += outcome;
+      }
       ok = ok && !one.times.empty() && one.pos.size() == 3 * one.times.size() &&
            (one.vel.empty() || one.vel.size() == one.pos.size()) && held.size() % 2 == 0 &&
            one.windows.size() % 2 == 0;
@@ -1032,27 +1136,36 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     const bool descriptions = EndsWith(dbPath, ".sd");
     const std::string file = descriptions ? dbPath.substr(0, dbPath.size() - 3) + ".tce" : dbPath;
     if (!stage(5, "Reading candidate satellites")) break;
+    // of several processes each checks and screens a share of the sets and says what it left
+    const bool spread = pyx::ClusterSpread();
+    auto share = [&](const char* text) {
+      return spread ? std::string("Of this process's share, ") + text : std::string(text);
+    };
     QoTList* sets = nullptr;
+    SetBlock block;
     QoErr re = 0;
-    QoAsMSGP4ReadTleFile(file.c_str(), nullptr, &sets, re);
+    long long found = -1;
+    if (spread) {
+      found = ReadShare(file, ppath, sets, block, re);
+      if (found == -2) {
+        err = re;
+        break;
+      }
+    } else {
+      QoAsMSGP4ReadTleFile(file.c_str(), nullptr, &sets, re);
+      if (sets) found = sets->count;
+    }
     if (re || !sets) {
       err = re ? re : QO_GD_ERR;
       ErrorPost(err, __LINE__, "Error reading file " + file + "\n");
       break;
     }
     pyx::ClusterTrace("T catalogue read");
-    Info("%d candidate satellites found in Satellite Database\n", sets->count);
+    Info("%d candidate satellites found in Satellite Database\n", found);
     if (!stage(10, "Performing propagation tests")) {
       QoUtListDelete(sets, e);
       break;
     }
-    // of several processes each screens a block of the sets and says what its share left
-    const bool spread = pyx::ClusterSpread();
-    auto share = [&](const char* text) {
-      return spread ? std::string("Of this process's share, ") + text : std::string(text);
-    };
-    SetBlock block;
-    if (spread) TakeBlock(sets, block);
     cands = QoCaDateTest(sets, pStart, pStop, s->outOfDate, e);
     Info(share("%d candidate satellites remain after date and propagation test\n").c_str(),
          cands ? cands->count : 0);
@@ -1212,7 +1325,9 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     QoMMemFree(root, e);
     std::map<int32_t, std::string> made;
     std::vector<Propagated> given;
-    if (spread && !launchMode && !PropagateShares(cands, slot, s, pStart, pStop, ppath, given, err))
+    size_t asked = 0, searchedInPlace = 0;
+    if (spread && !launchMode &&
+        !PropagateShares(cands, slot, s, pStart, pStop, iv, ppath, given, err))
       break;
     pyx::ClusterTrace("T propagated shares");
     for (int32_t i = 0; i < cands->count; ++i) {
@@ -1267,11 +1382,17 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         QoUtListDelete(windows, e);
         windows = searched;
       }
-      ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
-      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
-      QoErr xe = 0;
-      auto* access = reinterpret_cast<char*>(
-          ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
+      // a search another process made (or this one, with the propagation) is installed
+      char* access = nullptr;
+      {
+        std::optional<QoIvGivenOutcome> outcome;
+        if (states && !ie && !states->outcome.empty())
+          outcome.emplace(reinterpret_cast<QoWord>(veh), reinterpret_cast<QoWord>(sv),
+                          states->outcome);
+        access = SearchAccess(ppath, sat, windows ? windows : iv);
+        if (!outcome || !outcome->installed) ++searchedInPlace;
+        ++asked;
+      }
       auto* times =
           access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e))
                  : nullptr;
@@ -1294,6 +1415,10 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     }
     pyx::ClusterTrace("T accesses");
     if (cancelled) break;
+    if (spread)
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+                  "%zu of the %zu accesses of kept satellites searched in place by this process\n",
+                  searchedInPlace, asked);
     if (!launchMode && !FindMinima(s, ppath, err)) break;
     pyx::ClusterTrace("T minima");
     if (descriptions) {

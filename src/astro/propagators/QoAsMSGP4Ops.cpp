@@ -70,16 +70,16 @@ void Warn(const char* path, long lineNo, const char* what) {
   QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__, "%s line %ld: %s", path, lineNo, what);
 }
 
-void CheckSum(const char* path, long lineNo, const char* line) {
-  if (strnlen(line, 79) < 69 || !isdigit(static_cast<unsigned char>(line[68]))) return;
+// The warning for a line whose check sum does not match, or an empty text.
+std::string CheckSumFault(const char* line) {
+  if (strnlen(line, 79) < 69 || !isdigit(static_cast<unsigned char>(line[68]))) return {};
   const int32_t want = line[68] - '0';
   const int32_t got = QoAsMSGP4CheckSum(line);
-  if (want != got) {
-    char text[96];
-    snprintf(text, sizeof text,
-             "check sum %d does not match the line's %d (column 69); the set is kept", got, want);
-    Warn(path, lineNo, text);
-  }
+  if (want == got) return {};
+  char text[96];
+  snprintf(text, sizeof text,
+           "check sum %d does not match the line's %d (column 69); the set is kept", got, want);
+  return text;
 }
 }  // namespace
 
@@ -283,10 +283,34 @@ bool TleKeyBefore(const TleKey& a, const TleKey& b) {
   return a.number != b.number ? a.number < b.number : a.epoch < b.epoch;
 }
 
-// Reads every acceptable set of the open file, handing each to `take` (the set, its key);
-// refused sets and stale check sums are warned about with the file's name and line.
-template <class Take>
-void ReadSets(FILE* f, const char* path, const char* prefix, Take take) {
+// The checks of a set's fields once its two lines are paired: false when it is refused. Each
+// fault is said through `warn` (its line number, the text), in the order of the lines.
+template <class W>
+bool CheckSet(const QoTTle& tle, long line1No, long line2No, W warn) {
+  if (const std::string why = LineOneFault(tle.line1); !why.empty()) {
+    warn(line1No, why + "; the set is skipped");
+    return false;
+  }
+  if (const std::string why = LineTwoFault(tle.line2); !why.empty()) {
+    warn(line2No, why + "; the set is skipped");
+    return false;
+  }
+  for (int which : {1, 2}) {
+    const char* l = which == 1 ? tle.line1 : tle.line2;
+    const long at = which == 1 ? line1No : line2No;
+    if (const std::string why = QoAsMSGP4LineNote(l, which); !why.empty())
+      warn(at, why + "; the set is kept");
+    else if (const std::string sum = CheckSumFault(l); !sum.empty())
+      warn(at, sum);
+  }
+  return true;
+}
+
+// Reads every set of the open file whose two lines pair up, handing each to `take` (the set,
+// its key, its two line numbers); with `check`, those whose fields CheckSet refuses are left
+// out. Each fault is said through `warn` with its line.
+template <class Take, class W>
+void ReadSets(FILE* f, const char* prefix, bool check, Take take, W warn) {
   std::string line;
   std::string next;
   long lineNo = 0;
@@ -309,45 +333,36 @@ void ReadSets(FILE* f, const char* path, const char* prefix, Take take) {
     for (int c = 21; c <= 23 && static_cast<size_t>(c) <= line.size(); ++c)
       if (tle.line1[c - 1] == ' ') tle.line1[c - 1] = '0';
     if (!pyx::platform::readLine(f, next)) {
-      Warn(path, line1No, "the element set has no second line; it is skipped");
+      warn(line1No, "the element set has no second line; it is skipped");
       break;
     }
     ++lineNo;
     if (!Opens(next, '2') || next.size() < 7) {
-      Warn(path, lineNo, "not the second line of the element set above it; the set is skipped");
+      warn(lineNo, "not the second line of the element set above it; the set is skipped");
       pending = true;
       continue;
     }
     Store(tle.line2, next);
     if (QoAsMSGP4CatalogNumber(tle.line2) != QoAsMSGP4CatalogNumber(tle.line1)) {
-      Warn(path, lineNo,
+      warn(lineNo,
            "the second line names another catalogue number than its first; the set is skipped");
       continue;
     }
-    if (const std::string why = LineOneFault(tle.line1); !why.empty()) {
-      Warn(path, line1No, (why + "; the set is skipped").c_str());
-      continue;
-    }
-    if (const std::string why = LineTwoFault(tle.line2); !why.empty()) {
-      Warn(path, lineNo, (why + "; the set is skipped").c_str());
-      continue;
-    }
-    for (int which : {1, 2}) {
-      const char* l = which == 1 ? tle.line1 : tle.line2;
-      const long at = which == 1 ? line1No : lineNo;
-      if (const std::string why = QoAsMSGP4LineNote(l, which); !why.empty())
-        Warn(path, at, (why + "; the set is kept").c_str());
-      else
-        CheckSum(path, at, l);
-    }
+    if (check && !CheckSet(tle, line1No, lineNo, warn)) continue;
     char cat[8];
     Cut(tle.line1, 3, 7, cat);
     const char* digits = cat;
     while (*digits == ' ') ++digits;
     if (prefix) tle.name = prefix;
     tle.name += digits;
-    take(tle, TleKey{QoAsMSGP4CatalogNumber(tle.line1), QoAsMSGP4FullEpoch(tle.line1), count++});
+    take(tle, TleKey{QoAsMSGP4CatalogNumber(tle.line1), QoAsMSGP4FullEpoch(tle.line1), count++},
+         line1No, lineNo);
   }
+}
+
+// Posts each fault as it is found, naming the file and line.
+auto Warner(const char* path) {
+  return [path](long lineNo, const std::string& what) { Warn(path, lineNo, what.c_str()); };
 }
 
 // The file opened for reading, or null with the error posted.
@@ -381,9 +396,12 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
   // the sets as read, each with its sort key; sorted once at the end (a catalogue file mostly
   // comes in number order already) instead of one search per set as it is read
   std::vector<std::pair<TleKey, QoTTle*>> read;
-  ReadSets(f, path, prefix, [&read](const QoTTle& t, const TleKey& k) {
-    read.push_back({k, new QoTTle(t)});
-  });
+  ReadSets(
+      f, prefix, true,
+      [&read](const QoTTle& t, const TleKey& k, long, long) {
+        read.push_back({k, new QoTTle(t)});
+      },
+      Warner(path));
   fclose(f);
   const auto before = [](const auto& a, const auto& b) { return TleKeyBefore(a.first, b.first); };
   if (!std::is_sorted(read.begin(), read.end(), before))
@@ -420,10 +438,13 @@ void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoT
   }
   std::vector<TleKey> keys;
   keys.reserve(sets.capacity());
-  ReadSets(f, path, prefix, [&](const QoTTle& t, const TleKey& k) {
-    sets.push_back(t);
-    keys.push_back(k);
-  });
+  ReadSets(
+      f, prefix, true,
+      [&](const QoTTle& t, const TleKey& k, long, long) {
+        sets.push_back(t);
+        keys.push_back(k);
+      },
+      Warner(path));
   fclose(f);
   if (std::is_sorted(keys.begin(), keys.end(), TleKeyBefore)) return;
   std::stable_sort(keys.begin(), keys.end(), TleKeyBefore);
@@ -431,6 +452,61 @@ void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoT
   sorted.reserve(sets.size());
   for (const TleKey& k : keys) sorted.push_back(std::move(sets[k.index]));
   sets.swap(sorted);
+}
+
+void QoAsMSGP4ReadTleShare(const char* path, const char* prefix, size_t size, size_t rank,
+                           std::vector<QoTTle*>& sets, std::vector<QoAsTleNote>& notes,
+                           QoErr& err) {
+  err = 0;
+  sets.clear();
+  notes.clear();
+  if (!path || size == 0) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  FILE* f = OpenTleFile(path, err);
+  if (!f) return;
+  struct Read {
+    TleKey key;
+    QoTTle* tle;
+    long line1, line2;
+  };
+  std::vector<Read> read;
+  ReadSets(
+      f, prefix, false,
+      [&read](const QoTTle& t, const TleKey& k, long l1, long l2) {
+        read.push_back({k, new QoTTle(t), l1, l2});
+      },
+      [&notes](long lineNo, const std::string& what) {
+        notes.push_back({lineNo, true, what});
+      });
+  fclose(f);
+  // the order of QoAsMSGP4ReadTleFile: its sets are these less the refused ones, and a stable
+  // sort keeps the others' order whichever are taken out
+  const auto before = [](const Read& a, const Read& b) { return TleKeyBefore(a.key, b.key); };
+  if (!std::is_sorted(read.begin(), read.end(), before))
+    std::stable_sort(read.begin(), read.end(), before);
+  sets.resize(read.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    sets[i] = read[i].tle;
+    if (i % size != rank) continue;
+    if (!CheckSet(*read[i].tle, read[i].line1, read[i].line2,
+                  [&notes](long lineNo, const std::string& what) {
+                    notes.push_back({lineNo, false, what});
+                  })) {
+      delete read[i].tle;
+      sets[i] = nullptr;
+    }
+  }
+}
+
+void QoAsMSGP4PostTleNotes(const char* path, std::vector<QoAsTleNote> notes) {
+  // in the order of the lines; on one line the pairing's fault comes before a set's own
+  std::stable_sort(notes.begin(), notes.end(), [](const QoAsTleNote& a, const QoAsTleNote& b) {
+    return a.line != b.line ? a.line < b.line : a.paired && !b.paired;
+  });
+  for (const QoAsTleNote& n : notes) Warn(path, n.line, n.text.c_str());
 }
 
 void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {

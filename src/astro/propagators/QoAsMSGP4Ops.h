@@ -47,6 +47,22 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
 // together instead of one allocation each); 1006 when the file cannot be opened.
 void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets,
                            QoErr& err);
+// A fault of a catalogue's line, not yet posted: `paired` when it is the pairing of the two
+// lines that failed (every reader of the file finds those), not the set's fields.
+struct QoAsTleNote {
+  long line;
+  bool paired;
+  std::string text;
+};
+// The catalogue read by one of `size` readers that share its checks: `sets` holds every set
+// whose two lines pair up, in the order of QoAsMSGP4ReadTleFile, of which only those at
+// positions rank, rank + size, ... had their fields checked as it checks them (null where the
+// check refused one). The faults found are kept in `notes`, not posted: QoAsMSGP4PostTleNotes
+// posts those of every reader as the file's own reading would have. 1006 when the file cannot
+// be opened. The caller deletes the sets.
+void QoAsMSGP4ReadTleShare(const char* path, const char* prefix, size_t size, size_t rank,
+                           std::vector<QoTTle*>& sets, std::vector<QoAsTleNote>& notes, QoErr& err);
+void QoAsMSGP4PostTleNotes(const char* path, std::vector<QoAsTleNote> notes);
 void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err);
 QoTTle* QoAsMSGP4CopyTle(const QoTTle* tle, QoErr& err);
 void QoAsMSGP4TleFree(void* tle, QoErr& err);

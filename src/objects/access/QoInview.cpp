@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -75,6 +76,186 @@ void Release(QoTIvAccess* r) {
 }
 
 }  // namespace
+
+// The bytes of an outcome: for each stage whether it was reached, its result, its flags and
+// its constraints' intervals; then the access intervals. Each interval list is its count and
+// (start, stop, kind) of each.
+namespace {
+
+QoIvGivenOutcome*& Given() {
+  static QoIvGivenOutcome* g = nullptr;  // the main thread's
+  return g;
+}
+
+template <class T>
+void PutRaw(std::vector<uint8_t>& out, T v) {
+  const size_t at = out.size();
+  out.resize(at + sizeof v);
+  std::memcpy(out.data() + at, &v, sizeof v);
+}
+template <class T>
+bool GetRaw(const std::vector<uint8_t>& in, size_t& at, T& v) {
+  if (at > in.size() || sizeof v > in.size() - at) return false;
+  std::memcpy(&v, in.data() + at, sizeof v);
+  at += sizeof v;
+  return true;
+}
+// False when an interval carries data of its owner, which bytes cannot carry.
+bool PutIntervals(std::vector<uint8_t>& out, const QoTList* list) {
+  PutRaw<uint8_t>(out, list ? 1 : 0);
+  if (!list) return true;
+  PutRaw<uint32_t>(out, static_cast<uint32_t>(list->count));
+  for (int32_t i = 0; i < list->count; ++i) {
+    const auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
+    if (!iv || iv->extra) return false;
+    PutRaw<double>(out, iv->start);
+    PutRaw<double>(out, iv->stop);
+    PutRaw<int32_t>(out, iv->kind);
+  }
+  return true;
+}
+struct GivenList {
+  bool present = false;
+  std::vector<QoTUtInterval> items;
+};
+bool GetIntervals(const std::vector<uint8_t>& in, size_t& at, GivenList& list) {
+  uint8_t present = 0;
+  uint32_t n = 0;
+  if (!GetRaw(in, at, present) || present > 1) return false;
+  list.present = present != 0;
+  if (!list.present) return true;
+  constexpr size_t kItem = 2 * sizeof(double) + sizeof(int32_t);
+  if (!GetRaw(in, at, n) || n > (in.size() - at) / kItem) return false;
+  list.items.resize(n);
+  for (QoTUtInterval& iv : list.items) {
+    iv.extra = nullptr;
+    if (!GetRaw(in, at, iv.start) || !GetRaw(in, at, iv.stop) || !GetRaw(in, at, iv.kind))
+      return false;
+  }
+  return true;
+}
+QoTList* NewList(const GivenList& given, QoErr& err) {
+  if (!given.present) return nullptr;
+  QoTList* out = QoIvNewIntervals(err);
+  for (size_t i = 0; out && !err && i < given.items.size(); ++i) {
+    auto* c = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), err));
+    if (!c) break;
+    *c = given.items[i];
+    QoUtListAddEntry(c, out, err);
+  }
+  return out;
+}
+
+struct GivenStage {
+  uint8_t reached = 0;
+  GivenList output;
+  int32_t tablesIncomplete = 0;
+  uint32_t fromStates = 0, toStates = 0;
+  std::vector<std::pair<GivenList, int32_t>> constraints;  // intervals, scratch
+};
+
+// Installs the open outcome into the run in place of its search when it is the run's pair's
+// and fits its stages; false to search.
+bool InstallGiven(QoTIvComputeRun& run, QoErr& err) {
+  QoIvGivenOutcome* g = Given();
+  QoTIvAccess* r = run.record;
+  if (!g || g->installed || !r || run.first != 0 || r->fromData != g->from || r->toData != g->to)
+    return false;
+  const std::vector<uint8_t>& in = g->bytes;
+  size_t at = 0;
+  uint32_t count = 0;
+  bool ok =
+      GetRaw(in, at, count) && run.stages && count == static_cast<uint32_t>(run.stages->count);
+  std::vector<GivenStage> stages(ok ? count : 0);
+  for (uint32_t i = 0; ok && i < count; ++i) {
+    GivenStage& gs = stages[i];
+    const auto* st = static_cast<const QoTIvStage*>(run.stages->entries[i]);
+    const uint32_t have = st->constraints ? static_cast<uint32_t>(st->constraints->count) : 0;
+    uint32_t n = 0;
+    ok = GetRaw(in, at, gs.reached) && GetIntervals(in, at, gs.output) &&
+         GetRaw(in, at, gs.tablesIncomplete) && GetRaw(in, at, gs.fromStates) &&
+         GetRaw(in, at, gs.toStates) && GetRaw(in, at, n) && n == have;
+    gs.constraints.resize(ok ? n : 0);
+    for (auto& [list, scratch] : gs.constraints)
+      ok = ok && GetIntervals(in, at, list) && GetRaw(in, at, scratch);
+  }
+  GivenList intervals;
+  int32_t dup = 0;
+  ok = ok && GetIntervals(in, at, intervals) && intervals.present && GetRaw(in, at, dup) &&
+       at == in.size();
+  if (!ok) return false;
+  QoErr e = 0;
+  err = 0;
+  const QoTList* input = r->considered;
+  for (uint32_t i = 0; i < count && !err; ++i) {
+    auto* st = static_cast<QoTIvStage*>(run.stages->entries[i]);
+    const GivenStage& gs = stages[i];
+    if (gs.reached) st->input = const_cast<QoTList*>(input);
+    st->tablesIncomplete = gs.tablesIncomplete;
+    st->fromStates = gs.fromStates;
+    st->toStates = gs.toStates;
+    if (gs.output.present) {
+      QoUtListDelete(st->output, e);
+      st->output = NewList(gs.output, err);
+      input = st->output;
+    }
+    for (size_t k = 0; k < gs.constraints.size() && !err; ++k) {
+      auto* c = static_cast<QoTIvConstraint*>(st->constraints->entries[k]);
+      if (gs.constraints[k].first.present) {
+        QoUtListDelete(c->intervals, e);
+        c->intervals = NewList(gs.constraints[k].first, err);
+      }
+      c->scratch = gs.constraints[k].second;
+    }
+  }
+  QoUtListClear(run.working, e);
+  for (size_t k = 0; !err && k < intervals.items.size(); ++k) {
+    const QoTUtInterval& iv = intervals.items[k];
+    QoIvAddInterval(run.working, iv.start, iv.stop, err);
+    if (!err)
+      static_cast<QoTUtInterval*>(run.working->entries[run.working->count - 1])->kind = iv.kind;
+  }
+  if (dup) r->dupIsDifferent = 1;
+  g->installed = true;
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> QoIvOutcomeBytes(const QoTIvAccess* r) {
+  std::vector<uint8_t> out;
+  if (!r || r->lastStatus || !r->stages || !r->intervals) return out;
+  PutRaw<uint32_t>(out, static_cast<uint32_t>(r->stages->count));
+  bool ok = true;
+  for (int32_t i = 0; ok && i < r->stages->count; ++i) {
+    const auto* st = static_cast<const QoTIvStage*>(r->stages->entries[i]);
+    PutRaw<uint8_t>(out, st->input ? 1 : 0);
+    ok = PutIntervals(out, st->output);
+    PutRaw<int32_t>(out, st->tablesIncomplete);
+    PutRaw<uint32_t>(out, st->fromStates);
+    PutRaw<uint32_t>(out, st->toStates);
+    const int32_t n = st->constraints ? st->constraints->count : 0;
+    PutRaw<uint32_t>(out, static_cast<uint32_t>(n));
+    for (int32_t k = 0; ok && k < n; ++k) {
+      const auto* c = static_cast<const QoTIvConstraint*>(st->constraints->entries[k]);
+      ok = PutIntervals(out, c->intervals);
+      PutRaw<int32_t>(out, c->scratch);
+    }
+  }
+  ok = ok && PutIntervals(out, r->intervals);
+  PutRaw<int32_t>(out, r->dupIsDifferent);
+  if (!ok) out.clear();
+  return out;
+}
+
+QoIvGivenOutcome::QoIvGivenOutcome(QoWord fromData, QoWord toData,
+                                   const std::vector<uint8_t>& given)
+    : from(fromData), to(toData), bytes(given) {
+  if (!Given()) Given() = this;
+}
+QoIvGivenOutcome::~QoIvGivenOutcome() {
+  if (Given() == this) Given() = nullptr;
+}
 
 bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath,
                       QoTList* stages, int32_t first, int32_t stageMode, int32_t noReferrer,
@@ -180,7 +361,7 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
   if (!QoIvComputeBegin(considered, fromPath, toPath, stages, first, stageMode, noReferrer, record,
                         run, err))
     return;
-  QoIvComputeStages(run, err);
+  if (!InstallGiven(run, err)) QoIvComputeStages(run, err);
   QoIvComputeEnd(run, err);
 }
 

@@ -2,6 +2,8 @@
 // find-or-create of the access object of a pair and the computation driver.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -96,6 +98,27 @@ bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toP
                       QoTIvAccess** record, QoTIvComputeRun& run, QoErr& err);
 void QoIvComputeStages(QoTIvComputeRun& run, QoErr& err);
 void QoIvComputeEnd(QoTIvComputeRun& run, QoErr status);
+
+// What a successful computation left in its record (each stage's result, each constraint's
+// intervals, the access intervals), in bytes another process installs in place of the search:
+// the record it installs them into is then the one the search would have left. Empty when the
+// computation failed (its posts are made where it runs) or the record holds what the bytes
+// cannot carry.
+std::vector<uint8_t> QoIvOutcomeBytes(const QoTIvAccess* record);
+// While one lives, the next computation of a record from `fromData` to `toData` from its first
+// stage installs the bytes instead of searching, when they fit the record's stages and
+// constraints; otherwise it searches as ever. One at a time, on the main thread.
+class QoIvGivenOutcome {
+ public:
+  QoIvGivenOutcome(QoWord fromData, QoWord toData, const std::vector<uint8_t>& bytes);
+  ~QoIvGivenOutcome();
+  QoIvGivenOutcome(const QoIvGivenOutcome&) = delete;
+  QoIvGivenOutcome& operator=(const QoIvGivenOutcome&) = delete;
+
+  QoWord from, to;
+  const std::vector<uint8_t>& bytes;
+  bool installed = false;  // a computation installed the bytes
+};
 QoTList* QoIvBuildConstraintList(const char* fromPath, const char* toPath, QoErr& err);
 int32_t QoIvConstraintApplies(const char* otherPath, const QoTIvObjConstraint* c, QoErr& err);
 QoTList* QoIvGetAvailableTimes(const char* fromPath, const char* toPath, QoErr& err);

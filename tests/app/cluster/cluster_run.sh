@@ -51,6 +51,25 @@ CMD
 # close approach of a synthetic catalogue against its first set
 python3 "$here/../../../tools/make_synthetic_catalog.py" 1500 "$work/catalog.tce"
 head -3 "$work/catalog.tce" >"$work/primary.tce"
+# faults in some of its sets, each found by whichever rank checks the set: check sums that do
+# not match (kept), an epoch and a mean motion that are no numbers (skipped), and a second line
+# of another set (skipped by every rank's pairing of the lines)
+python3 - "$work/catalog.tce" <<'PY'
+import sys
+path = sys.argv[1]
+lines = open(path).read().split("\n")
+def line(k, which):  # the line of the k-th set (from 0): a name, then its two lines
+    return 3 * k + which
+def put(at, col, text):  # text at columns col.. (1-based)
+    lines[at] = lines[at][:col - 1] + text + lines[at][col - 1 + len(text):]
+for k in (101, 102, 103, 104, 455):
+    put(line(k, 1), 69, str((int(lines[line(k, 1)][68]) + 1) % 10))
+put(line(602, 2), 69, str((int(lines[line(602, 2)][68]) + 3) % 10))
+put(line(717, 1), 19, "22O73")
+put(line(718, 2), 53, "14.5x")
+lines[line(900, 2)] = lines[line(901, 2)]
+open(path, "w").write("\n".join(lines))
+PY
 cat >>"$work/study.cmd" <<CMD
 UNLOAD / */CoverageDefinition/Cover
 SETTIMEPERIOD */ "14 Mar 2022 12:00:00.00" "14 Mar 2022 18:00:00.00"
@@ -148,6 +167,27 @@ PY
     read -r mine total <<<"$(sed -n 's/.* \([0-9]*\) of the \([0-9]*\) satellites shared out.*/\1 \2/p' <<<"$line")"
     { [ "${total:-0}" -ge "$n" ] && [ "${mine:-0}" -gt 0 ] && [ "$mine" -le $(((total + n - 1) / n)) ]; } \
       || fail "mpirun -np $n: rank 0 did not propagate a share of the kept satellites (\"$line\")"
+    # rank 0 searched the accesses of its share alone and installed what the others searched
+    line=$(grep -m1 "accesses of the satellites shared out searched by this process" "$out/np$n.log" || true)
+    read -r searched <<<"$(sed -n 's/.* \([0-9]*\) accesses of the satellites shared out.*/\1/p' <<<"$line")"
+    { [ "${searched:-0}" -gt 0 ] && [ "$searched" -le $(((total + n - 1) / n)) ]; } \
+      || fail "mpirun -np $n: rank 0 searched ${searched:-no} accesses of the $total satellites shared out (\"$line\")"
+    line=$(grep -m1 "accesses of kept satellites searched in place by this process" "$out/np$n.log" || true)
+    read -r inplace asked <<<"$(sed -n 's/.* \([0-9]*\) of the \([0-9]*\) accesses of kept.*/\1 \2/p' <<<"$line")"
+    { [ "${asked:-0}" -ge "$total" ] && [ "${inplace:-1}" = $((asked - total)) ]; } \
+      || fail "mpirun -np $n: rank 0 searched again accesses the others sent (\"$line\")"
+    # rank 0 checked the fields of its share of the catalogue's sets alone, and said the faults
+    # of every set as the run alone says them, in the same order
+    line=$(grep -m1 "sets of the catalogue checked by this process" "$out/np$n.log" || true)
+    read -r mine total <<<"$(sed -n 's/.* \([0-9]*\) of the \([0-9]*\) sets of the catalogue.*/\1 \2/p' <<<"$line")"
+    { [ "${total:-0}" = 1499 ] && [ "${mine:-0}" = $(((total + n - 1) / n)) ]; } \
+      || fail "mpirun -np $n: rank 0 did not check a share of the catalogue's sets (\"$line\")"
+    faults() { grep -o "catalog\.tce line [0-9]*: .*" "$1"; }
+    [ "$(faults "$out/alone.log" | wc -l)" = 9 ] || fail "the run alone did not say the catalogue's 9 faults"
+    cmp -s <(faults "$out/alone.log") <(faults "$out/np$n.log") \
+      || fail "mpirun -np $n: rank 0 said other faults of the catalogue than the run alone"
+    grep -q "1497 candidate satellites found in Satellite Database" "$out/np$n.log" \
+      || fail "mpirun -np $n: rank 0 does not count the catalogue's 1497 sets kept"
     # rank 0 date-tested its share of the catalogue, not the whole of it
     whole=$(sed -n 's/.* \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p' "$out/alone.log" | head -1)
     part=$(sed -n "s/.*Of this process's share, \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p" "$out/np$n.log" | head -1)
