@@ -719,6 +719,23 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
   }
 }
 
+// The buffers an element's texts are made in, kept from element to element and slice to
+// slice: once grown to a slice's size, a report's rows allocate nothing for their values.
+struct TextBuffers {
+  std::string text, block;
+  std::vector<size_t> at;
+  // what a whole report (not in slices) of a million rows leaves is given back
+  void Trim() {
+    constexpr size_t kKeep = 4u << 20;
+    if (block.capacity() > kKeep) std::string().swap(block);
+    if (at.capacity() * sizeof(size_t) > kKeep) std::vector<size_t>().swap(at);
+  }
+};
+TextBuffers& Buffers() {
+  thread_local TextBuffers buffers;
+  return buffers;
+}
+
 }  // namespace
 
 void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
@@ -743,8 +760,12 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(char*), e));
     if (!d->converted || !d->texts) return;
     // the texts go into one block: a long report has hundreds of thousands of them
-    std::string text, block;
-    std::vector<size_t> at(static_cast<size_t>(d->count));
+    TextBuffers& buffers = Buffers();
+    std::string& text = buffers.text;
+    std::string& block = buffers.block;
+    std::vector<size_t>& at = buffers.at;
+    block.clear();
+    at.resize(static_cast<size_t>(d->count));
     for (int32_t j = 0; j < d->count; ++j) {
       text.clear();
       double conv = 0;
@@ -799,6 +820,7 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     }
     std::memcpy(d->textBlock, block.data(), block.size());
     for (int32_t j = 0; j < d->count; ++j) d->texts[j] = d->textBlock + at[static_cast<size_t>(j)];
+    buffers.Trim();
   }
 }
 
