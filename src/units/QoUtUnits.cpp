@@ -770,32 +770,24 @@ char* QoUtFixedChars(char* first, char* last, double value, int precision) {
       if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }  // else under a quarter of the last place: 0
     if ((q >> 64) == 0) {
-      char digits[24];
-      const std::to_chars_result r =
-          std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
-      const auto n = static_cast<int>(r.ptr - digits);
-      const int whole = n > precision ? n - precision : 0;  // digits before the point
-      const int zeros = n > precision ? 0 : precision - n;  // after "0." before the digits
-      const bool negative = (bits >> 63) != 0;
-      const std::ptrdiff_t size =
-          (negative ? 1 : 0) + (whole ? whole : 1) + (precision ? 1 : 0) + zeros + n - whole;
-      if (size > last - first) return nullptr;
-      char* o = first;
-      if (negative) *o++ = '-';
-      if (whole) {
-        std::memcpy(o, digits, static_cast<size_t>(whole));
-        o += whole;
-      } else {
-        *o++ = '0';
+      // the text from its end: the decimals, the point, the whole digits (at least one)
+      char text[48];
+      char* o = text + sizeof text;
+      auto n = static_cast<uint64_t>(q);
+      for (int i = 0; i < precision; ++i) {
+        *--o = static_cast<char>('0' + n % 10);
+        n /= 10;
       }
-      if (precision) {
-        *o++ = '.';
-        std::memset(o, '0', static_cast<size_t>(zeros));
-        o += zeros;
-        std::memcpy(o, digits + whole, static_cast<size_t>(n - whole));
-        o += n - whole;
-      }
-      return o;
+      if (precision) *--o = '.';
+      do {
+        *--o = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n);
+      if ((bits >> 63) != 0) *--o = '-';
+      const auto size = static_cast<size_t>(text + sizeof text - o);
+      if (size > static_cast<size_t>(last - first)) return nullptr;
+      std::memcpy(first, o, size);
+      return first + size;
     }
   }
   const std::to_chars_result r =
