@@ -20,6 +20,7 @@
 #include "math/QoUtOptimize.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptProgress.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "units/QoUtUnits.h"
 
@@ -574,9 +575,13 @@ struct Conversion {
   const char* fmt = "%.6f";
   bool plainFormat = true;  // no format of its own, or the default one
   int fixed = -1;           // the precision of a bare "%.Nf", which needs no printf
+  int scientific = -1;      // and of a bare "%.Ne"
   static constexpr double kUntouched = -1.2345678901234567e-300;
   enum { kEach, kScales, kKeeps, kFails } derived = kEach;
   double factor = 1.0;
+  // a date whose internal unit reads its texts as plain numbers: the value is written
+  // without its text being read back
+  bool numberReader = false;
   Conversion(int32_t type, QoTList* set, const std::string& format) : unitType(type), units(set) {
     QoErr e = 0;
     kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
@@ -587,10 +592,14 @@ struct Conversion {
       int p = 0, i = 2;
       for (; f[i] >= '0' && f[i] <= '9' && p < 100; ++i) p = 10 * p + (f[i] - '0');
       if (f[i] == 'f' && !f[i + 1] && p < 100) fixed = p;
+      if (f[i] == 'e' && !f[i + 1] && p < 100) scientific = p;
     }
     if (kind == 2 || kind == 3 || kind == 4) {
       from = QoUtUnitsGetInternalUnit(unitType, e);
       to = QoUtUnitsGetUnitInSet(unitType, units, e);
+      numberReader = kind == 3 && from >= 0 && to >= 0 &&
+                     QoUtUnitsTextReader(from) == &QoUtDateFromTextEpSec &&
+                     QoUtUnitsBaseWriter(from, to) != nullptr;
     } else if (kind == 1) {
       QoErr ie = 0;
       internal = QoUtUnitsCreateInternalSet(ie);
@@ -617,13 +626,19 @@ struct Conversion {
   Conversion& operator=(const Conversion&) = delete;
 };
 
-// printf's text of a number in the element's format; a bare "%.Nf" by to_chars, which
-// writes the same characters (both round the exact binary value) several times faster.
+// printf's text of a number in the element's format; a bare "%.Nf" or "%.Ne" without printf,
+// which writes the same characters (all round the exact binary value) several times faster.
 void Print(std::string& text, const Conversion& c, double x) {
   char buf[512];
   if (c.fixed >= 0) {
+    if (const char* end = QoUtFixedChars(buf, buf + sizeof buf - 1, x, c.fixed)) {
+      text.assign(buf, static_cast<size_t>(end - buf));
+      return;
+    }
+  }
+  if (c.scientific >= 0) {
     const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed, c.fixed);
+        std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::scientific, c.scientific);
     if (r.ec == std::errc()) {
       text.assign(buf, static_cast<size_t>(r.ptr - buf));
       return;
@@ -664,14 +679,17 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
     case 3:
     case 4: {
       char in[64], out[256] = "";
-      // "%.12f" (to_chars writes printf's characters)
-      const std::to_chars_result r =
-          std::to_chars(in, in + sizeof in - 1, x, std::chars_format::fixed, 12);
-      if (r.ec == std::errc())
-        *r.ptr = 0;
+      // "%.12f" (printf's characters)
+      if (char* end = QoUtFixedChars(in, in + sizeof in - 1, x, 12))
+        *end = 0;
       else
         std::snprintf(in, sizeof in, "%.12f", x);
-      if (c.from >= 0 && c.to >= 0)
+      if (c.numberReader && std::isfinite(x)) {
+        // What the reader makes of the text: from 2^13 up the last place of a double is over
+        // 1e-12, so its twelve decimals read back as the value itself.
+        const double base = std::fabs(x) >= 8192.0 ? x : std::strtod(in, nullptr);
+        QoUtUnitsConvertBase(base, c.from, out, c.to, e);
+      } else if (c.from >= 0 && c.to >= 0)
         QoUtUnitsConvertText(in, c.from, out, c.to, e);
       else
         std::snprintf(out, sizeof out, "%s", in);
@@ -701,6 +719,23 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
   }
 }
 
+// The buffers an element's texts are made in, kept from element to element and slice to
+// slice: once grown to a slice's size, a report's rows allocate nothing for their values.
+struct TextBuffers {
+  std::string text, block;
+  std::vector<size_t> at;
+  // what a whole report (not in slices) of a million rows leaves is given back
+  void Trim() {
+    constexpr size_t kKeep = 4u << 20;
+    if (block.capacity() > kKeep) std::string().swap(block);
+    if (at.capacity() * sizeof(size_t) > kKeep) std::vector<size_t>().swap(at);
+  }
+};
+TextBuffers& Buffers() {
+  thread_local TextBuffers buffers;
+  return buffers;
+}
+
 }  // namespace
 
 void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
@@ -725,8 +760,12 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(char*), e));
     if (!d->converted || !d->texts) return;
     // the texts go into one block: a long report has hundreds of thousands of them
-    std::string text, block;
-    std::vector<size_t> at(static_cast<size_t>(d->count));
+    TextBuffers& buffers = Buffers();
+    std::string& text = buffers.text;
+    std::string& block = buffers.block;
+    std::vector<size_t>& at = buffers.at;
+    block.clear();
+    at.resize(static_cast<size_t>(d->count));
     for (int32_t j = 0; j < d->count; ++j) {
       text.clear();
       double conv = 0;
@@ -781,6 +820,7 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     }
     std::memcpy(d->textBlock, block.data(), block.size());
     for (int32_t j = 0; j < d->count; ++j) d->texts[j] = d->textBlock + at[static_cast<size_t>(j)];
+    buffers.Trim();
   }
 }
 

@@ -2,7 +2,10 @@
 #include "units/QoUtUnits.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -725,6 +728,76 @@ double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t
 void QoUtUnitsWriteFixed(double value, int precision, char* out) {
   int n = std::snprintf(out, QO_UT_TEXT_SIZE, "%.*f", precision, value);
   if (n < 0 || n >= QO_UT_TEXT_SIZE) std::snprintf(out, QO_UT_TEXT_SIZE, "%.*e", precision, value);
+}
+
+char* QoUtFixedChars(char* first, char* last, double value, int precision) {
+  static constexpr uint64_t kPow10[20] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  uint64_t mantissa = bits & ((1ULL << 52) - 1);
+  const int shift = biased == 0 ? 1074 : 1075 - biased;  // value = mantissa / 2^shift
+  if (biased != 0) mantissa |= 1ULL << 52;
+  if (precision >= 0 && precision <= 19 && biased != 0x7ff && shift >= 0) {
+    // value x 10^precision exactly (under 2^117), then rounded to an integer half to even
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow10[precision];
+    unsigned __int128 q = 0;
+    if (shift == 0) {
+      q = scaled;
+    } else if (shift < 128) {
+      q = scaled >> shift;
+      const unsigned __int128 rest = scaled - (q << shift);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else under a quarter of the last place: 0
+    if ((q >> 64) == 0) {
+      // the text from its end: the decimals, the point, the whole digits (at least one)
+      char text[48];
+      char* o = text + sizeof text;
+      auto n = static_cast<uint64_t>(q);
+      for (int i = 0; i < precision; ++i) {
+        *--o = static_cast<char>('0' + n % 10);
+        n /= 10;
+      }
+      if (precision) *--o = '.';
+      do {
+        *--o = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n);
+      if ((bits >> 63) != 0) *--o = '-';
+      const auto size = static_cast<size_t>(text + sizeof text - o);
+      if (size > static_cast<size_t>(last - first)) return nullptr;
+      std::memcpy(first, o, size);
+      return first + size;
+    }
+  }
+  const std::to_chars_result r =
+      std::to_chars(first, last, value, std::chars_format::fixed, precision);
+  return r.ec == std::errc() ? r.ptr : nullptr;
+}
+
+QoTUtTextToBaseFn QoUtUnitsTextReader(int32_t unitId) {
+  QoTUtUnit* u = IndexedUnit(unitId);
+  return u && u->text ? u->text->toBase : nullptr;
 }
 
 const char* QoUtRealToString(double value) {

@@ -187,5 +187,14 @@ int32_t QoUtIsBigEndian();
 // exponent instead, so the text is never cut.
 void QoUtUnitsWriteFixed(double value, int precision, char* out);
 
+// printf's "%.*f" text of value (the exact binary value rounded half to even) into
+// [first, last), not terminated; the end of the text, or null when it does not fit. A value
+// under 2^53 with up to 19 decimals is written from integers; any other by std::to_chars.
+char* QoUtFixedChars(char* first, char* last, double value, int precision);
+
+// The reader of texts of a unit (null when it has none), for a writer of many values that
+// knows what the reader makes of its own texts.
+QoTUtTextToBaseFn QoUtUnitsTextReader(int32_t unitId);
+
 // Empties the registry (tests).
 void QoUtUnitsResetForTest();

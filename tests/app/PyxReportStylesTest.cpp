@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +27,40 @@
 #include "reports/QoReportOps.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
+
+// The heap allocations the program has made (C and C++, every thread): through the
+// sanitizer's hooks in a sanitized build (the sanitizer owns malloc there), by standing in for
+// malloc, calloc and realloc otherwise.
+namespace {
+std::atomic<long> g_allocs{0};
+long AllocsMade() { return g_allocs.load(std::memory_order_relaxed); }
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(  // NOLINT(bugprone-reserved-identifier)
+    void (*onMalloc)(const volatile void*, size_t), void (*onFree)(const volatile void*));
+namespace {
+void OnMalloc(const volatile void*, size_t) { g_allocs.fetch_add(1, std::memory_order_relaxed); }
+void OnFree(const volatile void*) {}
+[[maybe_unused]] const int g_hooked = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
+}  // namespace
+#else
+extern "C" void* __libc_malloc(size_t);          // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_calloc(size_t, size_t);  // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_realloc(void*, size_t);  // NOLINT(bugprone-reserved-identifier)
+extern "C" void* malloc(size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t m) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(n, m);
+}
+extern "C" void* realloc(void* p, size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+#endif
 
 namespace {
 
@@ -518,6 +554,33 @@ TEST_F(ReportStyles, ASavedReportHoldsNoMoreAtFourTimesTheRows) {
   }
   // and is a small part of what it writes
   EXPECT_LT(runs.back().peak * 3, runs.back().fileBytes);
+  Unload();
+}
+
+// A saved report's values are converted and written into buffers it keeps: at four times the
+// rows, each further row costs at most its line's text (the other allocations are those of a
+// slice or of the whole report). Counted over a second run of each size, the first having
+// filled what a first run fills.
+TEST_F(ReportStyles, ASavedReportsRowsAllocateAtMostTheirLines) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  const std::string file = root + "/fixed.txt";
+  const auto allocs = [&](int step) {
+    const std::string report = "REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" " + file +
+                               " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                               std::to_string(step) + "\n";
+    EXPECT_EQ(RunFile(report).failed, 0);
+    const long before = AllocsMade();
+    const FileRun r = RunFile(report);
+    const long made = AllocsMade() - before;
+    EXPECT_EQ(r.failed, 0) << r.out;
+    return made;
+  };
+  const long few = allocs(60), many = allocs(15);
+  const long rows = 86400 / 15 - 86400 / 60;  // the rows the second has more
+  std::printf("allocations: %ld at step 60, %ld at step 15: %.2f a further row\n", few, many,
+              static_cast<double>(many - few) / static_cast<double>(rows));
+  EXPECT_GT(few, 0);  // the count counts
+  EXPECT_LE(many - few, rows + rows / 10);
   Unload();
 }
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "RptTestWorld.h"
 #include "core/QoUtError.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
@@ -337,3 +341,87 @@ TEST_F(Engine, ARefetchReplacesTheDataOfTheFirstFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// printf's text of x in format f.
+std::string Printf(const char* f, double x) {
+  char buf[512];
+  const int n = std::snprintf(buf, sizeof buf, f, x);
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+// Values of every kind of magnitude: ties at the third decimal, signed zeros, dates on both
+// sides of 2^13 seconds from the epoch, and a sweep of random ones.
+std::vector<double> SweepValues() {
+  std::vector<double> v = {
+      0.0,   -0.0,       0.0005,          0.0015,      -2.5,   0.125,
+      2.675, 1e-9,       -4e-320,         8191.999999, 8192.0, 8192.3,
+      1e5,   86399.9995, 2.5e8 + 1.0 / 3, 6.1e8,       -1e9,   1234.5678901234567,
+      1e15,  9.1e15,     -3.3e17,         1e22};
+  // within 1e-12 of a tie at the sixth decimal: its "%.12f" reads back as another value,
+  // which epoch seconds (six decimals) show
+  for (double m : {0.0, 1.0, 17.0, 100.0, 1000.0, 4096.0, 8000.0})
+    for (double d : {-3e-13, -1e-13, 1e-13, 3e-13}) v.push_back(m + 5e-7 + d);
+  std::srand(11);
+  for (int i = 0; i < 3000; ++i) {
+    const double unit = static_cast<double>(std::rand()) / RAND_MAX - 0.5;
+    v.push_back(unit * std::pow(10.0, i % 24 - 12));
+  }
+  return v;
+}
+
+}  // namespace
+
+// A number's text in its column is printf's in the column's format, whichever way it is made;
+// a date's is the units converter's text of printf's "%.12f" of the epoch seconds.
+TEST_F(Engine, ValueTextsAreThoseOfPrintfAndOfTheUnitsConverter) {
+  W().values = SweepValues();
+  const char* formats[] = {"%.3f", "%.0f",  "%.9f",   "%.19f", "%.3e",
+                           "%.0e", "%.12e", "%12.4f", "%g"};
+  for (const char* f : formats) {
+    SCOPED_TRACE(f);
+    QoTRptStyle* s = NewStyle();
+    QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)),
+                                   {"Values", "v", "v", QO_RP_REAL, f});
+    Run(s);
+    const std::vector<std::string> texts = Texts(el);
+    ASSERT_EQ(texts.size(), W().values.size());
+    int differ = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (texts[i] != Printf(f, W().values[i]) && ++differ <= 3)
+        ADD_FAILURE() << W().values[i] << ": " << texts[i];
+  }
+  const int32_t kDate = 2, kEpSec = 300;
+  QoErr fe = 0;
+  const bool registered = QoUtUnitsFindDimension(kDate, fe) != nullptr;
+  if (!registered) {
+    QoErr ie = 0;
+    QoPyxInitUnits(ie);
+    ASSERT_EQ(ie, 0u);
+  }
+  for (int32_t unit : {305, 300, 310, 318}) {  // UTCG, EpSec, JDate, ModJDate
+    SCOPED_TRACE(unit);
+    QoTRptStyle* s = NewStyle();
+    QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)),
+                                   {"Values", "v", "v", QO_RP_REAL, "%.2f"});
+    QoErr e = 0;
+    el->UnitType = kDate;
+    el->UseScenUnits = 0;
+    el->Units = QoUtUnitsCreateInternalSet(e);
+    QoUtUnitsSetUnitInSet(el->Units, kDate, unit, e);
+    ASSERT_EQ(e, 0u);
+    Run(s);
+    const std::vector<std::string> texts = Texts(el);
+    ASSERT_EQ(texts.size(), W().values.size());
+    int differ = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      char out[256] = "";
+      QoErr ce = 0;
+      QoUtUnitsConvertText(Printf("%.12f", W().values[i]).c_str(), kEpSec, out, unit, ce);
+      if (texts[i] != out && ++differ <= 3)
+        ADD_FAILURE() << W().values[i] << ": " << texts[i] << " for " << out;
+    }
+  }
+  if (!registered) QoUtUnitsResetForTest();
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -534,3 +535,80 @@ TEST_F(Units, NamesAliasesAndSetEntries) {
 }
 
 }  // namespace
+
+// The fixed-point writer against printf's "%.*f": the same characters for ties (half to even
+// on the exact binary value), signed zeros, values under the last decimal, subnormals, values
+// past 2^53 and past 2^64 when scaled, every precision up to 20, and a sweep of random bit
+// patterns and of report-like magnitudes.
+TEST(UnitsHelpers, FixedCharsWritePrintfsCharacters) {
+  char want[512], got[512];
+  long compared = 0, differ = 0;
+  const auto same = [&](double x, int p) {
+    const int n = std::snprintf(want, sizeof want, "%.*f", p, x);
+    char* end = QoUtFixedChars(got, got + sizeof got, x, p);
+    ++compared;
+    const std::string wrote = end ? std::string(got, end) : "(none)";
+    if (wrote == std::string(want, static_cast<size_t>(n))) return;
+    if (++differ <= 5)
+      ADD_FAILURE() << "%." << p << "f of " << std::hexfloat << x << ": " << wrote << " for "
+                    << want;
+  };
+  const double cases[] = {0.0,
+                          -0.0,
+                          0.5,
+                          1.5,
+                          2.5,
+                          -2.5,
+                          0.125,
+                          0.375,
+                          2.675,
+                          1.0005,
+                          0.0004999,
+                          -0.0004,
+                          9.9995,
+                          999.9995,
+                          0.1,
+                          1e-300,
+                          -1e-320,
+                          4.9406564584124654e-324,
+                          2.2250738585072014e-308,
+                          8191.999999999999,
+                          8192.0,
+                          86399.995,
+                          9007199254740991.0,
+                          9007199254740992.0,
+                          18446744073709551616.0,
+                          1e22,
+                          -1.7976931348623157e308,
+                          123456789.123456789,
+                          -168.6485,
+                          2.250042234};
+  for (double x : cases)
+    for (int p = 0; p <= 20; ++p) same(x, p);
+  std::srand(7);
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) bits = (bits << 16) ^ static_cast<uint64_t>(std::rand() & 0xffff);
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x)) continue;
+    same(x, i % 21);
+    // a magnitude a report holds, with digits on both sides of the point
+    const double y = std::ldexp(static_cast<double>(bits >> 11), -53) *
+                     std::pow(10.0, static_cast<double>(i % 17) - 8.0) * (i % 2 ? -1 : 1);
+    same(y, i % 13);
+    same(std::nearbyint(y * 1000.0) / 1000.0 + 0.0005, 3);  // near a tie at the third decimal
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(compared, 500000);
+  // not finite: to_chars's text ("inf", "-inf", "nan"), as printf's
+  for (double x : {HUGE_VAL, -HUGE_VAL}) same(x, 3);
+  // a buffer too short: nothing claimed written
+  char small[4];
+  EXPECT_EQ(QoUtFixedChars(small, small + sizeof small, 12.5, 2), nullptr);
+  EXPECT_EQ(QoUtFixedChars(small, small + sizeof small, -1.25, 2), nullptr);
+  EXPECT_EQ(QoUtFixedChars(small, small + sizeof small, 1e30, 2), nullptr);
+  char* end = QoUtFixedChars(small, small + sizeof small, 1.25, 2);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(small, end), "1.25");
+}
