@@ -679,15 +679,19 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
     case 3:
     case 4: {
       char in[64], out[256] = "";
-      // "%.12f" (printf's characters)
-      if (char* end = QoUtFixedChars(in, in + sizeof in - 1, x, 12))
-        *end = 0;
-      else
-        std::snprintf(in, sizeof in, "%.12f", x);
+      // "%.12f" (printf's characters), written only where it is read
+      auto printIn = [&in, x]() {
+        if (char* end = QoUtFixedChars(in, in + sizeof in - 1, x, 12))
+          *end = 0;
+        else
+          std::snprintf(in, sizeof in, "%.12f", x);
+      };
+      // What the reader makes of the text: from 2^13 up the last place of a double is over
+      // 1e-12, so its twelve decimals read back as the value itself.
+      const bool exact = c.numberReader && std::isfinite(x) && std::fabs(x) >= 8192.0;
+      if (!exact) printIn();
       if (c.numberReader && std::isfinite(x)) {
-        // What the reader makes of the text: from 2^13 up the last place of a double is over
-        // 1e-12, so its twelve decimals read back as the value itself.
-        const double base = std::fabs(x) >= 8192.0 ? x : std::strtod(in, nullptr);
+        const double base = exact ? x : std::strtod(in, nullptr);
         QoUtUnitsConvertBase(base, c.from, out, c.to, e);
       } else if (c.from >= 0 && c.to >= 0)
         QoUtUnitsConvertText(in, c.from, out, c.to, e);

@@ -393,7 +393,6 @@ class PieceTrack {
     }
     return true;
   }
-  int32_t Whole() const { return whole_; }
 
  private:
   int32_t whole_ = 0;
@@ -554,7 +553,6 @@ class SliceWalk {
   bool End(int64_t i) const { return (i + 1) * gSliceRows >= w_.Total(); }
   const Slice& Got() const { return s_; }
   const std::vector<QoTRptSlicePiece>& Parts() const { return parts_; }
-  int32_t WholePieces() const { return track_.Whole(); }
   const QoTUtSampleWindow& Window() const { return w_; }
 
  private:

@@ -977,6 +977,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
           d[k] = m[3 * k] * ct.relPosition[0] + m[3 * k + 1] * ct.relPosition[1] +
                  m[3 * k + 2] * ct.relPosition[2];
         QoErr ge = 0;
+        // the piece's column is used again: a sample whose EIRP is not given has none
+        eirps[u] = Db(0.0);
         if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) {
           out.carrier = std::pow(10.0, 0.1 * *v);
           eirps[u] = *v;

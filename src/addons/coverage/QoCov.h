@@ -648,9 +648,8 @@ bool QoCvSealPoint(QoTCvPoint* p, bool perAsset = true);
 bool QoCvStoreHoldsAssets(const QoTCvPoint* p);
 // The two halves of QoCvSealPoint: the point's store encoded from its list (any thread, the
 // list left as it is; false when it cannot be), and the store put in place of the list (the
-// thread that owns the lists). Without `perAsset`, with each asset's intervals.
-bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes);
-bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes, bool perAsset);
+// thread that owns the lists). `perAsset`: with each asset's intervals.
+bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes, bool perAsset = true);
 bool QoCvSealInstall(QoTCvPoint* p, const std::vector<uint8_t>& bytes, bool written);
 // The indices the stores at rest name the objects by, in the order given, each object taken
 // into the table when it has none; false when the table is full. Processes of one run that

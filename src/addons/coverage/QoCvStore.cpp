@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "addons/coverage/QoCov.h"
+#include "core/QoUtError.h"
 #include "platform/PxWorkers.h"
 
 namespace {
@@ -979,10 +980,6 @@ bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes, bool perAs
   return p && QoCvSealEncodeList(p->accesses, bytes, perAsset);
 }
 
-bool QoCvSealEncode(const QoTCvPoint* p, std::vector<uint8_t>& bytes) {
-  return QoCvSealEncode(p, bytes, true);
-}
-
 bool QoCvStoreHoldsAssets(const QoTCvPoint* p) {
   return !p || p->accesses || !p->store || p->storeSize == 0 || !(p->store[0] & kSteps);
 }
@@ -1170,7 +1167,14 @@ bool QoCvHoldAssetIntervals(const char* path, QoTCvDefinition* d, bool wanted, Q
   if (!QoCvGridWithoutAssets(d) || (d->state & QO_CV_RUNNING)) return true;
   d->state |= QO_CV_FULL;
   QoCvComputeAccesses(path, d, nullptr, err);
-  return !err && !QoCvGridWithoutAssets(d);
+  if (err || !QoCvGridWithoutAssets(d)) return !err;
+  // the computation ended (cancelled, say) without the assets' intervals: its caller answers
+  // nothing, and says why
+  err = QO_CV_ERR_COMPUTE;
+  QoUtErrorPost(err, __FILE__, __LINE__, path,
+                "the grid was not computed again with each asset's intervals, which this "
+                "figure of merit or report reads");
+  return false;
 }
 
 bool QoCvTypeReadsAssets(const char* name) {

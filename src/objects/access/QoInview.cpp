@@ -83,7 +83,8 @@ void Release(QoTIvAccess* r) {
 namespace {
 
 QoIvGivenOutcome*& Given() {
-  static QoIvGivenOutcome* g = nullptr;  // the main thread's
+  // the thread's own: the coverage workers search accesses too, and never install one
+  thread_local QoIvGivenOutcome* g = nullptr;
   return g;
 }
 
@@ -209,11 +210,12 @@ bool InstallGiven(QoTIvComputeRun& run, QoErr& err) {
     }
   }
   QoUtListClear(run.working, e);
+  // each interval copied whole (its kind with it) before the sorted list places it
   for (size_t k = 0; !err && k < intervals.items.size(); ++k) {
-    const QoTUtInterval& iv = intervals.items[k];
-    QoIvAddInterval(run.working, iv.start, iv.stop, err);
-    if (!err)
-      static_cast<QoTUtInterval*>(run.working->entries[run.working->count - 1])->kind = iv.kind;
+    auto* c = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), err));
+    if (!c) break;
+    *c = intervals.items[k];
+    QoUtListAddEntry(c, run.working, err);
   }
   if (dup) r->dupIsDifferent = 1;
   g->installed = true;

@@ -175,7 +175,8 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
   QoIvStateCacheClear(&c1, e);
   QoIvStateCacheClear(&c2, e);
   // each sample's light-time search starts from the sample before's, in a slice as in the whole
-  const CarriedCaches carried(std::string("InviewRelPosVel\n") + path + "\n" + rq->group, &c1, &c2);
+  const CarriedCaches carried(
+      std::string("InviewRelPosVel\n") + path + "\n" + (rq->group ? rq->group : ""), &c1, &c2);
   QoTRpDataBuilder d(err);
   for (int32_t p = 0; fromTables && toTables && p < pieces->count; ++p) {
     auto* iv = static_cast<QoTUtInterval*>(pieces->entries[p]);

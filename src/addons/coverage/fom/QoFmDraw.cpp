@@ -445,6 +445,8 @@ void QoFmDraw(QoTFmDrawRequest* r, double t, uint32_t bit, const QoTList* levels
       if (!e) o.draw = QoFmContourBand(levels, v);
     };
     const auto draw = [r, levels](QoTCvPoint* p, int32_t band, QoErr& e) {
+      // a band another process sent is read as bytes: one no level has is not drawn
+      if (band >= levels->count) return;
       auto* lv = static_cast<const QoTFmContourLevel*>(levels->entries[band]);
       QoGxSetMarkerColor(lv->color);
       QoGxSetFillColor(lv->color);
