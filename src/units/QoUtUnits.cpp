@@ -726,6 +726,11 @@ double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t
 // ---- number-to-text helpers ----
 
 void QoUtUnitsWriteFixed(double value, int precision, char* out) {
+  if (char* end = precision >= 0 ? QoUtFixedChars(out, out + QO_UT_TEXT_SIZE - 1, value, precision)
+                                 : nullptr) {
+    *end = 0;
+    return;
+  }
   int n = std::snprintf(out, QO_UT_TEXT_SIZE, "%.*f", precision, value);
   if (n < 0 || n >= QO_UT_TEXT_SIZE) std::snprintf(out, QO_UT_TEXT_SIZE, "%.*e", precision, value);
 }
