@@ -109,6 +109,13 @@ void QoRptTextAddLine(QoTRptText* t, char* line, QoErr& err) {
     Free(line);
     return;
   }
+  if (t->sink && !t->linesPerPage) {
+    const std::string_view s(line);
+    t->width = std::max(t->width, static_cast<int32_t>(s.size()));
+    t->sink(t->sinkTo, s);
+    Free(line);
+    return;
+  }
   if (t->linesPerPage && t->linesOnPage >= t->linesPerPage) QoRptTextNewPage(t, err);
   t->width = std::max(t->width, Len(line));
   QoUtListAddEntry(line, t->lines, err);
@@ -149,6 +156,12 @@ void QoRptTextFree(QoTRptText* t, QoErr& err) {
 namespace {
 
 void Add(QoTRptText* t, const std::string& s) {
+  if (t->sink && !t->linesPerPage) {
+    const std::string_view line(s.c_str());  // up to a NUL, as a line of the list ends
+    t->width = std::max(t->width, static_cast<int32_t>(line.size()));
+    t->sink(t->sinkTo, line);
+    return;
+  }
   QoErr e = 0;
   QoRptTextAddLine(t, NewText(s), e);
 }
@@ -802,7 +815,9 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     const bool keepRepeats =
         (sec->PropMask & QO_RP_KEEP_REPEATS) && (sec->PropMask & QO_RP_ONE_PER_SECTION);
     if (lay.sampled) {
-      std::vector<double> all;
+      // the usual piece: every element at the same rising times, which are then the rows
+      const QoTRptElemData* first = nullptr;
+      bool same = true;
       for (int32_t l = 0; l < nLines; ++l) {
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
         for (int32_t k = 0; k < Count(els); ++k) {
@@ -810,12 +825,34 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
           if (Count(el->Data) < p) continue;
           auto* d = At<QoTRptElemData>(el->Data, p - 1);
           d->rowCursor = 0;
-          if (d->indepValues) all.insert(all.end(), d->indepValues, d->indepValues + d->count);
+          if (!d->indepValues) continue;
+          if (!first)
+            first = d;
+          else if (same)
+            same = d->count == first->count &&
+                   std::memcmp(d->indepValues, first->indepValues,
+                               sizeof(double) * static_cast<size_t>(d->count)) == 0;
         }
       }
-      std::sort(all.begin(), all.end());
-      for (double v : all)
-        if (rowsAt.empty() || v != rowsAt.back()) rowsAt.push_back(v);
+      for (int32_t j = 1; first && same && j < first->count; ++j)
+        same = first->indepValues[j] > first->indepValues[j - 1];
+      if (first && same) {
+        rowsAt.assign(first->indepValues, first->indepValues + first->count);
+      } else {
+        std::vector<double> all;
+        for (int32_t l = 0; l < nLines; ++l) {
+          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+          for (int32_t k = 0; k < Count(els); ++k) {
+            auto* el = At<QoTRptElement>(els, k);
+            if (Count(el->Data) < p) continue;
+            auto* d = At<QoTRptElemData>(el->Data, p - 1);
+            if (d->indepValues) all.insert(all.end(), d->indepValues, d->indepValues + d->count);
+          }
+        }
+        std::sort(all.begin(), all.end());
+        for (double v : all)
+          if (rowsAt.empty() || v != rowsAt.back()) rowsAt.push_back(v);
+      }
       if (keepRepeats) {
         // the independent variable's own repeated values stay rows of their own
         for (int32_t l = 0; l < nLines; ++l) {

@@ -356,8 +356,15 @@ double RoundedSeconds(double s, int decimals) {
   static const double kStep[5] = {std::pow(10.0, 0), std::pow(10.0, -1), std::pow(10.0, -2),
                                   std::pow(10.0, -3), std::pow(10.0, -4)};
   const double p = kStep[decimals];
-  double i = 0.0;
-  const double f = std::modf(s / p, &i);
+  const double q = s / p;
+  // modf's parts of a number from 0 to 2^31 (a truncation, and what it leaves, exactly)
+  if (!(q >= 0.0 && q < 2147483648.0)) {
+    double i = 0.0;
+    const double f = std::modf(q, &i);
+    return s == 0.0 ? 0.0 : (f >= 0.5 ? i + 1.0 : i) * p;
+  }
+  const double i = static_cast<double>(static_cast<int32_t>(q));
+  const double f = q - i;
   return s == 0.0 ? 0.0 : (f >= 0.5 ? i + 1.0 : i) * p;
 }
 
@@ -371,9 +378,10 @@ void TwoDigits(char*& o, int v) {
 // does not.
 bool SecondsText(char*& o, double r, int decimals) {
   static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+  if (!(r >= 0.0 && r < 60.0)) return false;
   const double scaled = r * kScale[decimals];
-  const auto k = static_cast<int64_t>(std::lround(scaled));
-  if (!(r >= 0.0 && r < 60.0) || std::fabs(scaled - static_cast<double>(k)) > 1e-6) return false;
+  const auto k = static_cast<int64_t>(scaled + 0.5);
+  if (std::fabs(scaled - static_cast<double>(k)) > 1e-6) return false;
   static constexpr int64_t kUnit[5] = {1, 10, 100, 1000, 10000};
   const int64_t whole = k / kUnit[decimals];
   int64_t rest = k % kUnit[decimals];
