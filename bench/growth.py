@@ -7,6 +7,20 @@ import subprocess
 import time
 
 
+def same_after_first_line(a, b):
+    """Whether two report files hold the same bytes after their first line (the date the report
+    was made)."""
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        fa.readline()
+        fb.readline()
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
 def exponents(rows):
     """Exponents of time and memory less the floor's, from the first size to the last; rows
     begin with (size, wall s, CPU s, peak MB, floor wall s, floor MB)."""

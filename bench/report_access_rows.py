@@ -84,18 +84,6 @@ def data_rows(path):
     return n - 1  # the date the report was made
 
 
-def same_after_first_line(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        fa.readline()
-        fb.readline()
-        while True:
-            x, y = fa.read(1 << 20), fb.read(1 << 20)
-            if x != y:
-                return False
-            if not x:
-                return True
-
-
 def main():
     tmp = tempfile.mkdtemp(prefix="pyx_access_rows_")
     try:
@@ -119,7 +107,7 @@ def main():
                 if PEER and len(ours) == 1:
                     peer_file = os.path.join(tmp, "aer_peer.txt")
                     pw, pc, pm = save(PEER, env, tmp, peer_file, step)
-                    peers.append((n, pw, pc, pm, same_after_first_line(out_file, peer_file)))
+                    peers.append((n, pw, pc, pm, growth.same_after_first_line(out_file, peer_file)))
                     os.remove(peer_file)
                 os.remove(out_file)
                 floor.append(growth.run([PYX, "--run", "floor"], env, tmp)[:3])

@@ -337,10 +337,14 @@ void Field(std::string& out, const Layout& lay, std::string_view text, int32_t w
   // padded in place: a long report is many short fields
   const size_t pad =
       static_cast<int32_t>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
-  if (!left) out.append(pad, ' ');
-  out.append(text);
-  if (left) out.append(pad, ' ');
-  if (!last) out += lay.sep;
+  const size_t sep = last ? 0 : std::strlen(lay.sep);
+  const size_t at = out.size();
+  out.resize(at + pad + text.size() + sep);
+  char* o = out.data() + at;
+  if (!left) o = static_cast<char*>(std::memset(o, ' ', pad)) + pad;
+  if (!text.empty()) o = static_cast<char*>(std::memcpy(o, text.data(), text.size())) + text.size();
+  if (left) o = static_cast<char*>(std::memset(o, ' ', pad)) + pad;
+  if (sep) std::memcpy(o, lay.sep, sep);
 }
 
 std::string Lead(const Layout& lay, bool statsField, const std::string& statLabel,
@@ -955,13 +959,19 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     if (!summaryOnly) {
       // one row buffer for all the rows: a long report is many short lines
       std::string out;
+      // what stands before a line's fields, the same on every row
+      const bool lead = statsField || lay.titleWidth || lay.exportForm;
+      std::vector<std::string> leads(lead ? static_cast<size_t>(nLines) : 0);
+      for (int32_t l = 0; lead && l < nLines; ++l) {
+        const char* title = At<QoTRptLine>(sec->Lines, l)->Title;
+        leads[static_cast<size_t>(l)] = Lead(lay, statsField, "", title ? title : "");
+      }
       for (int32_t r = 0; r < rows; ++r) {
         for (int32_t l = 0; l < nLines; ++l) {
           auto* line = At<QoTRptLine>(sec->Lines, l);
           QoTList* els = line->Elements;
           out.clear();
-          if (statsField || lay.titleWidth || lay.exportForm)
-            out = Lead(lay, statsField, "", line->Title ? line->Title : "");
+          if (lead) out = leads[static_cast<size_t>(l)];
           for (int32_t k = 0; k < Count(els); ++k) {
             auto* el = At<QoTRptElement>(els, k);
             std::string_view t;
