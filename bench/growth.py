@@ -7,6 +7,16 @@ import subprocess
 import time
 
 
+def take_option(args, name):
+    """The path after option `name` in args (both taken out of them), or None."""
+    if name not in args:
+        return None
+    i = args.index(name)
+    value = os.path.abspath(args[i + 1])
+    del args[i:i + 2]
+    return value
+
+
 def same_after_first_line(a, b):
     """Whether two report files hold the same bytes after their first line (the date the report
     was made)."""

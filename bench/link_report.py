@@ -56,11 +56,7 @@ def run(pyx, env, folder, commands):
 
 def main():
     args = sys.argv[1:]
-    peer = None
-    if "--peer" in args:
-        i = args.index("--peer")
-        peer = os.path.abspath(args[i + 1])
-        del args[i:i + 2]
+    peer = growth.take_option(args, "--peer")
     pyx, home = os.path.abspath(args[0]), os.path.abspath(args[1])
     repeats = int(args[2]) if len(args) > 2 else 5
     with tempfile.TemporaryDirectory() as tmp:

@@ -38,11 +38,7 @@ KIND = next((a for a in ARGV if a in ("--stats", "--refined", "--relposvel")), N
 ARGV = [a for a in ARGV if a != KIND]
 STYLE = {"--stats": "AER Stats", "--refined": "AER Refined",
          "--relposvel": "Rel Position Velocity"}.get(KIND, "AER")
-PEER = None
-if "--peer" in ARGV:
-    i = ARGV.index("--peer")
-    PEER = os.path.abspath(ARGV[i + 1])
-    del ARGV[i:i + 2]
+PEER = growth.take_option(ARGV, "--peer")
 PYX, DATA = os.path.abspath(ARGV[0]), os.path.abspath(ARGV[1])
 REPS = int(ARGV[2]) if len(ARGV) > 2 else 3
 ROWS = [int(r) for r in ARGV[3:]] or [125000, 250000, 500000, 1000000]

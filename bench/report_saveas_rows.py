@@ -33,11 +33,7 @@ import sys
 import tempfile
 
 ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined", "--eclipse")]
-PEER = None
-if "--peer" in ARGS:
-    i = ARGS.index("--peer")
-    PEER = os.path.abspath(ARGS[i + 1])
-    del ARGS[i:i + 2]
+PEER = growth.take_option(ARGS, "--peer")
 REFINED = "--refined" in sys.argv[1:]
 ECLIPSE = "--eclipse" in sys.argv[1:]
 STATS = "--stats" in sys.argv[1:] or REFINED

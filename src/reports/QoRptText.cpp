@@ -819,9 +819,8 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     const bool keepRepeats =
         (sec->PropMask & QO_RP_KEEP_REPEATS) && (sec->PropMask & QO_RP_ONE_PER_SECTION);
     if (lay.sampled) {
-      // the usual piece: every element at the same rising times, which are then the rows
-      const QoTRptElemData* first = nullptr;
-      bool same = true;
+      // the data of this piece with times, element by element
+      std::vector<QoTRptElemData*> timed;
       for (int32_t l = 0; l < nLines; ++l) {
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
         for (int32_t k = 0; k < Count(els); ++k) {
@@ -829,30 +828,24 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
           if (Count(el->Data) < p) continue;
           auto* d = At<QoTRptElemData>(el->Data, p - 1);
           d->rowCursor = 0;
-          if (!d->indepValues) continue;
-          if (!first)
-            first = d;
-          else if (same)
-            same = d->count == first->count &&
-                   std::memcmp(d->indepValues, first->indepValues,
-                               sizeof(double) * static_cast<size_t>(d->count)) == 0;
+          if (d->indepValues) timed.push_back(d);
         }
       }
-      for (int32_t j = 1; first && same && j < first->count; ++j)
+      // the usual piece: every element at the same rising times, which are then the rows
+      bool same = !timed.empty();
+      const QoTRptElemData* first = same ? timed.front() : nullptr;
+      for (const QoTRptElemData* d : timed)
+        same = same && d->count == first->count &&
+               std::memcmp(d->indepValues, first->indepValues,
+                           sizeof(double) * static_cast<size_t>(d->count)) == 0;
+      for (int32_t j = 1; same && j < first->count; ++j)
         same = first->indepValues[j] > first->indepValues[j - 1];
-      if (first && same) {
+      if (same) {
         rowsAt.assign(first->indepValues, first->indepValues + first->count);
       } else {
         std::vector<double> all;
-        for (int32_t l = 0; l < nLines; ++l) {
-          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-          for (int32_t k = 0; k < Count(els); ++k) {
-            auto* el = At<QoTRptElement>(els, k);
-            if (Count(el->Data) < p) continue;
-            auto* d = At<QoTRptElemData>(el->Data, p - 1);
-            if (d->indepValues) all.insert(all.end(), d->indepValues, d->indepValues + d->count);
-          }
-        }
+        for (const QoTRptElemData* d : timed)
+          all.insert(all.end(), d->indepValues, d->indepValues + d->count);
         std::sort(all.begin(), all.end());
         for (double v : all)
           if (rowsAt.empty() || v != rowsAt.back()) rowsAt.push_back(v);

@@ -380,7 +380,7 @@ bool SecondsText(char*& o, double r, int decimals) {
   static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
   if (!(r >= 0.0 && r < 60.0)) return false;
   const double scaled = r * kScale[decimals];
-  const auto k = static_cast<int64_t>(scaled + 0.5);
+  const int64_t k = std::llround(scaled);
   if (std::fabs(scaled - static_cast<double>(k)) > 1e-6) return false;
   static constexpr int64_t kUnit[5] = {1, 10, 100, 1000, 10000};
   const int64_t whole = k / kUnit[decimals];
@@ -420,6 +420,23 @@ bool QuickFields(double v, DayText& kept, int decimals, int* hour, int* minute, 
   return true;
 }
 
+// The day's kept text, then "HH:MM:SS" and the decimals of the seconds; false when the
+// seconds are not of the usual kind.
+bool DayAndTime(const DayText& kept, int hour, int minute, double second, int decimals,
+                char* text) {
+  char buf[32];
+  char* o = buf + kept.size;
+  std::memcpy(buf, kept.text, kept.size);
+  TwoDigits(o, hour);
+  *o++ = ':';
+  TwoDigits(o, minute);
+  *o++ = ':';
+  if (!SecondsText(o, second, decimals)) return false;
+  *o = 0;
+  std::memcpy(text, buf, static_cast<size_t>(o - buf) + 1);
+  return true;
+}
+
 // "D Mon YYYY HH:MM:SS.ss" (the day without a leading zero), as QoUtDateFormatGregorian
 // writes it.
 bool QuickGregorian(double v, char* text) {
@@ -442,17 +459,7 @@ bool QuickGregorian(double v, char* text) {
     kept.size = static_cast<size_t>(o - kept.text);
     kept.written = d.number;
   }
-  char buf[32];
-  char* o = buf + kept.size;
-  std::memcpy(buf, kept.text, kept.size);
-  TwoDigits(o, h);
-  *o++ = ':';
-  TwoDigits(o, m);
-  *o++ = ':';
-  if (!SecondsText(o, r, 2)) return false;
-  *o = 0;
-  std::memcpy(text, buf, static_cast<size_t>(o - buf) + 1);
-  return true;
+  return DayAndTime(kept, h, m, r, 2, text);
 }
 
 // "DDD/YY HH:MM:SS.ssss" or "DDD/YYYY HH:MM:SS.ssss", as the Julian formatters write them.
@@ -483,17 +490,7 @@ bool QuickJulian(double v, char* text, bool four) {
     k.size = static_cast<size_t>(o - k.text);
     k.written = d.number;
   }
-  char buf[32];
-  char* o = buf + k.size;
-  std::memcpy(buf, k.text, k.size);
-  TwoDigits(o, h);
-  *o++ = ':';
-  TwoDigits(o, m);
-  *o++ = ':';
-  if (!SecondsText(o, r, 4)) return false;
-  *o = 0;
-  std::memcpy(text, buf, static_cast<size_t>(o - buf) + 1);
-  return true;
+  return DayAndTime(k, h, m, r, 4, text);
 }
 
 int32_t WriteGregorian(const double* value, char* text, bool local, QoErr& err) {
