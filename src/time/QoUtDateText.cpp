@@ -380,20 +380,22 @@ bool SecondsText(char*& o, double r, int decimals) {
   static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
   if (!(r >= 0.0 && r < 60.0)) return false;
   const double scaled = r * kScale[decimals];
-  const int64_t k = std::llround(scaled);
-  if (std::fabs(scaled - static_cast<double>(k)) > 1e-6) return false;
-  static constexpr int64_t kUnit[5] = {1, 10, 100, 1000, 10000};
-  const int64_t whole = k / kUnit[decimals];
-  int64_t rest = k % kUnit[decimals];
-  TwoDigits(o, static_cast<int>(whole));
+  // the nearest whole number (scaled is under 600 000)
+  auto k = static_cast<int32_t>(scaled);
+  if (scaled - k >= 0.5) ++k;
+  if (std::fabs(scaled - k) > 1e-6) return false;
+  // the digits from the last decimal back, the whole seconds two of them
+  char digits[8];
+  char* d = digits + sizeof digits;
+  for (int i = 0; i < decimals; ++i) {
+    *--d = static_cast<char>('0' + k % 10);
+    k /= 10;
+  }
+  TwoDigits(o, k);
   if (!decimals) return true;
   *o++ = '.';
-  char* end = o + decimals;
-  for (char* d = end; d > o;) {
-    *--d = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
-  o = end;
+  std::memcpy(o, d, static_cast<size_t>(decimals));
+  o += decimals;
   return true;
 }
 
