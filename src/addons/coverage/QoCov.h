@@ -362,6 +362,8 @@ void QoCvCountPoint(double, void* item, void* data, QoErr& err);
 void QoCvCountRegion(double, void* item, void* data, QoErr& err);
 void QoCvSumPointArea(double, void* item, void* data, QoErr& err);
 void QoCvCountActivePoint(double, void* item, void* data, QoErr& err);
+// Appends each point walked to the std::vector<QoTCvPoint*> `data`, in the walk's order.
+void QoCvCollectPoint(double, void* item, void* data, QoErr& err);
 struct QoTCvNearest {
   QoTAsCentBody* body;
   double least;

@@ -228,11 +228,6 @@ bool UnpackBlock(const uint8_t* at, const uint8_t* end, size_t begin, size_t cou
   return true;
 }
 
-void CollectPoint(double, void* item, void* data, QoErr& err) {
-  err = 0;
-  static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
-}
-
 // The covered areas of one sample time.
 struct SampleAreas {
   double inst, accum;
@@ -245,7 +240,7 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
   auto add = [&](QoTCvRegion* r) {
     if (!r || !r->accesses || r->accesses->count == 0) return;
     QoErr e = 0;
-    QoCvWalkRegionPoints(t[0], r, d->grid.computedLevel, CollectPoint, &points, e);
+    QoCvWalkRegionPoints(t[0], r, d->grid.computedLevel, QoCvCollectPoint, &points, e);
   };
   if (region)
     add(region);
