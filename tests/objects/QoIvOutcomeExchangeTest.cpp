@@ -1,0 +1,212 @@
+// The outcome of an access search as another process of a close-approach run sends it and this
+// one installs it in place of its own search: thousands of seeded mutants of a real outcome
+// (bits flipped, cut short, words written over it huge, negative or past the end) are either
+// installed whole, every interval of the record holding together, or refused, the pair then
+// searched here as if nothing had been given. Never a partial install, never an access read
+// from bytes that do not hold one.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AccessTestTree.h"
+#include "support/PyxTestMutate.h"
+
+namespace ivtest {
+namespace {
+
+constexpr size_t kOutcomeMutants = 2000;
+
+class OutcomeExchange : public AccessTree {
+ protected:
+  void SetUp() override {
+    AccessTree::SetUp();
+    const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
+    W().sat = Line(p, v, -100, 86500, 60);
+    fac_ = MakeFacility("fac1", 0, 0, 0);
+    sat_ = Make(kSatSlot, "sat1");
+    SetLimits(fac_, "Range", false, 0, true, 3e6);  // a second stage
+  }
+  // A record of the test's own over two windows: searched, or installed from the outcome given
+  // while one lives.
+  QoTIvAccess* Compute(QoErr& err) {
+    err = 0;
+    QoTList* list = QoIvBuildConstraintList(fac_.c_str(), sat_.c_str(), err);
+    QoTList* stages = QoIvBuildStages(fac_.c_str(), sat_.c_str(), list, 1, err);
+    QoTList* considered = List({{0, 43200}, {50000, 86400}});
+    QoTIvAccess* rec = nullptr;
+    QoIvComputeAccess(considered, fac_.c_str(), sat_.c_str(), stages, 0, 1, 1, &rec, err);
+    QoErr e = 0;
+    QoUtListDelete(considered, e);
+    return rec;
+  }
+  static void Release(QoTIvAccess* r) {
+    QoErr e = 0;
+    QoIvAccessFree(r, e);
+  }
+  std::string fac_, sat_;
+};
+
+// Every interval list the record holds (each stage's result and constraints' intervals, then
+// the access intervals) as (start, stop, kind), and its flags.
+struct Held {
+  std::vector<std::vector<std::tuple<double, double, int32_t>>> lists;
+  std::vector<int64_t> flags;
+  bool operator==(const Held&) const = default;
+};
+Held HeldBy(const QoTIvAccess* r) {
+  Held h;
+  auto add = [&h](const QoTList* l) {
+    auto& v = h.lists.emplace_back();
+    for (int32_t i = 0; l && i < l->count; ++i) {
+      const auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+      v.emplace_back(iv->start, iv->stop, iv->kind);
+    }
+  };
+  for (int32_t i = 0; r->stages && i < r->stages->count; ++i) {
+    const auto* st = static_cast<const QoTIvStage*>(r->stages->entries[i]);
+    add(st->output);
+    h.flags.insert(h.flags.end(),
+                   {st->input != nullptr, st->tablesIncomplete, st->fromStates, st->toStates});
+    for (int32_t k = 0; st->constraints && k < st->constraints->count; ++k) {
+      const auto* c = static_cast<const QoTIvConstraint*>(st->constraints->entries[k]);
+      add(c->intervals);
+      h.flags.push_back(c->scratch);
+    }
+  }
+  add(r->intervals);
+  h.flags.insert(h.flags.end(), {r->dupIsDifferent, r->lastStatus});
+  return h;
+}
+
+// What is wrong with an installed record's intervals ("" when nothing): each finite, of a
+// kind, its stop not before its start, the list in the order of the starts.
+std::string Disorder(const Held& h) {
+  for (const auto& l : h.lists)
+    for (size_t i = 0; i < l.size(); ++i) {
+      const auto& [start, stop, kind] = l[i];
+      if (!std::isfinite(start) || !std::isfinite(stop)) return "a time that is no number";
+      if (stop < start) return "an interval that stops before it starts";
+      if (kind < QO_INTERVAL_CLOSED || kind > QO_INTERVAL_OPEN_STOP)
+        return "an interval of no kind";
+      if (i > 0 && start < std::get<0>(l[i - 1])) return "intervals out of order";
+    }
+  return "";
+}
+
+TEST_F(OutcomeExchange, MutantsAreInstalledWholeOrSearchedHere) {
+  QoErr err = 0;
+  QoTIvAccess* searched = Compute(err);
+  ASSERT_NE(searched, nullptr);
+  const Held want = HeldBy(searched);
+  ASSERT_GE(searched->stages->count, 2);
+  ASSERT_FALSE(want.lists.back().empty());
+  const std::vector<uint8_t> bytes = QoIvOutcomeBytes(searched);
+  ASSERT_FALSE(bytes.empty());
+  {
+    QoIvGivenOutcome given(searched->fromData, searched->toData, bytes);
+    QoTIvAccess* r = Compute(err);
+    EXPECT_TRUE(given.installed);
+    EXPECT_EQ(HeldBy(r), want);
+    Release(r);
+  }
+  pyxtest::Mutator mutate(0x5eed0117);
+  pyxtest::LargestAllocation largest;
+  size_t installed = 0, refused = 0;
+  for (size_t k = 0; k < kOutcomeMutants; ++k) {
+    const pyxtest::Mutant m = mutate.Next(bytes);
+    QoIvGivenOutcome given(searched->fromData, searched->toData, m.bytes);
+    QoTIvAccess* r = Compute(err);
+    ASSERT_NE(r, nullptr) << m.what;
+    EXPECT_EQ(err, 0u) << m.what;
+    const Held got = HeldBy(r);
+    if (given.installed) {
+      ++installed;
+      EXPECT_EQ(Disorder(got), "") << m.what;
+    } else {
+      ++refused;
+      EXPECT_EQ(got, want) << m.what;  // searched here, as if nothing had been given
+    }
+    Release(r);
+  }
+  EXPECT_EQ(installed + refused, kOutcomeMutants);
+  // a changed time or flag that still holds together is installed; most are refused
+  EXPECT_GT(installed, 0u);
+  EXPECT_GT(refused, kOutcomeMutants / 2);
+  if (largest.Known()) {
+    EXPECT_LT(largest.Bytes(), size_t{1} << 20);
+  }
+  Release(searched);
+}
+
+// The access intervals (the outcome's last list) written otherwise: intervals that do not hold
+// together, or flags a search never leaves, are refused and the pair searched here; intervals
+// that do are installed as they came.
+TEST_F(OutcomeExchange, IntervalsThatDoNotHoldTogetherAreRefused) {
+  QoErr err = 0;
+  QoTIvAccess* searched = Compute(err);
+  ASSERT_NE(searched, nullptr);
+  const Held want = HeldBy(searched);
+  const std::vector<uint8_t> bytes = QoIvOutcomeBytes(searched);
+  ASSERT_EQ(want.lists.back().size(), 1u);  // one pass over the facility
+  const auto [start, stop, kind] = want.lists.back()[0];
+  // the last list: its count, then (start, stop, kind) of each; the duplicate flag last
+  constexpr size_t kItem = 2 * sizeof(double) + sizeof(int32_t);
+  const size_t count = bytes.size() - sizeof(int32_t) - kItem - sizeof(uint32_t);
+  auto put = [](std::vector<uint8_t>& b, const auto& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+  };
+  auto withLast = [&](const std::vector<std::tuple<double, double, int32_t>>& items,
+                      int32_t dup = 0) {
+    std::vector<uint8_t> b(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    put(b, static_cast<uint32_t>(items.size()));
+    for (const auto& [a, z, k] : items) put(b, a), put(b, z), put(b, k);
+    put(b, dup);
+    return b;
+  };
+  ASSERT_EQ(withLast({{start, stop, kind}}), bytes);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"a start that is no number", withLast({{std::nan(""), stop, 0}})},
+      {"a stop that is infinite", withLast({{start, HUGE_VAL, 0}})},
+      {"a stop before its start", withLast({{start, start - 1, 0}})},
+      {"a kind of none", withLast({{start, stop, 7}})},
+      {"a negative kind", withLast({{start, stop, -1}})},
+      {"an interval before the one above it",
+       withLast({{start, stop, 0}, {start - 100, start - 50, 0}})},
+      {"a duplicate flag of 2", withLast({{start, stop, kind}}, 2)},
+      {"a stage reached twice over",
+       [&] {
+         std::vector<uint8_t> b = bytes;
+         b[4] = 2;  // after the count of stages, the first stage's reached flag
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QoIvGivenOutcome given(searched->fromData, searched->toData, c.bytes);
+    QoTIvAccess* r = Compute(err);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(given.installed);
+    EXPECT_EQ(HeldBy(r), want);
+    Release(r);
+  }
+  {
+    // two passes in order, one open at its stop, are another search's and installed
+    const std::vector<uint8_t> two = withLast({{start, stop, kind}, {stop + 10, stop + 20, 3}});
+    QoIvGivenOutcome given(searched->fromData, searched->toData, two);  // held by reference
+    QoTIvAccess* r = Compute(err);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(given.installed);
+    Held more = want;
+    more.lists.back().emplace_back(stop + 10, stop + 20, 3);
+    EXPECT_EQ(HeldBy(r), more);
+    Release(r);
+  }
+  Release(searched);
+}
+
+}  // namespace
+}  // namespace ivtest
