@@ -6,6 +6,10 @@
 // items left as they were, no allocation larger than the message allows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -213,6 +217,48 @@ TEST(CoverageRuns, MutantsReadInsideTheSamplesOrAreRefused) {
   if (largest.Known()) {
     EXPECT_LT(largest.Bytes(), kMostAllocation);
   }
+}
+
+// ---- the fuzzers' seeds
+
+// The seeds of tests/fuzz/corpus are what the packers make. With PYX_WRITE_FUZZ_SEEDS set this
+// writes them there; run it alone (--gtest_filter=ExchangeSeeds.*), so that the objects are
+// named as a fuzzer's process names them, which has seen no others.
+TEST(ExchangeSeeds, AreWhatThePackersMake) {
+  const std::string corpus = std::string(PYX_TEST_DATA_DIR) + "/../fuzz/corpus/";
+  std::vector<uint64_t> indices;
+  ASSERT_TRUE(QoCvRestObjectIndices(pyxexchange::SpreadObjects(), indices));
+  const bool firstNamed = indices == std::vector<uint64_t>{0, 1, 2, 3};
+  const struct {
+    const char* harness;
+    std::vector<std::vector<uint8_t>> seeds;
+    size_t named;  // the seeds from this one on name objects by their indices
+  } kinds[] = {
+      {"QoCvSpreadBlock", pyxexchange::SpreadSeeds(), 2},
+      {"QoCvCovRuns", pyxexchange::RunSeeds(), SIZE_MAX},
+      {"QoCaShareNotes", pyxexchange::NoteSeeds(), SIZE_MAX},
+  };
+  const bool write = std::getenv("PYX_WRITE_FUZZ_SEEDS") != nullptr;
+  if (write) {
+    ASSERT_TRUE(firstNamed) << "run alone, the objects are named from 0";
+  }
+  for (const auto& k : kinds)
+    for (size_t i = 0; i < k.seeds.size(); ++i) {
+      const std::string path = corpus + k.harness + "/seed-" + std::to_string(i) + ".bin";
+      SCOPED_TRACE(path);
+      if (write) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(k.seeds[i].data()),
+                   static_cast<std::streamsize>(k.seeds[i].size()));
+        continue;
+      }
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << "no seed";
+      const std::vector<uint8_t> held((std::istreambuf_iterator<char>(in)), {});
+      if (i < k.named || firstNamed) {
+        EXPECT_EQ(held, k.seeds[i]);
+      }
+    }
 }
 
 }  // namespace
