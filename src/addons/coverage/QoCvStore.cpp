@@ -887,8 +887,12 @@ bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
       for (uint64_t i = 0; i < count && !b.bad; ++i) (*v)[i] = b.Rice(k);
     }
     int64_t start = 0;
+    const auto most = static_cast<int64_t>(n);
     for (uint64_t i = 0; i < count; ++i) {
-      start += UnZigZag(starts[i]);
+      // a step or a length that leaves the transitions is refused before it is added
+      const int64_t step = UnZigZag(starts[i]);
+      if (step <= -most || step >= most || lengths[i] >= n) return false;
+      start += step;
       const int64_t stop = start + static_cast<int64_t>(lengths[i]);
       QoWord owner = 0;
       const bool known = objectAt(b.Get(width), owner);
