@@ -17,14 +17,10 @@ namespace {
 
 constexpr size_t kOutcomeMutants = 2000;
 
-class OutcomeExchange : public AccessTree {
+class OutcomeExchange : public FacSatTree {
  protected:
   void SetUp() override {
-    AccessTree::SetUp();
-    const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
-    W().sat = Line(p, v, -100, 86500, 60);
-    fac_ = MakeFacility("fac1", 0, 0, 0);
-    sat_ = Make(kSatSlot, "sat1");
+    FacSatTree::SetUp();
     SetLimits(fac_, "Range", false, 0, true, 3e6);  // a second stage
   }
   // A record of the test's own over two windows: searched, or installed from the outcome given
@@ -44,7 +40,6 @@ class OutcomeExchange : public AccessTree {
     QoErr e = 0;
     QoIvAccessFree(r, e);
   }
-  std::string fac_, sat_;
 };
 
 using pyxexchange::Disorder;
