@@ -86,6 +86,7 @@ TEST_F(OutcomeExchange, MutantsAreInstalledWholeOrSearchedHere) {
   EXPECT_GT(installed, 0u);
   EXPECT_GT(refused, kOutcomeMutants / 2);
   if (largest.Known()) {
+    EXPECT_GT(largest.Bytes(), 0u);  // the watch saw the readers' own allocations
     EXPECT_LT(largest.Bytes(), size_t{1} << 20);
   }
   Release(searched);

@@ -99,6 +99,7 @@ TEST(ShareNotes, MutantsReadWithinTheShareOrAreRefused) {
   EXPECT_GT(read, 0u);
   EXPECT_LT(read, cases);
   if (largest.Known()) {
+    EXPECT_GT(largest.Bytes(), 0u);  // the watch saw the readers' own allocations
     EXPECT_LT(largest.Bytes(), size_t{1} << 20);
   }
 }

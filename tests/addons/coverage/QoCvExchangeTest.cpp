@@ -156,6 +156,7 @@ TEST(SpreadBlock, MutantsReadWholeOrAreRefused) {
   EXPECT_LT(read, cases / 4);
   EXPECT_GT(readResealed, read);
   if (largest.Known()) {
+    EXPECT_GT(largest.Bytes(), 0u);  // the watch saw the readers' own allocations
     EXPECT_LT(largest.Bytes(), kMostAllocation);
   }
 }
@@ -215,6 +216,7 @@ TEST(CoverageRuns, MutantsReadInsideTheSamplesOrAreRefused) {
   EXPECT_GT(read, 0u);
   EXPECT_LT(read, cases);
   if (largest.Known()) {
+    EXPECT_GT(largest.Bytes(), 0u);  // the watch saw the readers' own allocations
     EXPECT_LT(largest.Bytes(), kMostAllocation);
   }
 }
