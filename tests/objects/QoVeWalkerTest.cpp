@@ -26,10 +26,7 @@ using vetest::VehicleTree;
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegVeWalker = kPi / 180.0;
 
-std::string WithSum(std::string line) {
-  line.resize(68, ' ');
-  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
-}
+using vetest::WithSum;
 
 // Angular distance modulo a full turn.
 double TurnDiff(double a, double b, double turn) {
