@@ -672,8 +672,9 @@ void QoRfLossGroundEnds(void* seeker, const char* xmtrPath, const QoTIvStateCach
   }
 }
 
-int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,
-                             double* temps, int32_t stride, QoErr& err) {
+PYX_WIDE_LOOPS int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b,
+                                            double* factors, double* temps, int32_t stride,
+                                            QoErr& err) {
   err = 0;
   if (!models || b.n < 0 || (b.n > 0 && (!b.distance || !factors || !temps)) || stride < 0) {
     err = QO_RF_ERR_ARG;
@@ -920,7 +921,7 @@ double QoRfDopplerFrequency(double f, double v) {
   return f * std::sqrt((QO_RF_C - v) / (QO_RF_C + v));
 }
 
-void QoRfDopplerFrequencies(double f, const double* v, int32_t n, double* out) {
+PYX_WIDE_LOOPS void QoRfDopplerFrequencies(double f, const double* v, int32_t n, double* out) {
   // the same expression as one at a time, each step in a loop of its own that is widened
   for (int32_t i = 0; i < n; ++i) out[i] = (QO_RF_C - v[i]) / (QO_RF_C + v[i]);
   QoUtSqrts(out, n, out);
