@@ -970,6 +970,12 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
                                 nullptr,
                                 nullptr,
                                 stride};
+    // the first loss model that failed at a sample of the hop (a refused free-space loss, a
+    // gas table that could not be read): the hop's error, not values made without it
+    QoErr lossErr = 0;
+    auto lossFailed = [&lossErr](QoErr le) {
+      if (le && !lossErr) lossErr = le;
+    };
     // the rows of the piece of samples [b0, b1): a simple receiver with losses of a block form
     // takes the losses and its ratios with them, another receiver gave its results sample by
     // sample
@@ -981,8 +987,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       RowPiece(plans, o, piecePlans);
       if (pieces) {
         QoErr pe = 0;
-        QoCoSimpleHopPieces(hop, rcvr, models, LossPiece(all, 0, m), RatioPiece(ratios, 0, m),
-                            parts, p, piecePlans, scratch, pe);
+        if (!QoCoSimpleHopPieces(hop, rcvr, models, LossPiece(all, 0, m), RatioPiece(ratios, 0, m),
+                                 parts, p, piecePlans, scratch, pe))
+          pe = QO_XM_ERR_ARG;  // the pieces' columns did not fit the hop: nothing computed
+        lossFailed(pe);
         return;
       }
       if (simpleRcvr) {
@@ -1083,6 +1091,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
           QoErr le = 0;
           nl = QoRfComputeLossBlock(models, one, &factors[u * size_t(stride)],
                                     &temps[u * size_t(stride)], stride, le);
+          lossFailed(le);
           for (int32_t k = 0; k < nl; ++k)
             losses[k] = QoTRfLossResult{names[size_t(k)], factors[u * size_t(stride) + size_t(k)],
                                         temps[u * size_t(stride) + size_t(k)]};
@@ -1091,6 +1100,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
         QoErr le = 0;
         nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
+        lossFailed(le);
       }
       if (simpleRcvr) {
         computed[u] = 1;
@@ -1122,6 +1132,11 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     if (models) QoUtListDelete(models, e);
     QoIvStateDataFree(txTab, e);
     QoIvStateDataFree(rxTab, e);
+    if (lossErr) {
+      // the models posted why; the link is not given with a loss it could not compute
+      err = lossErr;
+      break;
+    }
   }
   // the time column
   bool wantsTime = false;
