@@ -1115,5 +1115,6 @@ void QoRfFreeRegistries(QoErr& err) {
   QoRfFreeRainMap(1, e);
   if (LossRegistry()) QoUtListDelete(LossRegistry(), err);
   LossRegistry() = nullptr;
-  QoRfForgetData();
+  // the tables read and the folder found from the home: the next start finds its own
+  QoRfSetCommDataDir(nullptr);
 }
