@@ -264,6 +264,7 @@ struct FromRanges {
     s.n = n;
     s.stride = 3;
     s.results = results.data();
+    s.keepPowers = false;  // one hop: no later hop reads them
     s.computed = computed.data();
     s.range = g.r.data();
     s.rangeRate = g.rdot.data();

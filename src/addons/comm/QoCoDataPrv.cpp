@@ -375,12 +375,16 @@ PYX_WIDE_LOOPS void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples
   // (each is written before it is read: not cleared at every call)
   std::array<double, kBlock> ratios, doppler, ltot;
   std::array<uint8_t, kBlock> positive;
+  // and the results' C/N and g/T, read once from the records into columns
+  std::array<double, kBlock> cns, gts;
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
   auto rates = [&](int32_t b0, int32_t b1, double* out, bool total) {
     double* x = ratios.data();
-    for (int32_t i = b0; i < b1; ++i)
-      x[i - b0] = (total ? s.results[i].cni : s.results[i].cn) * B * lpd * hs;
+    if (total)
+      for (int32_t i = b0; i < b1; ++i) x[i - b0] = s.results[i].cni * B * lpd * hs;
+    else
+      for (int32_t i = b0; i < b1; ++i) x[i - b0] = cns[size_t(i - b0)] * B * lpd * hs;
     QoErr me = 0;
     if (hop.modulation)
       QoCoComputeBERs(hop.modulation, x, b1 - b0, out + b0, me);
@@ -474,10 +478,13 @@ PYX_WIDE_LOOPS void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples
     // the compiler widens: a source of fixed EIRP whose frequency the range rate shifts, every
     // sample computed, every loss factor positive, C/N positive and finite, g/T finite.
     bool plain = shiftAll && hop.eirpW > 0 && B > 0;
-    for (int32_t i = b0; plain && i < b1; ++i) {
-      const QoTRcLinkResult& r = res[i];
-      plain = (!s.computed || s.computed[i]) && positive[size_t(i - b0)] && r.cn > 0 &&
-              std::isfinite(r.cn) && std::isfinite(r.gt.gt);
+    for (int32_t i = b0; i < b1; ++i) {
+      const size_t q = size_t(i - b0);
+      const double cn = res[i].cn, gt = res[i].gt.gt;
+      cns[q] = cn;
+      gts[q] = gt;
+      plain &= (!s.computed || s.computed[i]) & (positive[q] != 0) & (cn > 0) & std::isfinite(cn) &
+               std::isfinite(gt);
     }
     // Whether C/N is positive at every sample of the block.
     bool cnAll = true;
@@ -488,8 +495,8 @@ PYX_WIDE_LOOPS void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples
         isos[i] = eirpDb + prop[i];
       }
       for (int32_t i = b0; i < b1; ++i) fluxes[i] = isos[i] + term;
-      for (int32_t i = b0; i < b1; ++i) cnDb[i] = pre + isos[i] + res[i].gt.gt - kbDb;
-      for (int32_t i = b0; i < b1; ++i) {
+      for (int32_t i = b0; i < b1; ++i) cnDb[i] = pre + isos[i] + gts[size_t(i - b0)] - kbDb;
+      for (int32_t i = b0; s.keepPowers && i < b1; ++i) {
         QoTRcLinkResult& r = s.results[i];
         r.frequency = freqs[i];
         r.isoPower = isos[i];
@@ -505,6 +512,7 @@ PYX_WIDE_LOOPS void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples
       if (s.computed && !s.computed[i]) {
         // no receiver result: the sample's values are those of an empty one
         r = QoTRcLinkResult{};
+        cns[q] = gts[q] = 0.0;
         cnDb[i] = Db(0.0);
         freqs[i] = isos[i] = fluxes[i] = 0.0;
         cnAll = false;
@@ -633,7 +641,7 @@ PYX_WIDE_LOOPS void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples
           column(v, [&](int32_t i) { return res[i].gt.tEquivalent; });
           break;
         case Value::kGt:
-          column(v, [&](int32_t i) { return res[i].gt.gt; });
+          column(v, [&](int32_t i) { return gts[size_t(i - b0)]; });
           break;
         case Value::kCno:
           ratio(v, bDb, B > 0, [&](int32_t i) { return res[i].cn * B; });
@@ -941,6 +949,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.n = int32_t(P);
     smp.stride = stride;
     smp.results = results.data();
+    smp.keepPowers = !pieceResults;
     smp.computed = computed.data();
     smp.outputs = fixedEirp ? nullptr : outputs.data();
     smp.range = range.data();
@@ -1032,7 +1041,9 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       const size_t u = size_t(at);  // the sample's place in the piece's columns
       QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
-        const QoTRcLinkResult& prev = results[pieceResults ? u : size_t(i)];
+        // the hop before's result of the sample (a first hop has none: not what an earlier
+        // piece left in its place)
+        const QoTRcLinkResult prev = pieceResults ? QoTRcLinkResult{} : results[size_t(i)];
         QoTXmReXmtrInput in{
             prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
         QoErr xe = 0;
