@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -705,12 +706,23 @@ PYX_WIDE_LOOPS int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBloc
           for (size_t i = p0; i < p1; ++i) x[i - p0] = b.frequency[i];
         else
           std::fill(x, x + (p1 - p0), b.f);
+        // each quotient taken, and 1 kept by the bits where the range or frequency is refused:
+        // no branch, so the loop is widened
+        constexpr double kOne = 1.0;
+        uint64_t one = 0;
+        std::memcpy(&one, &kOne, sizeof one);
+        uint64_t anyRefused = 0;
         for (size_t i = p0; i < p1; ++i) {
           const double r = b.distance[i], f = x[i - p0];
-          const bool ok = r > 0 && f > 0;
-          refused |= !ok;
-          x[i - p0] = ok ? FreeSpaceFactor(r, f) : 1.0;
+          const double q = FreeSpaceFactor(r, f);
+          uint64_t bits = 0;
+          std::memcpy(&bits, &q, sizeof bits);
+          const uint64_t keep = uint64_t(0) - uint64_t((r > 0) & (f > 0));
+          anyRefused |= ~keep;
+          bits = (bits & keep) | (one & ~keep);
+          std::memcpy(&x[i - p0], &bits, sizeof bits);
         }
+        refused |= anyRefused != 0;
         for (size_t i = p0; i < p1; ++i) fk[i * S] = x[i - p0], tk[i * S] = 0.0;
       }
       for (size_t i = 0; refused && i < n; ++i)
