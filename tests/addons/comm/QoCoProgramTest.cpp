@@ -452,30 +452,20 @@ TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
 TEST(CommProgram, ALinkWhoseFreeSpaceLossIsRefusedIsRefusedNotPrintedAsZeroDecibels) {
   pyxtest::TempFolder tmp;
   const std::string tx = "*/Facility/a/Transmitter/t", rx = "*/Facility/b/Receiver/r";
-  const std::string cmds =
-      "NEW / Scenario sc1\n"
-      "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-      "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
-      "SETUNITS / EPOCHSEC\n"
-      "SETREPORTUNITS */ DATE EPOCHSEC\n"
-      "NEW / */Facility a\n"
-      "NEW / */Facility b\n"
-      "SETPOSITION */Facility/a GEODETIC 40 -100 0\n"
-      "SETPOSITION */Facility/b GEODETIC 40 -100 0\n"
-      "NEW / " +
-      tx.substr(0, tx.rfind('/')) +
-      " t\n"
-      "NEW / " +
-      rx.substr(0, rx.rfind('/')) +
-      " r\n"
-      "SETXMPROPS " +
-      tx +
-      " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
-      "SETRCPROPS " +
-      rx +
-      " SIMPLE 5 AUTO NONE\n"
-      "GETREPORT " +
-      tx + " \"Link Budget\" " + rx + " \"0\" \"600\" 60\n";
+  std::string cmds;
+  for (const std::string& line :
+       {std::string("NEW / Scenario sc1"), std::string("SETEPOCH */ \"1 Jul 2026 00:00:00.00\""),
+        std::string("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\""),
+        std::string("SETUNITS / EPOCHSEC"), std::string("SETREPORTUNITS */ DATE EPOCHSEC"),
+        std::string("NEW / */Facility a"), std::string("NEW / */Facility b"),
+        std::string("SETPOSITION */Facility/a GEODETIC 40 -100 0"),
+        std::string("SETPOSITION */Facility/b GEODETIC 40 -100 0"),
+        std::string("NEW / */Facility/a/Transmitter t"),
+        std::string("NEW / */Facility/b/Receiver r"),
+        "SETXMPROPS " + tx + " SOURCE MEDIUM 2.25 3 7 5000 BPSK",
+        "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE",
+        "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"600\" 60"})
+    cmds += line + "\n";
   const auto [run, replies] =
       apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
   const std::string said = run.out + run.err;
