@@ -196,6 +196,19 @@ PY
   fi
 done
 
+# a trace folder that cannot be written to: each rank says so once, and the run goes on
+printf 'NEW / Scenario Traced\nSETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "1 Jul 2007 13:00:00.00"\nNEW / */Satellite Lone\n' >"$work/traced.cmd"
+mkdir -p "$work/traced"
+if ! PYX_CLUSTER_TRACE=$work/no/such/folder mpirun -np 2 bash -c "cd '$work/traced' && exec '$pyx' --run '$work/traced.cmd'" \
+     >"$work/traced/replies" 2>"$out/traced.log"; then
+  fail "a run whose trace folder is missing failed (see $out/traced.log)"
+fi
+for r in 0 1; do
+  said=$(grep -c "pyx: rank $r: the trace PYX_CLUSTER_TRACE names cannot be written to $work/no/such/folder/rank-$r.log: No such file or directory; the run goes on untraced" "$out/traced.log")
+  [ "$said" = 1 ] || fail "rank $r said $said times that its trace cannot be written (see $out/traced.log)"
+done
+grep -q "3 commands, 0 failed, on 2 processes" "$out/traced.log" || fail "the run without its trace did not run its 3 commands (see $out/traced.log)"
+
 # one rank cannot read its input: every rank stops, rank 0 says which, where and why
 mkdir -p "$work/broken"
 rc=0
