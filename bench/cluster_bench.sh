@@ -14,7 +14,9 @@
 # work to), or as CLUSTER_BENCH_BIND says ("--bind-to none" for none). The machine's load
 # average is printed with each study's numbers: on a shared machine it distorts them.
 #   bench/cluster_bench.sh PYX [RUNS]     (a Release build: scripts/bench builds one)
-# STUDIES="approach" (or "coverage") runs one study alone.
+# STUDIES="approach" (or "coverage") runs one study alone. CLUSTER_BENCH_PHASES=1 prints, for
+# each number of ranks, the milliseconds rank 0's last traced run spent between its traced
+# steps of the heavy commands (where a spread run's time goes).
 set -eu
 pyx=$(readlink -f "$1") runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -109,6 +111,16 @@ for study in ${STUDIES:-coverage approach}; do
     eff=$(awk -v a="$t1" -v b="$t" -v n="$n" 'BEGIN {printf "%.3f", a / (n * b)}')
     effSpan=$(awk -v a="$s1" -v b="$span" -v n="$n" 'BEGIN {printf "%.3f", a / (n * b)}')
     printf '%6d %8s %8s %8s %11s %8s %11s   load %s\n' "$n" "$whole" "$base" "$t" "$eff" "$span" "$effSpan" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    if [ -n "${CLUSTER_BENCH_PHASES:-}" ]; then
+      awk -v from="$from" '
+        $2 == "done" && $3 == "command" { k = $4 + 0 }
+        k >= from {
+          step = $2 == "done" ? "command " k : $2 == "T" ? substr($0, index($0, "T ") + 2) : $2
+          if (last != "") { printf "%s%.1f %s", sep, 1000 * ($1 - last), step; sep = "; " }
+          last = $1
+        }
+        END { print "" }' "$work/$study.$n/trace/rank-0.log" | sed 's/^/   rank 0, ms to each step: /'
+    fi
     if [ "$n" != 1 ]; then
       cmp -s "$work/$study.1/replies" "$work/$study.$n/replies" || echo "   the replies of $n ranks differ from 1 rank's"
       for f in percent.txt revisit.txt approach.txt; do
