@@ -346,12 +346,28 @@ TEST_F(Msgp4Ops, TheBlockReaderGivesTheListReadersSets) {
 // Readers sharing the checks of a catalogue's sets: what each keeps of its share, taken
 // together, is the list reader's sets in its order, and their faults posted together are its
 // warnings in its order, whichever reader found them; every reader pairs every set's lines.
-// The sets the share readers of `text` keep of their shares, taken together, and their faults
-// posted together, against the list reader's: `pairs` sets pair up in all.
-void ExpectSharesReadAsTheList(const std::string& text, size_t pairs,
-                               const std::vector<QoTTle*>& listed,
-                               const std::vector<std::string>& listWarnings,
-                               std::vector<std::string>& said) {
+TEST_F(Msgp4Ops, ReadersSharingTheChecksGiveTheListReadersSetsAndWarnings) {
+  const auto sum = [](const std::string& l) { return WithSum(l.substr(0, 68)); };
+  const auto numbered = [&](std::string l, const char* n) { return sum(l.replace(2, 5, n)); };
+  std::string badSum = numbered(kIssL2, "00007");
+  badSum[68] = static_cast<char>('0' + (badSum[68] - '0' + 1) % 10);
+  std::string badEpoch = kIssL1;
+  badEpoch.replace(18, 5, "08X65");
+  std::string badMotion = kIssL2;
+  badMotion.replace(52, 4, "1x.7");
+  const std::string text =
+      numbered(kIssL1, "00009") + "\n" + numbered(kIssL2, "00009") + "\n" +  // unsorted
+      numbered(kIssL1, "00007") + "\n" + badSum + "\n" +                     // kept, warned
+      sum(badEpoch) + "\n" + kIssL2 + "\n" +                                 // skipped
+      numbered(kIssL1, "00003") + "\n" +                                     // its line 2 lost:
+      numbered(kIssL1, "00004") + "\n" + numbered(kIssL2, "00004") + "\n" +  // this line paired
+      numbered(kIssL1, "00005") + "\n" + sum(badMotion) + "\n" +             // another number
+      kIssL1 + "\n" + sum(badMotion) + "\n" +                                // skipped
+      kIssL1 + "\n" + kIssL2 + "\n" + numbered(kIssL1, "00002") + "\n";      // last, unpaired
+  const auto listed = Read(text, "p-");
+  const std::vector<std::string> listWarnings = said_;
+  ASSERT_EQ(listed.size(), 4u);
+  ASSERT_EQ(listWarnings.size(), 6u);
   const std::string path = Write("sets.tle", text);
   for (size_t size : {1u, 2u, 3u, 7u}) {
     SCOPED_TRACE("readers " + std::to_string(size));
@@ -376,44 +392,19 @@ void ExpectSharesReadAsTheList(const std::string& text, size_t pairs,
         }
       if (sets[i % size][i]) kept.push_back(sets[i % size][i]);
     }
-    EXPECT_EQ(sets[0].size(), pairs);  // every paired set, those refused by their checks among them
+    EXPECT_EQ(sets[0].size(), 6u);  // every paired set, those refused by their checks among them
     ASSERT_EQ(kept.size(), listed.size());
     for (size_t i = 0; i < kept.size(); ++i) {
       EXPECT_EQ(kept[i]->name, listed[i]->name) << i;
       EXPECT_STREQ(kept[i]->line1, listed[i]->line1) << i;
       EXPECT_STREQ(kept[i]->line2, listed[i]->line2) << i;
     }
-    said.clear();
+    said_.clear();
     QoAsMSGP4PostTleNotes(path.c_str(), notes);
-    EXPECT_EQ(said, listWarnings);
+    EXPECT_EQ(said_, listWarnings);
     for (auto& share : sets)
-      for (QoTTle* x : share) delete x;
+      for (QoTTle* t : share) delete t;
   }
-}
-
-TEST_F(Msgp4Ops, ReadersSharingTheChecksGiveTheListReadersSetsAndWarnings) {
-  const auto sum = [](const std::string& l) { return WithSum(l.substr(0, 68)); };
-  const auto numbered = [&](std::string l, const char* n) { return sum(l.replace(2, 5, n)); };
-  std::string badSum = numbered(kIssL2, "00007");
-  badSum[68] = static_cast<char>('0' + (badSum[68] - '0' + 1) % 10);
-  std::string badEpoch = kIssL1;
-  badEpoch.replace(18, 5, "08X65");
-  std::string badMotion = kIssL2;
-  badMotion.replace(52, 4, "1x.7");
-  const std::string text =
-      numbered(kIssL1, "00009") + "\n" + numbered(kIssL2, "00009") + "\n" +  // unsorted
-      numbered(kIssL1, "00007") + "\n" + badSum + "\n" +                     // kept, warned
-      sum(badEpoch) + "\n" + kIssL2 + "\n" +                                 // skipped
-      numbered(kIssL1, "00003") + "\n" +                                     // its line 2 lost:
-      numbered(kIssL1, "00004") + "\n" + numbered(kIssL2, "00004") + "\n" +  // this line paired
-      numbered(kIssL1, "00005") + "\n" + sum(badMotion) + "\n" +             // another number
-      kIssL1 + "\n" + sum(badMotion) + "\n" +                                // skipped
-      kIssL1 + "\n" + kIssL2 + "\n" + numbered(kIssL1, "00002") + "\n";      // last, unpaired
-  const auto listed = Read(text, "p-");
-  const std::vector<std::string> listWarnings = said_;
-  ASSERT_EQ(listed.size(), 4u);
-  ASSERT_EQ(listWarnings.size(), 6u);
-  ExpectSharesReadAsTheList(text, 6, listed, listWarnings, said_);
   std::vector<QoTTle*> none;
   std::vector<QoAsTleNote> notes;
   QoErr err = 0;
@@ -424,66 +415,6 @@ TEST_F(Msgp4Ops, ReadersSharingTheChecksGiveTheListReadersSetsAndWarnings) {
 
 // The element sets of the sample satellite database carry the check sums their lines add up
 // to: reading them warns of nothing.
-// A catalogue of megabytes is paired in parts side by side: the parts' edges fall among
-// faults of every kind (a first line without its second, one followed by another first line,
-// a second line of another number, fields that are no numbers, check sums that do not match,
-// names and blank lines), and the readers keep and say what the list reader does.
-TEST_F(Msgp4Ops, ReadersPairingInPartsGiveTheListReadersSetsAndWarnings) {
-  const char* jobs = std::getenv("PYX_JOBS");
-  const std::string keptJobs = jobs ? jobs : "";
-  setenv("PYX_JOBS", "8", 1);  // as many parts as the file's size allows
-  const auto sum = [](const std::string& l) { return WithSum(l.substr(0, 68)); };
-  std::string text;
-  size_t pairs = 0;
-  for (int n = 1; n <= 14300; ++n) {
-    char cat[8];
-    std::snprintf(cat, sizeof cat, "%5d", n);
-    std::string a = kIssL1, b = kIssL2;
-    a.replace(2, 5, cat);
-    b.replace(2, 5, cat);
-    a = sum(a);
-    b = sum(b);
-    switch (n % 11) {
-      case 1:
-        text += "NAME " + std::to_string(n) + "\n";
-        break;
-      case 2:
-        text += a + "\n";
-        break;  // no second line: the next set's first line follows
-      case 3:
-        b[68] = static_cast<char>('0' + (b[68] - '0' + 1) % 10);
-        break;
-      case 5:
-        a.replace(18, 5, "08X65");
-        break;
-      case 7:
-        b.replace(52, 4, "1x.7");
-        break;
-      case 8:
-        b.replace(2, 5, "99999");
-        b = sum(b);
-        break;  // another number's second line
-      case 9:
-        text += "\r\n";
-        break;
-      default:
-        break;
-    }
-    if (n % 11 == 8) --pairs;  // not paired
-    text += a + (n % 4 == 0 ? "\r\n" : "\n") + b + "\n";
-    ++pairs;
-  }
-  ASSERT_GT(text.size(), size_t{2} << 20);  // eight parts
-  const auto listed = Read(text, "p-");
-  const std::vector<std::string> listWarnings = said_;
-  EXPECT_EQ(listed.size(), pairs - 2 * (14300 / 11));  // less the fields refused
-  ExpectSharesReadAsTheList(text, pairs, listed, listWarnings, said_);
-  if (jobs)
-    setenv("PYX_JOBS", keptJobs.c_str(), 1);
-  else
-    unsetenv("PYX_JOBS");
-}
-
 TEST_F(Msgp4Ops, TheSampleDatabasesSetsReadWithoutAWarning) {
   QoErr err = 0;
   QoAsMSGP4ReadTleFile(PYX_SOURCE_DATA_DIR "/PyxData/Databases/Satellite/pyxAllTLE.tce", "tle-",

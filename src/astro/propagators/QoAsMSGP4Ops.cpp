@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "platform/PxCpus.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -308,20 +306,12 @@ bool CheckSet(const QoTTle& tle, long line1No, long line2No, W warn) {
   return true;
 }
 
-// A line as pyx::platform::readLine gives it: without its end and a carriage return before it.
-void Take(std::string& line, const char* from, size_t n) {
-  if (n > 0 && from[n - 1] == '\r') --n;
-  line.assign(from, n);
-}
-
-// The lines of an open file as pyx::platform::readLine gives them (a last line without its end
-// is a line), read in large blocks: a catalogue of tens of thousands of sets is read a
-// character at a time otherwise. A set's second line is the next line.
+// The lines of an open file as pyx::platform::readLine gives them (without the line end and
+// a carriage return before it; a last line without its end is a line), read in large blocks:
+// a catalogue of tens of thousands of sets is read a character at a time otherwise.
 class BlockLines {
  public:
   explicit BlockLines(FILE* f) : f_(f), block_(kBlock) {}
-  bool Second(std::string& line) { return Next(line); }
-  bool SecondPast() const { return false; }
   bool Next(std::string& line) {
     for (;;) {
       const char* from = block_.data() + at_;
@@ -350,62 +340,30 @@ class BlockLines {
 
  private:
   static constexpr size_t kBlock = size_t{1} << 16;
+  static void Take(std::string& line, const char* from, size_t n) {
+    if (n > 0 && from[n - 1] == '\r') --n;
+    line.assign(from, n);
+  }
   FILE* f_;
   std::vector<char> block_;
   size_t at_ = 0, held_ = 0;
   bool ended_ = false;
 };
 
-// The lines of a part of a file held in memory: those that start in [at, end), and after the
-// last of them the line a set's second line is looked for in, which may start at `end` or
-// later (SecondPast then says so: that line is the next part's).
-class HeldLines {
- public:
-  HeldLines(const char* at, const char* end, const char* fileEnd)
-      : at_(at), end_(end), fileEnd_(fileEnd) {}
-  bool Next(std::string& line) {
-    if (at_ >= end_) return false;
-    TakeNext(line);
-    return true;
-  }
-  bool Second(std::string& line) {
-    if (at_ >= fileEnd_) return false;
-    past_ = at_ >= end_;
-    TakeNext(line);
-    return true;
-  }
-  bool SecondPast() const { return past_; }
-
- private:
-  void TakeNext(std::string& line) {
-    const auto* nl =
-        static_cast<const char*>(std::memchr(at_, '\n', static_cast<size_t>(fileEnd_ - at_)));
-    const char* stop = nl ? nl : fileEnd_;
-    Take(line, at_, static_cast<size_t>(stop - at_));
-    at_ = nl ? nl + 1 : fileEnd_;
-  }
-  const char* at_;
-  const char* end_;
-  const char* fileEnd_;
-  bool past_ = false;
-};
-
-// Reads every set of the lines whose two lines pair up, handing each to `take` (the set, its
-// key, its two line numbers); with `check`, those whose fields CheckSet refuses are left out.
-// Each fault is said through `warn` with its line; `lineNo` is the number of the line before
-// the first. Every line that opens with "1 " starts a set whose second line is the next one,
-// and no other line starts one, so that parts of a file that each start at a line pair their
-// lines as the whole does (a part's last set takes its second line from the next part).
-template <class Lines, class Take, class W>
-void ReadSets(Lines& lines, long lineNo, const char* prefix, bool check, Take take, W warn) {
+// Reads every set of the open file whose two lines pair up, handing each to `take` (the set,
+// its key, its two line numbers); with `check`, those whose fields CheckSet refuses are left
+// out. Each fault is said through `warn` with its line.
+template <class Take, class W>
+void ReadSets(FILE* f, const char* prefix, bool check, Take take, W warn) {
+  BlockLines lines(f);
   std::string line;
   std::string next;
+  long lineNo = 0;
   bool pending = false;  // `next` already holds the line after a refused set
   size_t count = 0;
   QoTTle tle{};
   for (;;) {
     if (pending) {
-      if (lines.SecondPast()) break;  // the next part's first line
       line.swap(next);
       pending = false;
     } else if (!lines.Next(line)) {
@@ -419,7 +377,7 @@ void ReadSets(Lines& lines, long lineNo, const char* prefix, bool check, Take ta
     Store(tle.line1, line);
     for (int c = 21; c <= 23 && static_cast<size_t>(c) <= line.size(); ++c)
       if (tle.line1[c - 1] == ' ') tle.line1[c - 1] = '0';
-    if (!lines.Second(next)) {
+    if (!lines.Next(next)) {
       warn(line1No, "the element set has no second line; it is skipped");
       break;
     }
@@ -483,9 +441,8 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
   // the sets as read, each with its sort key; sorted once at the end (a catalogue file mostly
   // comes in number order already) instead of one search per set as it is read
   std::vector<std::pair<TleKey, QoTTle*>> read;
-  BlockLines lines(f);
   ReadSets(
-      lines, 0, prefix, true,
+      f, prefix, true,
       [&read](const QoTTle& t, const TleKey& k, long, long) {
         read.push_back({k, new QoTTle(t)});
       },
@@ -526,9 +483,8 @@ void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoT
   }
   std::vector<TleKey> keys;
   keys.reserve(sets.capacity());
-  BlockLines lines(f);
   ReadSets(
-      lines, 0, prefix, true,
+      f, prefix, true,
       [&](const QoTTle& t, const TleKey& k, long, long) {
         sets.push_back(t);
         keys.push_back(k);
@@ -556,102 +512,38 @@ void QoAsMSGP4ReadTleShare(const char* path, const char* prefix, size_t size, si
   }
   FILE* f = OpenTleFile(path, err);
   if (!f) return;
-  // the whole file at once, its parts paired side by side
-  std::string text;
-  if (fseek(f, 0, SEEK_END) == 0) {
-    const long size = ftell(f);
-    if (size > 0) text.resize(static_cast<size_t>(size));
-    rewind(f);
-  }
-  // the size said, then whatever more a growing file holds
-  size_t held = 0;
-  for (;;) {
-    if (held == text.size()) text.resize(std::max<size_t>(2 * text.size(), 1 << 16));
-    const size_t got = std::fread(text.data() + held, 1, text.size() - held, f);
-    held += got;
-    if (got == 0) break;
-  }
-  text.resize(held);
-  fclose(f);
   struct Read {
     TleKey key;
     QoTTle* tle;
     long line1, line2;
   };
-  // parts of about a quarter of a megabyte or more, each from the start of a line
-  const char* const first = text.data();
-  const char* const last = first + text.size();
-  const size_t most = std::max<size_t>(1, std::min<size_t>(text.size() >> 18, 64));
-  const size_t workers = static_cast<size_t>(PxWorkerCount(static_cast<int32_t>(most)));
-  std::vector<const char*> edges{first};
-  for (size_t k = 1; k < workers; ++k) {
-    const char* at = first + text.size() * k / workers;
-    const void* nl = std::memchr(at, '\n', static_cast<size_t>(last - at));
-    at = nl ? static_cast<const char*>(nl) + 1 : last;
-    if (at > edges.back() && at < last) edges.push_back(at);
-  }
-  edges.push_back(last);
-  const size_t parts = edges.size() - 1;
-  std::vector<std::vector<Read>> partSets(parts);
-  std::vector<std::vector<QoAsTleNote>> partNotes(parts);
-  std::vector<long> lineBefore(parts, 0);  // the number of the line before each part
-  for (size_t k = 1; k < parts; ++k)
-    lineBefore[k] = lineBefore[k - 1] + static_cast<long>(std::count(edges[k - 1], edges[k], '\n'));
-  auto pair = [&](size_t k) {
-    HeldLines lines(edges[k], edges[k + 1], last);
-    ReadSets(
-        lines, lineBefore[k], prefix, false,
-        [&sets = partSets[k]](const QoTTle& t, const TleKey& key, long l1, long l2) {
-          sets.push_back({key, new QoTTle(t), l1, l2});
-        },
-        [&notes = partNotes[k]](long lineNo, const std::string& what) {
-          notes.push_back({lineNo, true, what});
-        });
-  };
-  {
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < parts; ++k) threads.emplace_back(pair, k);
-    pair(0);
-    for (std::thread& t : threads) t.join();
-  }
   std::vector<Read> read;
-  for (size_t k = 0; k < parts; ++k) {
-    read.insert(read.end(), partSets[k].begin(), partSets[k].end());
-    notes.insert(notes.end(), std::make_move_iterator(partNotes[k].begin()),
-                 std::make_move_iterator(partNotes[k].end()));
-  }
+  ReadSets(
+      f, prefix, false,
+      [&read](const QoTTle& t, const TleKey& k, long l1, long l2) {
+        read.push_back({k, new QoTTle(t), l1, l2});
+      },
+      [&notes](long lineNo, const std::string& what) {
+        notes.push_back({lineNo, true, what});
+      });
+  fclose(f);
   // the order of QoAsMSGP4ReadTleFile: its sets are these less the refused ones, and a stable
   // sort keeps the others' order whichever are taken out
   const auto before = [](const Read& a, const Read& b) { return TleKeyBefore(a.key, b.key); };
   if (!std::is_sorted(read.begin(), read.end(), before))
     std::stable_sort(read.begin(), read.end(), before);
   sets.resize(read.size());
-  for (size_t i = 0; i < read.size(); ++i) sets[i] = read[i].tle;
-  // the fields of this reader's share checked, in runs side by side; the faults in the sets'
-  // order
-  const size_t mine = read.size() > rank ? (read.size() - rank + size - 1) / size : 0;
-  const size_t runs = std::max<size_t>(1, std::min(workers, mine / 512));
-  std::vector<std::vector<QoAsTleNote>> runNotes(runs);
-  auto check = [&](size_t k) {
-    for (size_t j = mine * k / runs; j < mine * (k + 1) / runs; ++j) {
-      const size_t i = rank + j * size;
-      if (!CheckSet(*read[i].tle, read[i].line1, read[i].line2,
-                    [&notes = runNotes[k]](long lineNo, const std::string& what) {
-                      notes.push_back({lineNo, false, what});
-                    })) {
-        delete read[i].tle;
-        sets[i] = nullptr;
-      }
+  for (size_t i = 0; i < read.size(); ++i) {
+    sets[i] = read[i].tle;
+    if (i % size != rank) continue;
+    if (!CheckSet(*read[i].tle, read[i].line1, read[i].line2,
+                  [&notes](long lineNo, const std::string& what) {
+                    notes.push_back({lineNo, false, what});
+                  })) {
+      delete read[i].tle;
+      sets[i] = nullptr;
     }
-  };
-  {
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < runs; ++k) threads.emplace_back(check, k);
-    check(0);
-    for (std::thread& t : threads) t.join();
   }
-  for (std::vector<QoAsTleNote>& n : runNotes)
-    notes.insert(notes.end(), std::make_move_iterator(n.begin()), std::make_move_iterator(n.end()));
 }
 
 void QoAsMSGP4PostTleNotes(const char* path, std::vector<QoAsTleNote> notes) {
