@@ -10,11 +10,14 @@
 # ranks, does not blur. The parallel efficiency is T1 / (N x TN), of each. Outputs are compared
 # with the single rank's.
 # Each rank is bound to PYX_JOBS cores of its own: the first cores of the machine, or those of
-# CLUSTER_BENCH_CPUS ("7-14": ranks in turn on 7-8, 9-10 ...; away from cores others pin their
-# work to), or as CLUSTER_BENCH_BIND says ("--bind-to none" for none). The machine's load
+# CLUSTER_BENCH_CPUS ("7-14": ranks in turn on 7-8, 9-10 ...; or a list such as
+# "12,13,8,9,3,4,6,7", taken in turn: away from cores others pin their work to), or as
+# CLUSTER_BENCH_BIND says ("--bind-to none" for none). The machine's load
 # average is printed with each study's numbers: on a shared machine it distorts them.
 #   bench/cluster_bench.sh PYX [RUNS]     (a Release build: scripts/bench builds one)
-# STUDIES="approach" (or "coverage") runs one study alone.
+# STUDIES="approach" (or "coverage") runs one study alone. CLUSTER_BENCH_PHASES=1 prints, for
+# each number of ranks, the milliseconds rank 0's last traced run spent between its traced
+# steps of the heavy commands (where a spread run's time goes).
 set -eu
 pyx=$(readlink -f "$1") runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,11 +28,17 @@ export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/config XD
 export PYX_HOME=${PYX_HOME:-$here/../data} PYX_JOBS=2
 read -r -a bind <<<"${CLUSTER_BENCH_BIND:---map-by slot:PE=$PYX_JOBS --bind-to core}"
 if [ -n "${CLUSTER_BENCH_CPUS:-}" ] && [ -z "${CLUSTER_BENCH_BIND:-}" ]; then
-  first=${CLUSTER_BENCH_CPUS%-*} last=${CLUSTER_BENCH_CPUS#*-}
-  [ $((last - first + 1)) -ge $((4 * PYX_JOBS)) ] ||
+  # "7-14" or a list "12,13,8,9,3,4,6,7" (the quiet cores of a shared machine)
+  if [[ "$CLUSTER_BENCH_CPUS" == *,* ]]; then
+    IFS=, read -r -a cpus <<<"$CLUSTER_BENCH_CPUS"
+  else
+    mapfile -t cpus < <(seq "${CLUSTER_BENCH_CPUS%-*}" "${CLUSTER_BENCH_CPUS#*-}")
+  fi
+  [ ${#cpus[@]} -ge $((4 * PYX_JOBS)) ] ||
     { echo "cluster bench: CLUSTER_BENCH_CPUS=$CLUSTER_BENCH_CPUS holds fewer than 4 ranks of $PYX_JOBS cores"; exit 2; }
   for ((r = 0; r < 4; r++)); do
-    echo "rank $r=localhost slot=$((first + r * PYX_JOBS))-$((first + (r + 1) * PYX_JOBS - 1))"
+    slot=$(IFS=,; echo "${cpus[*]:$((r * PYX_JOBS)):$PYX_JOBS}")
+    echo "rank $r=localhost slot=$slot"
   done >"$work/ranks"
   bind=(--rankfile "$work/ranks")
 fi
@@ -109,6 +118,16 @@ for study in ${STUDIES:-coverage approach}; do
     eff=$(awk -v a="$t1" -v b="$t" -v n="$n" 'BEGIN {printf "%.3f", a / (n * b)}')
     effSpan=$(awk -v a="$s1" -v b="$span" -v n="$n" 'BEGIN {printf "%.3f", a / (n * b)}')
     printf '%6d %8s %8s %8s %11s %8s %11s   load %s\n' "$n" "$whole" "$base" "$t" "$eff" "$span" "$effSpan" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    if [ -n "${CLUSTER_BENCH_PHASES:-}" ]; then
+      awk -v from="$from" '
+        $2 == "done" && $3 == "command" { k = $4 + 0 }
+        k >= from {
+          step = $2 == "done" ? "command " k : $2 == "T" ? substr($0, index($0, "T ") + 2) : $2
+          if (last != "") { printf "%s%.1f %s", sep, 1000 * ($1 - last), step; sep = "; " }
+          last = $1
+        }
+        END { print "" }' "$work/$study.$n/trace/rank-0.log" | sed 's/^/   rank 0, ms to each step: /'
+    fi
     if [ "$n" != 1 ]; then
       cmp -s "$work/$study.1/replies" "$work/$study.$n/replies" || echo "   the replies of $n ranks differ from 1 rank's"
       for f in percent.txt revisit.txt approach.txt; do

@@ -1,6 +1,7 @@
 #include "platform/PxCluster.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -299,10 +300,20 @@ void ClusterTrace(const std::string& what) {
   static const char* folder = std::getenv("PYX_CLUSTER_TRACE");
   if (!folder || !*folder) return;
   static FILE* log = nullptr;
+  static bool refused = false;  // said once; the run goes on untraced
+  if (refused) return;
   if (!log) {
     const std::string path = std::string(folder) + "/rank-" + std::to_string(The().rank) + ".log";
     log = std::fopen(path.c_str(), "a");
-    if (!log) return;
+    if (!log) {
+      const int why = errno;
+      refused = true;
+      std::fprintf(stderr,
+                   "pyx: rank %d: the trace PYX_CLUSTER_TRACE names cannot be written to %s: "
+                   "%s; the run goes on untraced\n",
+                   The().rank, path.c_str(), std::strerror(why));
+      return;
+    }
   }
   const double t = std::chrono::duration<double>(Clock::now() - origin).count();
   std::fprintf(log, "%.4f %s\n", t, what.c_str());

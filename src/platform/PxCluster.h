@@ -74,7 +74,8 @@ ClusterCounts ClusterCountsNow();
 
 // With PYX_CLUSTER_TRACE naming a folder, each process appends a line to its own file there
 // (rank-N.log): the seconds since the program started and `what`, to find where the time of a
-// spread run goes. Without it this does nothing.
+// spread run goes. Without it this does nothing; a file that cannot be opened there is said
+// once on stderr, and the run goes on untraced.
 void ClusterTrace(const std::string& what);
 
 }  // namespace pyx

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,61 @@ TEST_F(EopTest, ShippedFileReadsWhole) {
   double before = QoAsEopUt1MinusUtc(Tt(2441317.5) - 0.25, err);
   EXPECT_GT(before, -0.16);
   EXPECT_LT(before, -0.04);
+}
+
+// Dates in any order over the whole shipped table (back across decades, forth by a day, on
+// the records, at the leap seconds) are bracketed as a walk from the table's first record
+// brackets them: the same two records, so the same interpolated values.
+TEST_F(EopTest, DatesInAnyOrderFindTheBracketAWalkFinds) {
+  QoErr err;
+  std::string path = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat";
+  QoAsReadEopFile(path.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  QoTList* list = QoAsEopGetList();
+  const int32_t n = QoUtListNumEntries(list, err);
+  ASSERT_GT(n, 22000);
+  std::vector<QoTAsEopEntry> rec(static_cast<size_t>(n) + 1);
+  for (int32_t i = 1; i <= n; ++i)
+    rec[static_cast<size_t>(i)] = *static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(i, list, err));
+  // the walk's bracket of a date inside the table and its value
+  const auto walked = [&](double jd) {
+    int32_t i = 1;
+    while (i < n - 1 && rec[static_cast<size_t>(i) + 1].date < jd) ++i;
+    const QoTAsEopEntry &a = rec[static_cast<size_t>(i)], &b = rec[static_cast<size_t>(i) + 1];
+    if (a.date == b.date) return b.ut1MinusUtc;
+    return a.ut1MinusUtc + (b.ut1MinusUtc - a.ut1MinusUtc) * (jd - a.date) / (b.date - a.date);
+  };
+  const double first = rec[1].date, last = rec[static_cast<size_t>(n)].date;
+  std::vector<double> dates;
+  uint64_t seed = 20261229;
+  for (int k = 0; k < 400; ++k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double u = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    const double d = first + 0.3 + u * (last - first - 1.3);
+    dates.push_back(d);
+    dates.push_back(d + 1.0);  // a day on
+    dates.push_back(d - 0.3);  // a little back
+  }
+  for (int32_t i = 1; i <= n; i += 997) dates.push_back(rec[static_cast<size_t>(i)].date);
+  dates.push_back(first);
+  dates.push_back(last);
+  // either side of every doubled record (a leap second's step)
+  size_t leaps = 0;
+  for (int32_t i = 2; i <= n; ++i)
+    if (rec[static_cast<size_t>(i)].date == rec[static_cast<size_t>(i) - 1].date) {
+      ++leaps;
+      for (double dt : {-1e-6, 0.0, 1e-6}) dates.push_back(rec[static_cast<size_t>(i)].date + dt);
+    }
+  EXPECT_GT(leaps, 20u);
+  size_t checked = 0;
+  for (double jd : dates) {
+    if (!(jd >= first && jd <= last)) continue;
+    const double got = QoAsEopUt1MinusUtc(jd, err);
+    const double want = walked(jd);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << std::setprecision(17) << jd;
+    ++checked;
+  }
+  EXPECT_EQ(checked, dates.size());  // every date lay inside the table
 }
 
 // The reading as the plain scanner does it: the whole text, each number by strtod after

@@ -221,6 +221,54 @@ TEST_F(Msgp4Ops, ReadsNamesOrderAndLineEnds) {
   EXPECT_EQ(Warnings(), 0);
 }
 
+// A catalogue larger than the blocks the file is read in: lines across the blocks' edges, a
+// name line longer than a block, line ends of both kinds and a last line without its end are
+// read as lines, and every warning names its line.
+TEST_F(Msgp4Ops, LinesAcrossTheReadBlocksAreTheFilesLines) {
+  auto set = [](int number) {
+    std::string a = kIssL1, b = kIssL2;
+    char cat[8];
+    std::snprintf(cat, sizeof cat, "%5d", number);
+    a.replace(2, 5, cat);
+    b.replace(2, 5, cat);
+    return std::make_pair(WithSum(a.substr(0, 68)), WithSum(b.substr(0, 68)));
+  };
+  std::string text;
+  long line = 0;
+  std::vector<long> badSums;   // the lines whose check sums were spoilt
+  constexpr int kSets = 3000;  // about 440 kB: several blocks
+  for (int n = 1; n <= kSets; ++n) {
+    auto [a, b] = set(n);
+    const char* end = n % 3 == 0 ? "\r\n" : "\n";
+    if (n == 1500) {
+      text += std::string(200000, 'N') + end;  // a name longer than a block
+      ++line;
+    }
+    if (n % 500 == 7) {
+      b[68] = static_cast<char>('0' + (b[68] - '0' + 1) % 10);
+      badSums.push_back(line + 2);
+    }
+    text += a + end + b + (n == kSets ? "" : end);
+    line += 2;
+  }
+  const auto tles = Read(text);
+  ASSERT_EQ(tles.size(), static_cast<size_t>(kSets));
+  for (int n = 1; n <= kSets; ++n) {
+    const auto [a, b] = set(n);
+    const QoTTle* t = tles[static_cast<size_t>(n) - 1];
+    EXPECT_EQ(t->name, "tle-" + std::to_string(n));
+    EXPECT_EQ(std::string(t->line1), a) << n;
+    if (n % 500 != 7) {
+      EXPECT_EQ(std::string(t->line2), b) << n;
+    }
+  }
+  ASSERT_EQ(said_.size(), badSums.size());
+  for (size_t k = 0; k < badSums.size(); ++k)
+    EXPECT_NE(said_[k].find("sets.tle line " + std::to_string(badSums[k]) + ": check sum"),
+              std::string::npos)
+        << said_[k];
+}
+
 // Sets of one number and epoch stay in the file's order however many there are.
 TEST_F(Msgp4Ops, KeepsTheFileOrderOfEqualSets) {
   auto same = [](char rev) {

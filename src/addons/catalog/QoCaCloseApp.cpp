@@ -891,13 +891,15 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   return true;
 }
 
-// The propagations of a spread run's kept satellites. Each process propagates its share of
-// the candidates (every size-th of those whose satellite is new under its own number), sends
-// the states, and every process installs them as the candidates' satellites are made in
-// order: no process propagates the others'. A candidate not shared out, or whose propagation
-// failed, is propagated in place by every process, as one process would.
+// The propagations of a spread run's kept satellites. Every process makes every candidate's
+// satellite, in the candidates' order, as one process does; each then propagates its share
+// of them (every size-th), searches its access from the primary and sends the states and
+// what the search left, and the others install those: no process propagates the others'.
+// A propagation that failed sends nothing, and every process propagates that one in place,
+// as one process would.
 struct Propagated {
   bool given = false;
+  bool here = false;  // propagated by this process: its states are on the path already
   std::vector<double> times, pos, vel;  // vel empty: none
   std::vector<QoTUtInterval> held;      // the spans the states cover, when several
   bool searched = false;                // the access is searched over `windows`
@@ -948,69 +950,64 @@ char* SearchAccess(const std::string& ppath, const std::string& sat, const QoTLi
       ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
 }
 
-bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaSettings* s,
-                     double pStart, double pStop, const QoTList* whole, const std::string& ppath,
-                     std::vector<Propagated>& out, QoErr& err) {
+// `sats` names each candidate's satellite (empty where none was made); `windows` takes the
+// windows to search of those this process propagated (the caller deletes them).
+bool PropagateShares(const QoTList* cands, const std::vector<std::string>& sats,
+                     const QoTCaSettings* s, double pStart, double pStop, const QoTList* whole,
+                     const std::string& ppath, std::vector<Propagated>& out,
+                     std::vector<QoTList*>& windowsHere, QoErr& err) {
   QoErr e = 0;
   out.assign(static_cast<size_t>(cands->count), Propagated{});
-  std::map<int32_t, int32_t> numbers;
-  for (int32_t i = 0; i < cands->count; ++i)
-    ++numbers[static_cast<const QoTCaCandidate*>(cands->entries[i])->catalog];
+  windowsHere.assign(static_cast<size_t>(cands->count), nullptr);
   const size_t size = static_cast<size_t>(pyx::ClusterSize());
   const size_t rank = static_cast<size_t>(pyx::ClusterRank());
   std::vector<uint8_t> mine;
   size_t shared = 0, propagated = 0, searchedHere = 0;
   for (int32_t i = 0; i < cands->count; ++i) {
     const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
-    const std::string name = std::to_string(c->catalog);
-    QoErr ne = 0;
-    if (numbers[c->catalog] != 1 || !QoUtIsInstNameFree(slot.c_str(), name.c_str(), ne)) continue;
-    if (shared++ % size != rank) continue;
-    // made as the run makes it, propagated, its states kept and the satellite unloaded again
-    const std::string sat = slot + "/" + name;
-    QoErr ce = 0;
-    QoUtCreateInst(slot.c_str(), name.c_str(), ce);
-    if (ce) continue;
-    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
+    const std::string& sat = sats[static_cast<size_t>(i)];
+    if (sat.empty() || shared++ % size != rank) continue;
     auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
     QoTMsgp4Elem* set = sv ? OnlySet(&sv->path) : nullptr;
-    if (!ce && set) {
-      QoTList* windows = WindowsWithin(c, false, s->start, s->stop);
-      QoErr pe = 0;
-      QoUtPctCmpltSuspend();
-      QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, false, &pe);
-      QoUtPctCmpltResume();
-      const QoTVeEphem& ep = sv->path.ephem;
-      if (!pe && ep.count > 0 && ep.times && ep.positions) {
-        const size_t n = static_cast<size_t>(ep.count);
-        Put<uint32_t>(mine, static_cast<uint32_t>(i));
-        PutDoubles(mine, std::vector<double>(ep.times, ep.times + n));
-        PutDoubles(mine, std::vector<double>(ep.positions, ep.positions + 3 * n));
-        PutDoubles(mine, ep.velocities ? std::vector<double>(ep.velocities, ep.velocities + 3 * n)
-                                       : std::vector<double>());
-        PutDoubles(mine, BoundsOf(ep.held));
-        Put<uint8_t>(mine, searched ? 1 : 0);
-        PutDoubles(mine, BoundsOf(searched));
-        Put<double>(mine, set->timeStep);
-        ++propagated;
-        // its access searched here too, and what the search left sent with the states
-        const QoTList* over = searched ? searched : windows ? windows : whole;
-        char* access = SearchAccess(ppath, sat, over);
-        std::vector<uint8_t> outcome;
-        if (access) {
-          outcome =
-              QoIvOutcomeBytes(reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(access, e)));
-          QoUtUnloadInst(access, e);
-          QoMMemFree(access, e);
-        }
-        Put<uint64_t>(mine, outcome.size());
-        mine.insert(mine.end(), outcome.begin(), outcome.end());
-        if (!outcome.empty()) ++searchedHere;
+    if (!set) continue;
+    QoTList* windows = WindowsWithin(c, false, s->start, s->stop);
+    QoErr pe = 0;
+    QoUtPctCmpltSuspend();
+    QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, false, &pe);
+    QoUtPctCmpltResume();
+    const QoTVeEphem& ep = sv->path.ephem;
+    if (!pe && ep.count > 0 && ep.times && ep.positions) {
+      const size_t n = static_cast<size_t>(ep.count);
+      Put<uint32_t>(mine, static_cast<uint32_t>(i));
+      PutDoubles(mine, std::vector<double>(ep.times, ep.times + n));
+      PutDoubles(mine, std::vector<double>(ep.positions, ep.positions + 3 * n));
+      PutDoubles(mine, ep.velocities ? std::vector<double>(ep.velocities, ep.velocities + 3 * n)
+                                     : std::vector<double>());
+      PutDoubles(mine, BoundsOf(ep.held));
+      Put<uint8_t>(mine, searched ? 1 : 0);
+      PutDoubles(mine, BoundsOf(searched));
+      Put<double>(mine, set->timeStep);
+      ++propagated;
+      // its access searched here too, and what the search left sent with the states; the
+      // access itself is made again in the candidates' order with what was found
+      const QoTList* over = searched ? searched : windows ? windows : whole;
+      char* access = SearchAccess(ppath, sat, over);
+      Propagated& own = out[static_cast<size_t>(i)];
+      if (access) {
+        own.outcome =
+            QoIvOutcomeBytes(reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(access, e)));
+        QoUtUnloadInst(access, e);
+        QoMMemFree(access, e);
       }
-      QoUtListDelete(searched, e);
-      QoUtListDelete(windows, e);
+      Put<uint64_t>(mine, own.outcome.size());
+      mine.insert(mine.end(), own.outcome.begin(), own.outcome.end());
+      if (!own.outcome.empty()) ++searchedHere;
+      own.here = true;
+      windowsHere[static_cast<size_t>(i)] = searched;
+      searched = nullptr;
     }
-    QoUtUnloadInst(sat.c_str(), e);
+    QoUtListDelete(searched, e);
+    QoUtListDelete(windows, e);
   }
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(true, "the close-approach propagations of " + ppath, "", false, &first)) {
@@ -1025,13 +1022,14 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
   const auto all = pyx::ClusterGather(mine);
   for (size_t r = 0; r < all.size(); ++r) {
     size_t at = 0;
-    while (at < all[r].size()) {
+    // this process's own are on their paths already
+    while (r != rank && at < all[r].size()) {
       uint32_t i = 0;
       uint8_t searched = 0;
       uint64_t outcome = 0;
       Propagated one;
       std::vector<double> held;
-      bool ok = Get(all[r], at, i) && i < out.size() && !out[i].given &&
+      bool ok = Get(all[r], at, i) && i < out.size() && !out[i].given && !out[i].here &&
                 GetDoubles(all[r], at, one.times) && GetDoubles(all[r], at, one.pos) &&
                 GetDoubles(all[r], at, one.vel) && GetDoubles(all[r], at, held) &&
                 Get(all[r], at, searched) && GetDoubles(all[r], at, one.windows) &&
@@ -1362,58 +1360,58 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     const std::string slot = std::string(root ? root : "") + "/Satellite";
     QoMMemFree(root, e);
     std::map<int32_t, std::string> made;
-    std::vector<Propagated> given;
     size_t asked = 0, searchedInPlace = 0;
-    if (spread && !launchMode &&
-        !PropagateShares(cands, slot, s, pStart, pStop, iv, ppath, given, err))
-      break;
-    pyx::ClusterTrace("T propagated shares");
-    for (int32_t i = 0; i < cands->count; ++i) {
-      QoTCaCandidate* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
-      if (launchMode && i % 20 == 19 &&
-          !stage(80 + 15.0 * i / cands->count, "Computing close approaches over launch window"))
-        break;
-      std::string name = std::to_string(c->catalog);
-      QoErr fe2 = 0;
+    // A candidate's satellite, made as the run makes it: a satellite of this number from an
+    // earlier run is used again when it is on MSGP4 with that number; another object of that
+    // name leaves the name to it. Empty where none was made.
+    struct Made {
+      std::string name, sat;
       bool reuse = false;
-      if (!QoUtIsInstNameFree(slot.c_str(), name.c_str(), fe2)) {
-        // a satellite of this number from an earlier run is used again when it is on MSGP4
-        // with that number; another object of that name leaves the name to it
+    };
+    auto make = [&](const QoTCaCandidate* c) -> Made {
+      Made m;
+      m.name = std::to_string(c->catalog);
+      QoErr fe2 = 0;
+      if (!QoUtIsInstNameFree(slot.c_str(), m.name.c_str(), fe2)) {
         auto* other =
-            reinterpret_cast<QoTVehicle*>(QoUtGetInstData((slot + "/" + name).c_str(), fe2));
+            reinterpret_cast<QoTVehicle*>(QoUtGetInstData((slot + "/" + m.name).c_str(), fe2));
         auto* oe = other && other->path.propName && std::strcmp(other->path.propName, "MSGP4") == 0
                        ? static_cast<QoTMsgp4Elem*>(other->path.propData)
                        : nullptr;
         if (oe && QoVeMsgp4CatalogOf(oe->sscNumber.c_str()) == c->catalog)
-          reuse = true;
+          m.reuse = true;
         else
-          name = QoGdUniqueName(slot, name, fe2);
+          m.name = QoGdUniqueName(slot, m.name, fe2);
       }
-      const std::string sat = slot + "/" + name;
-      if (!reuse) {
+      const std::string sat = slot + "/" + m.name;
+      if (!m.reuse) {
         QoErr ce = 0;
-        QoUtCreateInst(slot.c_str(), name.c_str(), ce);
-        if (ce) continue;
+        QoUtCreateInst(slot.c_str(), m.name.c_str(), ce);
+        if (ce) return m;
         ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
       } else if (!HasSet(sat.c_str(), c->tle)) {
         ExecFirst(sat.c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(c->tle), e);
       }
-      auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
-      if (!sv) continue;
-      // the access is searched over the candidate's own windows, where the filters found it
-      // within range, and the satellite is propagated over them alone: over the whole
-      // interval both grew with the span for every satellite kept
+      if (QoUtGetInstData(sat.c_str(), e)) m.sat = sat;
+      return m;
+    };
+    // Its access, searched over the candidate's own windows, where the filters found it
+    // within range, the satellite propagated over them alone (over the whole interval both
+    // grew with the span for every satellite kept); or the states and the search another
+    // process made (or this one, before), put in place. Kept with its access, else unloaded.
+    auto finish = [&](const QoTCaCandidate* c, const Made& m, const Propagated* states,
+                      QoTList* windowsHere) {
+      auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(m.sat.c_str(), e));
       QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
-      const Propagated* states = !reuse && static_cast<size_t>(i) < given.size() &&
-                                         given[static_cast<size_t>(i)].given &&
-                                         name == std::to_string(c->catalog)
-                                     ? &given[static_cast<size_t>(i)]
-                                     : nullptr;
       QoErr ie = 0;
-      QoTList* searched = states ? InstallGiven(&sv->path, *states, ie) : nullptr;
+      QoTList* searched = nullptr;
+      if (states && states->here)
+        searched = windowsHere;
+      else if (states)
+        searched = InstallGiven(&sv->path, *states, ie);
       if (!states || ie) {
         QoUtPctCmpltSuspend();
-        searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse);
+        searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, m.reuse);
         QoUtPctCmpltResume();
       }
       if (searched) {
@@ -1427,7 +1425,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         if (states && !ie && !states->outcome.empty())
           outcome.emplace(reinterpret_cast<QoWord>(veh), reinterpret_cast<QoWord>(sv),
                           states->outcome);
-        access = SearchAccess(ppath, sat, windows ? windows : iv);
+        access = SearchAccess(ppath, m.sat, windows ? windows : iv);
         if (!outcome || !outcome->installed) ++searchedInPlace;
         ++asked;
       }
@@ -1435,21 +1433,73 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
           access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e))
                  : nullptr;
       if (access && times && times->count > 0) {
-        Exec(sat.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
-        Exec(sat.c_str(), QO_LOCAL, "DrawGfx", 0, nullptr, e);
+        Exec(m.sat.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
+        Exec(m.sat.c_str(), QO_LOCAL, "DrawGfx", 0, nullptr, e);
         QoUtListAddEntry(reinterpret_cast<void*>(QoUtGetInstData(access, e)), s->accesses, e);
         Exec(access, QO_LOCAL, "InitGfx", 0, nullptr, e);
         ExecFirst(access, QO_LOCAL, "SetIvShowFlag", s->staticHighlight, e);
         ExecFirst(access, QO_LOCAL, "SetLineShowFlag", s->showLine, e);
         ExecFirst(access, QO_LOCAL, "SetHiliteShowFlag", s->animHighlight, e);
         newSats.push_back(reinterpret_cast<QoWord>(sv));
-        made[c->catalog] = sat;
-      } else if (!reuse) {
+        made[c->catalog] = m.sat;
+      } else if (!m.reuse) {
         if (access) QoUtUnloadInst(access, e);
-        QoUtUnloadInst(sat.c_str(), e);
+        QoUtUnloadInst(m.sat.c_str(), e);
       }
       QoMMemFree(access, e);
       QoUtListDelete(windows, e);
+    };
+    // Of several processes each propagates a share of the satellites when each candidate's
+    // is new under its own number: every process then makes them all first, in order, as
+    // one process makes them, and none is made twice. Otherwise (a satellite of an earlier
+    // run, numbers twice in the list) every process makes and propagates each in place.
+    bool shareOut = spread && !launchMode;
+    {
+      std::map<int32_t, int32_t> numbers;
+      for (int32_t i = 0; shareOut && i < cands->count; ++i) {
+        const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
+        QoErr ne = 0;
+        shareOut = ++numbers[c->catalog] == 1 &&
+                   QoUtIsInstNameFree(slot.c_str(), std::to_string(c->catalog).c_str(), ne);
+      }
+    }
+    if (!shareOut) {
+      for (int32_t i = 0; i < cands->count; ++i) {
+        const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
+        if (launchMode && i % 20 == 19 &&
+            !stage(80 + 15.0 * i / cands->count, "Computing close approaches over launch window"))
+          break;
+        const Made m = make(c);
+        if (!m.sat.empty()) finish(c, m, nullptr, nullptr);
+      }
+    } else {
+      std::vector<Made> sats(static_cast<size_t>(cands->count));
+      std::vector<std::string> paths(sats.size());
+      for (int32_t i = 0; i < cands->count; ++i) {
+        sats[static_cast<size_t>(i)] = make(static_cast<const QoTCaCandidate*>(cands->entries[i]));
+        paths[static_cast<size_t>(i)] = sats[static_cast<size_t>(i)].sat;
+      }
+      pyx::ClusterTrace("T satellites made");
+      std::vector<Propagated> given;
+      std::vector<QoTList*> windowsHere;
+      const bool shared =
+          PropagateShares(cands, paths, s, pStart, pStop, iv, ppath, given, windowsHere, err);
+      pyx::ClusterTrace("T propagated shares");
+      for (int32_t i = 0; shared && i < cands->count; ++i) {
+        const Made& m = sats[static_cast<size_t>(i)];
+        const Propagated& one = given[static_cast<size_t>(i)];
+        if (m.sat.empty()) continue;
+        finish(static_cast<const QoTCaCandidate*>(cands->entries[i]), m,
+               one.given || one.here ? &one : nullptr, windowsHere[static_cast<size_t>(i)]);
+        windowsHere[static_cast<size_t>(i)] = nullptr;
+      }
+      for (QoTList* w : windowsHere) QoUtListDelete(w, e);
+      if (!shared) {
+        // the processes stop: the satellites made for the run go again
+        for (const Made& m : sats)
+          if (!m.sat.empty()) QoUtUnloadInst(m.sat.c_str(), e);
+        break;
+      }
     }
     pyx::ClusterTrace("T accesses");
     if (cancelled) break;

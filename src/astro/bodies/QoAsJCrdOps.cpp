@@ -779,7 +779,19 @@ void QoAsEopLocate(double jd, QoErr& code) {
   } else {
     i = g_eop.b2;
   }
-  while (i < n - 1 && Nth(i + 1)->date < jd) ++i;
+  // the first record from i whose next is not before the date: a few steps forward cover the
+  // next day of a run going on in time, halving the rest a date far away (the table holds the
+  // days since 1962: a walk from its start for each date that goes back cost more than the
+  // conversion itself); the records are in date order, so both find the same bracket
+  int32_t steps = 0;
+  for (; steps < 8 && i < n - 1 && Nth(i + 1)->date < jd; ++steps) ++i;
+  for (int32_t hi = n - 1; steps == 8 && i < hi;) {
+    const int32_t mid = i + (hi - i) / 2;
+    if (Nth(mid + 1)->date < jd)
+      i = mid + 1;
+    else
+      hi = mid;
+  }
   // the walk never leaves a bracket past the last record
   if (i > n - 1) i = n - 1;
   if (i < 1) i = 1;

@@ -78,9 +78,14 @@ TLEFILELOAD * $work/primary.tce PROPON 60 "14 Mar 2022 12:00:00.00" "14 Mar 2022
 SETKAZDATABASE */Satellite/Primary $work/catalog.tce
 CLOSEAPPROACH */Satellite/Primary RANGE 50000
 REPORT */Satellite/Primary SAVEAS "Close Approach" approach.txt
+SAVE / * .
+CLOSEAPPROACH */Satellite/Primary RANGE 50000
+REPORT */Satellite/Primary SAVEAS "Close Approach" again.txt
 CMD
 cp "$data/PyxData/Scenarios/Default/Cbers2.tce" "$work/input0.tce"
-reports="percent.txt assets.txt revisit.txt approach.txt"
+# again.txt: the close approach run a second time, its satellites there already (made and
+# propagated in place by every rank)
+reports="percent.txt assets.txt revisit.txt approach.txt again.txt"
 # the close approaches' report style, a user's own
 mkdir -p "$XDG_DATA_HOME/pyx/Styles/Satellite"
 cp "$here/../../data/catalog/Close_Approach.rst" "$XDG_DATA_HOME/pyx/Styles/Satellite/"
@@ -90,6 +95,7 @@ mkdir -p "$work/alone"
 (cd "$work/alone" && PYX_CLUSTER_INPUT=$work/input0.tce "$pyx" --run "$work/study.cmd" >"$work/alone/replies" 2>"$out/alone.log") \
   || fail "the study alone failed (see $out/alone.log)"
 for f in $reports; do [ -s "$work/alone/$f" ] || fail "the study alone wrote no $f"; done
+[ "$(ls "$work"/alone/*.sa | wc -l)" -gt 2 ] || fail "the study alone saved no satellites near the primary"
 grep -q "Satellite/Primary /Application/PYX/Scenario/Spread/Satellite/" "$work/alone/replies" \
   || fail "the close approach alone found no satellite near the primary"
 [ "$(awk '/^---/ {rows = 1; next} rows && NF' "$work/alone/approach.txt" 2>/dev/null | wc -l)" -gt 0 ] \
@@ -110,6 +116,11 @@ for n in 1 2 3; do
   cmp -s "$work/alone/replies" "$work/np$n/replies" || fail "mpirun -np $n printed other replies than the run alone"
   for f in $reports; do
     same_report "$work/alone/$f" "$work/np$n/rank0/$f" || fail "mpirun -np $n: $f differs from the run alone"
+  done
+  # the scenario saved after the close approach: its kept satellites as one process makes them
+  # (their colours follow the order satellites are made in)
+  for f in "$work"/alone/*.sa "$work"/alone/*.sc; do
+    cmp -s "$f" "$work/np$n/rank0/${f##*/}" || fail "mpirun -np $n: the saved ${f##*/} differs from the run alone's"
   done
   for ((r = 1; r < n; r++)); do
     left=$(ls -A "$work/np$n/rank$r")
@@ -183,7 +194,8 @@ PY
     { [ "${total:-0}" = 1499 ] && [ "${mine:-0}" = $(((total + n - 1) / n)) ]; } \
       || fail "mpirun -np $n: rank 0 did not check a share of the catalogue's sets (\"$line\")"
     faults() { grep -o "catalog\.tce line [0-9]*: .*" "$1"; }
-    [ "$(faults "$out/alone.log" | wc -l)" = 9 ] || fail "the run alone did not say the catalogue's 9 faults"
+    # read by each of the two close approaches
+    [ "$(faults "$out/alone.log" | wc -l)" = 18 ] || fail "the run alone did not say the catalogue's 9 faults at each close approach"
     cmp -s <(faults "$out/alone.log") <(faults "$out/np$n.log") \
       || fail "mpirun -np $n: rank 0 said other faults of the catalogue than the run alone"
     grep -q "1497 candidate satellites found in Satellite Database" "$out/np$n.log" \
@@ -195,6 +207,19 @@ PY
       || fail "mpirun -np $n: rank 0 date-tested ${part:-no} sets of the catalogue's ${whole:-?}"
   fi
 done
+
+# a trace folder that cannot be written to: each rank says so once, and the run goes on
+printf 'NEW / Scenario Traced\nSETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "1 Jul 2007 13:00:00.00"\nNEW / */Satellite Lone\n' >"$work/traced.cmd"
+mkdir -p "$work/traced"
+if ! PYX_CLUSTER_TRACE=$work/no/such/folder mpirun -np 2 bash -c "cd '$work/traced' && exec '$pyx' --run '$work/traced.cmd'" \
+     >"$work/traced/replies" 2>"$out/traced.log"; then
+  fail "a run whose trace folder is missing failed (see $out/traced.log)"
+fi
+for r in 0 1; do
+  said=$(grep -c "pyx: rank $r: the trace PYX_CLUSTER_TRACE names cannot be written to $work/no/such/folder/rank-$r.log: No such file or directory; the run goes on untraced" "$out/traced.log")
+  [ "$said" = 1 ] || fail "rank $r said $said times that its trace cannot be written (see $out/traced.log)"
+done
+grep -q "3 commands, 0 failed, on 2 processes" "$out/traced.log" || fail "the run without its trace did not run its 3 commands (see $out/traced.log)"
 
 # one rank cannot read its input: every rank stops, rank 0 says which, where and why
 mkdir -p "$work/broken"
