@@ -28,8 +28,9 @@ constexpr double kDeg = 180.0 / M_PI;
 // The fills waiting for a paint, by segment id, each with the number that orders them.
 bool g_fillsWait = false;
 uint64_t g_fillsGiven = 0;
-std::unordered_map<int32_t, std::pair<uint64_t, std::function<void()>>>& Waiting() {
-  static std::unordered_map<int32_t, std::pair<uint64_t, std::function<void()>>> waiting;
+using Fills = std::vector<std::function<void()>>;
+std::unordered_map<int32_t, std::pair<uint64_t, Fills>>& Waiting() {
+  static std::unordered_map<int32_t, std::pair<uint64_t, Fills>> waiting;
   return waiting;
 }
 
@@ -39,10 +40,10 @@ void RunWaiting(int32_t id) {
   if (waiting.empty()) return;
   const auto it = waiting.find(id);
   if (it == waiting.end()) return;
-  // taken out first: the fill opens its segment
-  const std::function<void()> fill = std::move(it->second.second);
+  // taken out first: a fill opens its segment
+  const Fills fills = std::move(it->second.second);
   waiting.erase(it);
-  if (fill) fill();
+  for (const auto& fill : fills) fill();
 }
 
 QoTGxWindow* Win() { return QoGxCurrentWindow(); }
@@ -679,7 +680,9 @@ int32_t QoGxSegFillsWait() { return g_fillsWait ? 1 : 0; }
 void QoGxSegFill(int32_t id, std::function<void()> fill) {
   if (!fill) return;
   if (!g_fillsWait) return fill();
-  Waiting()[id] = {++g_fillsGiven, std::move(fill)};
+  auto& [given, fills] = Waiting()[id];
+  if (fills.empty()) given = ++g_fillsGiven;
+  fills.push_back(std::move(fill));
 }
 
 void QoGxSegRunWaitingFills() {

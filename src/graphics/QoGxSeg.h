@@ -301,16 +301,16 @@ QoTGxSegment* QoGxSegDrawing();
 // Where nothing paints until a picture is made (a run without windows), the elements of a
 // shared static segment may wait to be made until a paint or a print first walks the tree:
 // QoGxSegFill(id, fill) then keeps `fill`, which opens the segment and adds its elements as any
-// builder does, and runs it then. While fills do not wait (the default) it runs at once. A
-// waiting fill runs first when its segment is next opened; clearing, recycling or deleting the
-// segment (or freeing the device) drops it.
+// builder does, and runs it then, after the segment's fills given before. While fills do not
+// wait (the default) it runs at once. Waiting fills run first when their segment is next
+// opened; clearing, recycling or deleting the segment (or freeing the device) drops them.
 void QoGxSetSegFillsWait(int32_t flag);
 int32_t QoGxSegFillsWait();
 void QoGxSegFill(int32_t id, std::function<void()> fill);
 // Runs the waiting fills in the order they were given (the paints, prints and walks do this
 // first); the current window's open segment and modes are what they were.
 void QoGxSegRunWaitingFills();
-// The fills waiting.
+// The segments whose fills wait.
 int32_t QoGxSegWaitingFills();
 // Drops every waiting fill unrun.
 void QoGxSegDropWaitingFills();

@@ -591,6 +591,7 @@ TEST_F(DisplayList, AFillWaitsForThePaintOrTheOpenOfItsSegmentAndGoesWithItsClea
   QoGxSegFill(b, fill(b, 2));
   QoGxSegFill(a, fill(a, 3));
   QoGxSegFill(c, fill(c, 4));
+  QoGxSegFill(b, fill(b, 8));  // after b's first
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(QoGxSegWaitingFills(), 3);
   EXPECT_EQ(markers(a) + markers(b) + markers(c), 0);
@@ -604,17 +605,17 @@ TEST_F(DisplayList, AFillWaitsForThePaintOrTheOpenOfItsSegmentAndGoesWithItsClea
   EXPECT_EQ(ran, std::vector<int32_t>{a});
   EXPECT_EQ(markers(a), 2);
   EXPECT_EQ(QoGxSegWaitingFills(), 1);
-  // the paint makes the rest (b) before it draws, and leaves the open segment and the modes
+  // the paint makes the rest (b's two) before it draws, and leaves the open segment and the modes
   QoGxSetSegDynamicMode(1);
   QoGxSegRedraw(root);
-  EXPECT_EQ(ran, (std::vector<int32_t>{a, b}));
-  EXPECT_EQ(markers(b), 1);
+  EXPECT_EQ(ran, (std::vector<int32_t>{a, b, b}));
+  EXPECT_EQ(markers(b), 2);
   EXPECT_EQ(markers(c), 0);
   EXPECT_EQ(QoGxSegWaitingFills(), 0);
   EXPECT_EQ(QoGxGetSegDynamicMode(), 1);
   EXPECT_EQ(QoGxGetSegSharedMode(), 0);
   QoGxSetSegDynamicMode(0);
-  EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{a, a, b}));
+  EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{a, a, b, b}));
   // a waiting fill goes with a deleted segment, and with the device
   QoGxSegFill(b, fill(b, 6));
   QoGxSegFill(a, fill(a, 7));
@@ -626,5 +627,5 @@ TEST_F(DisplayList, AFillWaitsForThePaintOrTheOpenOfItsSegmentAndGoesWithItsClea
   QoGxDeviceFree(e);
   EXPECT_EQ(QoGxSegWaitingFills(), 0);
   QoGxSetSegFillsWait(0);
-  EXPECT_EQ(ran, (std::vector<int32_t>{a, b}));
+  EXPECT_EQ(ran, (std::vector<int32_t>{a, b, b}));
 }
