@@ -594,6 +594,12 @@ struct QoTCvStep {
   double time;
   int32_t count;  // open after time
 };
+// A whole number in 7 bits a byte, low bits first, the high bit on every byte but the last (the
+// exact form's numbers, and what processes send of Percent Coverage's runs).
+void QoCvPutCount(std::vector<uint8_t>& out, uint64_t v);
+// Reads one at `at` (moved past it); false for bytes cut short and for bytes no writer makes (a
+// last byte of 0 after the first, bits beyond the 64th).
+bool QoCvGetCount(const uint8_t*& at, const uint8_t* end, uint64_t& v);
 // The objects an access may belong to, in the definition's order: each asset, then its members.
 std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* def);
 // Appends the point's store; false with the reason for an access without times or of an object

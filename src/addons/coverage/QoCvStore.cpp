@@ -47,13 +47,7 @@ double FromOrdered(uint64_t u) {
   return t;
 }
 
-void Put(std::vector<uint8_t>& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
-}
+void Put(std::vector<uint8_t>& out, uint64_t v) { QoCvPutCount(out, v); }
 
 uint64_t ZigZag(int64_t v) {
   return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
@@ -67,14 +61,12 @@ struct Reader {
 
   uint64_t Get() {
     uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (pos >= size) break;
-      const uint8_t b = bytes[pos++];
-      // a last byte of 0 after the first, or bits beyond the 64th, is no varint the writer makes
-      if ((shift == 63 && b > 1) || (shift > 0 && b == 0)) break;
-      v |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) return v;
+    const uint8_t* at = bytes + std::min(pos, size);
+    if (QoCvGetCount(at, bytes + size, v)) {
+      pos = static_cast<size_t>(at - bytes);
+      return v;
     }
+    pos = static_cast<size_t>(at - bytes);
     bad = true;
     return 0;
   }
@@ -131,6 +123,29 @@ bool ReadSteps(Reader& r, uint8_t& flags, std::vector<uint64_t>& times,
 }
 
 }  // namespace
+
+void QoCvPutCount(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+bool QoCvGetCount(const uint8_t*& at, const uint8_t* end, uint64_t& v) {
+  uint64_t x = 0;
+  for (int shift = 0; shift < 64 && at < end; shift += 7) {
+    const uint8_t b = *at++;
+    // a last byte of 0 after the first, or bits beyond the 64th, is no count the writer makes
+    if ((shift == 63 && b > 1) || (shift > 0 && b == 0)) return false;
+    x |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) {
+      v = x;
+      return true;
+    }
+  }
+  return false;
+}
 
 std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
   std::vector<QoWord> out;
