@@ -358,6 +358,17 @@ class VeGfxTest : public VehicleTree {
   static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
     return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN);
   }
+  // The degrees of each map line of the segment; false for a line without them.
+  static bool Degrees(int32_t seg, std::vector<std::vector<double>>& lat,
+                      std::vector<std::vector<double>>& lon) {
+    lat.clear(), lon.clear();
+    for (const QoTGxMapLineRec* l : Lines(seg)) {
+      if (!l->lat || !l->lon) return false;
+      lat.emplace_back(l->lat, l->lat + l->count);
+      lon.emplace_back(l->lon, l->lon + l->count);
+    }
+    return true;
+  }
   static std::vector<QoTGxOrbitLineRec*> OrbitLines(int32_t seg) {
     return Records<QoTGxOrbitLineRec>(seg, QO_GX_GORB);
   }
@@ -496,11 +507,7 @@ TEST_F(VeGfxTest, WithNothingToPaintOnTheTrackIsConvertedWhenFirstPainted) {
   const std::string p = PathOf("Satellite", "sat");
   Send(p, "DrawGfx", 0, err);
   std::vector<std::vector<double>> lat, lon;
-  for (const QoTGxMapLineRec* l : Lines(seg)) {
-    ASSERT_TRUE(l->lat && l->lon);
-    lat.emplace_back(l->lat, l->lat + l->count);
-    lon.emplace_back(l->lon, l->lon + l->count);
-  }
+  ASSERT_TRUE(Degrees(seg, lat, lon));
   ASSERT_EQ(lat.size(), 3u);
 
   QoGxSetCanvasFactory(nullptr);
@@ -552,11 +559,7 @@ TEST_F(VeGfxTest, AStaticTrackWaitsForThePaintAndIsThenTheTrackDrawnAtOnce) {
   Send(p, "DrawGfx", 0, err);
   ASSERT_EQ(err, 0u);
   std::vector<std::vector<double>> lat, lon;
-  for (const QoTGxMapLineRec* l : Lines(seg)) {
-    ASSERT_TRUE(l->lat && l->lon);
-    lat.emplace_back(l->lat, l->lat + l->count);
-    lon.emplace_back(l->lon, l->lon + l->count);
-  }
+  ASSERT_TRUE(Degrees(seg, lat, lon));
   ASSERT_EQ(lat.size(), 3u);
 
   QoGxSetSegFillsWait(1);
@@ -567,13 +570,10 @@ TEST_F(VeGfxTest, AStaticTrackWaitsForThePaintAndIsThenTheTrackDrawnAtOnce) {
   EXPECT_EQ(g->seg[QO_VE_SEG_GNDTRACK].drawn, 1);
   QoGxSegRunWaitingFills();
   EXPECT_EQ(QoGxSegWaitingFills(), 0);
-  const std::vector<QoTGxMapLineRec*> lines = Lines(seg);
-  ASSERT_EQ(lines.size(), 3u);
-  for (size_t k = 0; k < lines.size(); ++k) {
-    ASSERT_TRUE(lines[k]->lat && lines[k]->lon) << k;
-    EXPECT_EQ(std::vector<double>(lines[k]->lat, lines[k]->lat + lines[k]->count), lat[k]) << k;
-    EXPECT_EQ(std::vector<double>(lines[k]->lon, lines[k]->lon + lines[k]->count), lon[k]) << k;
-  }
+  std::vector<std::vector<double>> latAfter, lonAfter;
+  ASSERT_TRUE(Degrees(seg, latAfter, lonAfter));
+  EXPECT_EQ(latAfter, lat);
+  EXPECT_EQ(lonAfter, lon);
   // cleared before a paint: nothing is drawn then
   Send(p, "DrawGfx", 0, err);
   EXPECT_EQ(QoGxSegWaitingFills(), 1);
