@@ -1617,6 +1617,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       Lane& lane = lanes[l];
       std::call_once(screened[l], makeScreen, lane);
       RunJob(j, lane, targetData, &(*p.scratch)[2 * w]);
+      j.found.shrink_to_fit();  // held until the point's answers are taken
       if (left[l].fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseLane(lane);
     });
     for (const Lane& lane : lanes) {
@@ -1643,6 +1644,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       QoErr te = 0;
       t.worker = w;
       if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store, !d->stepsOnly);
+      t.store.shrink_to_fit();  // held until the main thread puts it in place
       // a list the store cannot hold is handed over as its intervals
       t.at = buffer.size();
       for (int32_t i = 0; into && !t.encoded && i < into->count; ++i)
