@@ -1844,12 +1844,12 @@ double MachineMemory() {
 }
 
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
-// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.2 to 1.6 times what they
-// used): the program itself, each point's record, each object's tables and screens over a day,
-// and the accesses of a point to an object over a day in the point's store with what the search
-// holds while it runs: about 57 bytes in the store with each asset's intervals, 50 as the step
-// function alone.
-constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 80,
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.2 to 1.5 times what they
+// used): the program itself, each point's record, each object's tables and screens over a day
+// (about 85 kB of tables, and its ground track where windows show it), and the accesses of a
+// point to an object over a day in the point's store with what the search holds while it runs:
+// about 57 bytes in the store with each asset's intervals, 48 as the step function alone.
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.25e6, kPadBytes = 80,
                  kStepPadBytes = 70;
 
 std::string Size(double bytes) {
