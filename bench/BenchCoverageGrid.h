@@ -30,13 +30,7 @@ void BuildDayGrid(QoTCvDefinition& d, std::vector<QoTCvPoint*>& points, Asset as
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(seed >> 11) / 9007199254740992.0;
   };
-  QoCvWalkPoints(
-      HUGE_VAL, d.grid.regions, d.grid.builtLevel,
-      [](double, void* item, void* data, QoErr& err) {
-        err = 0;
-        static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
-      },
-      &points, e);
+  QoCvWalkPoints(HUGE_VAL, d.grid.regions, d.grid.builtLevel, QoCvCollectPoint, &points, e);
   for (QoTCvPoint* p : points) {
     p->accesses = QoCvNewAccessList(e);
     for (int a = 1; a <= 24; ++a)

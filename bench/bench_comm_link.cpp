@@ -9,6 +9,8 @@
 // Then what a user runs, REPORT of the link to a file through the remote commands at four
 // steps; the day's access search between the two with and without an Eb/No limit, and one
 // animation step of the antenna's path-gain contours.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -202,6 +204,12 @@ struct FromRanges {
   std::vector<int32_t> ground;
   std::vector<double> factors, temps, scratch;
   FromRanges() {
+    // glibc hands the top of the heap back to the system when a day's rows are freed at it, and
+    // the next day faults the pages in again (over a thousand faults a day): which build pays
+    // depends on where its rows happen to lie, not on the budget. The budget is timed on a
+    // steady heap, the thresholds raised before its first day.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     QoTList* rows = nullptr;
     const int32_t n = RunDay(&rows);
     const double* times = nullptr;
@@ -264,6 +272,7 @@ struct FromRanges {
     s.n = n;
     s.stride = 3;
     s.results = results.data();
+    s.keepPowers = false;  // one hop: no later hop reads them
     s.computed = computed.data();
     s.range = g.r.data();
     s.rangeRate = g.rdot.data();

@@ -7,6 +7,30 @@ import subprocess
 import time
 
 
+def take_option(args, name):
+    """The path after option `name` in args (both taken out of them), or None."""
+    if name not in args:
+        return None
+    i = args.index(name)
+    value = os.path.abspath(args[i + 1])
+    del args[i:i + 2]
+    return value
+
+
+def same_after_first_line(a, b):
+    """Whether two report files hold the same bytes after their first line (the date the report
+    was made)."""
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        fa.readline()
+        fb.readline()
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
 def exponents(rows):
     """Exponents of time and memory less the floor's, from the first size to the last; rows
     begin with (size, wall s, CPU s, peak MB, floor wall s, floor MB)."""

@@ -7,9 +7,11 @@ and the access, taken off); prints per size the median time of the REPORT, the r
 nanoseconds a row, the peak memory of the run, and the growth exponent of the time over the
 sizes.
 
-  /usr/bin/python3 link_report.py PYX DATA_HOME [REPEATS]
+  /usr/bin/python3 link_report.py PYX DATA_HOME [REPEATS] [--peer OTHER_PYX]
 
-PYX is the program, DATA_HOME the folder holding PyxData."""
+PYX is the program, DATA_HOME the folder holding PyxData. With --peer, OTHER_PYX (another
+build) saves the same report once a size and the two files are compared byte for byte after
+their first line (the date the report was made)."""
 import math
 import os
 import statistics
@@ -17,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import growth
 
 SETUP = [
     "NEW / Scenario sc1", "NEW / */Facility f", "NEW / */Satellite s1", "SETUNITS / km",
@@ -51,8 +55,10 @@ def run(pyx, env, folder, commands):
 
 
 def main():
-    pyx, home = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    args = sys.argv[1:]
+    peer = growth.take_option(args, "--peer")
+    pyx, home = os.path.abspath(args[0]), os.path.abspath(args[1])
+    repeats = int(args[2]) if len(args) > 2 else 5
     with tempfile.TemporaryDirectory() as tmp:
         env = dict(os.environ, PYX_HOME=home, HOME=os.path.join(tmp, "home"),
                    XDG_DATA_HOME=os.path.join(tmp, "data"),
@@ -61,7 +67,8 @@ def main():
         out = os.path.join(tmp, "link.txt")
         bare = statistics.median(run(pyx, env, tmp, SETUP)[0] for _ in range(repeats))
         print(f"start, scenario and access alone: {bare * 1e3:.1f} ms (median of {repeats})")
-        print(f"{'step s':>7} {'rows':>7} {'REPORT ms':>10} {'ns a row':>9} {'peak MiB':>9}")
+        print(f"{'step s':>7} {'rows':>7} {'REPORT ms':>10} {'ns a row':>9} {'peak MiB':>9}" +
+              ("  the peer's file the same" if peer else ""))
         sizes = []
         for step in (2.0, 1.0, 0.5, 0.25):
             report = ('REPORT */Satellite/s1/Transmitter/t SAVEAS "Link Budget" ' + out +
@@ -73,8 +80,14 @@ def main():
             seconds = statistics.median(r[0] for r in runs) - bare
             peak = max(r[1] for r in runs) / 1024
             sizes.append((rows, seconds))
+            same = ""
+            if peer:
+                ours = out + ".ours"
+                os.replace(out, ours)
+                run(peer, env, tmp, SETUP + [report])
+                same = "  yes" if growth.same_after_first_line(ours, out) else "  NO"
             print(f"{step:7g} {rows:7d} {seconds * 1e3:10.1f} {seconds / rows * 1e9:9.0f} "
-                  f"{peak:9.1f}")
+                  f"{peak:9.1f}{same}")
         (n0, s0), (n1, s1) = sizes[0], sizes[-1]
         print(f"growth exponent of the REPORT's time: {math.log(s1 / s0) / math.log(n1 / n0):.2f}")
 

@@ -38,11 +38,7 @@ KIND = next((a for a in ARGV if a in ("--stats", "--refined", "--relposvel")), N
 ARGV = [a for a in ARGV if a != KIND]
 STYLE = {"--stats": "AER Stats", "--refined": "AER Refined",
          "--relposvel": "Rel Position Velocity"}.get(KIND, "AER")
-PEER = None
-if "--peer" in ARGV:
-    i = ARGV.index("--peer")
-    PEER = os.path.abspath(ARGV[i + 1])
-    del ARGV[i:i + 2]
+PEER = growth.take_option(ARGV, "--peer")
 PYX, DATA = os.path.abspath(ARGV[0]), os.path.abspath(ARGV[1])
 REPS = int(ARGV[2]) if len(ARGV) > 2 else 3
 ROWS = [int(r) for r in ARGV[3:]] or [125000, 250000, 500000, 1000000]
@@ -84,18 +80,6 @@ def data_rows(path):
     return n - 1  # the date the report was made
 
 
-def same_after_first_line(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        fa.readline()
-        fb.readline()
-        while True:
-            x, y = fa.read(1 << 20), fb.read(1 << 20)
-            if x != y:
-                return False
-            if not x:
-                return True
-
-
 def main():
     tmp = tempfile.mkdtemp(prefix="pyx_access_rows_")
     try:
@@ -119,7 +103,7 @@ def main():
                 if PEER and len(ours) == 1:
                     peer_file = os.path.join(tmp, "aer_peer.txt")
                     pw, pc, pm = save(PEER, env, tmp, peer_file, step)
-                    peers.append((n, pw, pc, pm, same_after_first_line(out_file, peer_file)))
+                    peers.append((n, pw, pc, pm, growth.same_after_first_line(out_file, peer_file)))
                     os.remove(peer_file)
                 os.remove(out_file)
                 floor.append(growth.run([PYX, "--run", "floor"], env, tmp)[:3])

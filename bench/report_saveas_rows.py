@@ -2,8 +2,8 @@
 """REPORT SAVEAS of "Fixed Position" through the program's own path, over row counts: time and
 peak memory.
 
-Usage: report_saveas_rows.py [--stats | --refined | --eclipse] PYX_BINARY DATA_DIR [REPETITIONS]
-                             [ROWS ...]
+Usage: report_saveas_rows.py [--stats | --refined | --eclipse] PYX_BINARY DATA_DIR
+                             [--peer OTHER_PYX] [REPETITIONS] [ROWS ...]
 
 A command file loads the default scenario and saves the day of Sat1's "Fixed Position" rows
 with a step that gives ROWS rows (default 125000 250000 500000 1000000). Each count is run
@@ -19,6 +19,10 @@ refined between the samples by the provider. With --eclipse it is Cbers2's "Ecli
 Intensity" over the day's eclipses (penumbra and umbra each a piece, the pieces touching), at
 the step that gives about ROWS rows: the eclipse time over ROWS, counted once at a step of one
 second.
+
+With --peer, the same command file is run once a count by OTHER_PYX (another build) and the two
+files are compared byte for byte after their first line (the date the report was made), with
+its time and peak memory beside.
 """
 import growth
 import os
@@ -29,6 +33,7 @@ import sys
 import tempfile
 
 ARGS = [a for a in sys.argv[1:] if a not in ("--stats", "--refined", "--eclipse")]
+PEER = growth.take_option(ARGS, "--peer")
 REFINED = "--refined" in sys.argv[1:]
 ECLIPSE = "--eclipse" in sys.argv[1:]
 STATS = "--stats" in sys.argv[1:] or REFINED
@@ -73,7 +78,7 @@ def main():
             with open(out_file) as f:
                 seconds = sum(1 for line in f if re.match(r"\s*\d{1,2} [A-Z][a-z]{2} \d{4} ", line)) - 1
             os.remove(out_file)
-        rows = []
+        rows, peers = [], []
         for n in ROWS:
             step = seconds / (n - 1)
             ask(step)
@@ -84,6 +89,15 @@ def main():
                 if "2 commands, 0 failed" not in out:
                     raise RuntimeError("the run failed:\n" + out[-2000:])
                 size = os.path.getsize(out_file)
+                if PEER and len(ours) == 0:
+                    peer_file = os.path.join(tmp, "peer.txt")
+                    keep = out_file + ".ours"
+                    os.rename(out_file, keep)
+                    pw, pc, pm, _ = growth.run([PEER, "--run", "run"], env, tmp)
+                    os.rename(out_file, peer_file)
+                    peers.append((n, pw, pc, pm, growth.same_after_first_line(keep, peer_file)))
+                    os.remove(peer_file)
+                    os.rename(keep, out_file)
                 os.remove(out_file)
                 ours.append((w, c, m))
                 floor.append(growth.run([PYX, "--run", "floor"], env, tmp)[:3])
@@ -100,6 +114,11 @@ def main():
         et, em = growth.exponents(rows)
         print("  exponents from %d to %d rows, the report less the floor: time %.2f, memory %.2f" % (n0, n1, et, em))
         print("  the report's own peak memory at %d rows: %.1f MB" % (n1, rows[-1][3] - rows[-1][5]))
+        if peers:
+            print("  the peer build (one run a count):")
+            print("     rows   wall s    CPU s   peak MB  the same file")
+            for n, w, c, m, same in peers:
+                print("  %7d %8.2f %8.2f %9.1f  %s" % (n, w, c, m, "yes" if same else "NO"))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -247,29 +247,33 @@ int32_t SpacingOf(WeightMemo& m, const double* a, int32_t n, bool same) {
   return found;
 }
 
+// The weights at the differences D of a point from the nodes of spacing sp (n distinct nodes):
+// those kept for the place, else computed (the products of NodeWeights, in its order) and kept.
+const double* KeptWeights(WeightMemo& m, const double* D, int32_t n, int32_t sp) {
+  WeightMemo::Kept& k = m.kept[SlotOf(D, n, sp)];
+  if (k.spacing == sp && SameBits(k.D, D, n)) {
+    ++m.hits;
+    return k.L;
+  }
+  const double* den = m.spacings[sp].den;
+  for (int32_t j = 0; j < n; ++j) {
+    double l = 1.0;
+    for (int32_t i = 0; i < n; ++i)
+      if (i != j) l *= D[i] / den[j * n + i];
+    k.L[j] = l;
+  }
+  k.spacing = sp;
+  std::memcpy(k.D, D, sizeof(double) * static_cast<size_t>(n));
+  return k.L;
+}
+
 // The weights of distinct nodes at x (no derivatives) into w.L, kept for the next state.
 void MemoWeights(LagrangeWork& w, double x, const double* a, int32_t n, bool same) {
   WeightMemo& m = g_memo;
   const int32_t sp = SpacingOf(m, a, n, same);
   double D[WeightMemo::kMost];
   for (int32_t j = 0; j < n; ++j) D[j] = x - a[j];
-  WeightMemo::Kept& k = m.kept[SlotOf(D, n, sp)];
-  if (k.spacing == sp && SameBits(k.D, D, n)) {
-    std::memcpy(w.L.data(), k.L, sizeof(double) * static_cast<size_t>(n));
-    ++m.hits;
-    return;
-  }
-  // the products of NodeWeights, in its order
-  const double* den = m.spacings[sp].den;
-  for (int32_t j = 0; j < n; ++j) {
-    double l = 1.0;
-    for (int32_t i = 0; i < n; ++i)
-      if (i != j) l *= D[i] / den[j * n + i];
-    w.L[j] = l;
-    k.L[j] = l;
-  }
-  k.spacing = sp;
-  std::memcpy(k.D, D, sizeof(double) * static_cast<size_t>(n));
+  std::memcpy(w.L.data(), KeptWeights(m, D, n, sp), sizeof(double) * static_cast<size_t>(n));
 }
 
 bool Distinct(const double* a, int32_t cnt) {
@@ -406,26 +410,12 @@ bool QoUtInterpLagrangeRows3(const double* xs, int32_t m, const double* abscissa
   const bool same = mm.count == cnt && mm.spacing >= 0 && SameBits(mm.nodes, abscissae, cnt);
   if (!same && !Distinct(abscissae, cnt)) return false;
   const int32_t sp = SpacingOf(mm, abscissae, cnt, same);
-  const double* den = mm.spacings[sp].den;
   double D[WeightMemo::kMost];
   for (int32_t k = 0; k < m; ++k) {
     for (int32_t j = 0; j < cnt; ++j) D[j] = xs[k] - abscissae[j];
-    WeightMemo::Kept& kp = mm.kept[SlotOf(D, cnt, sp)];
-    if (kp.spacing == sp && SameBits(kp.D, D, cnt)) {
-      ++mm.hits;
-    } else {
-      // the products of MemoWeights, in its order
-      for (int32_t j = 0; j < cnt; ++j) {
-        double l = 1.0;
-        for (int32_t i = 0; i < cnt; ++i)
-          if (i != j) l *= D[i] / den[j * cnt + i];
-        kp.L[j] = l;
-      }
-      kp.spacing = sp;
-      std::memcpy(kp.D, D, sizeof(double) * static_cast<size_t>(cnt));
-    }
+    const double* L = KeptWeights(mm, D, cnt, sp);
     for (int32_t t = 0; t < count; ++t)
-      if (tables[t] && outs[t]) Accumulate(kp.L, tables[t], cnt, 3, outs[t] + 3 * size_t(k));
+      if (tables[t] && outs[t]) Accumulate(L, tables[t], cnt, 3, outs[t] + 3 * size_t(k));
   }
   return true;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -62,8 +64,24 @@ void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err) {
   }
 }
 
+#if defined(__x86_64__)
+namespace {
+// Four roots an instruction where the processor has the wider registers; returns where it
+// stopped.
+__attribute__((target("avx2"))) int32_t SqrtsWide(const double* x, int32_t n, double* out) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(out + i, _mm256_sqrt_pd(_mm256_loadu_pd(x + i)));
+  return i;
+}
+}  // namespace
+#endif
+
 void QoUtSqrts(const double* x, int32_t n, double* out) {
   int32_t i = 0;
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = SqrtsWide(x, n, out);
+#endif
 #if defined(__SSE2__)
   // the square root instruction is correctly rounded, as the library's root is
   for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));

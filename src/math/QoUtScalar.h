@@ -11,9 +11,17 @@ using QoTUtScalarFn = double (*)(double x, void* userData);
 // value rounded to a multiple of 10^n, halves away from zero.
 void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err);
 double QoUtSafeSqrt(double x, QoErr& err);
-// out[i] = std::sqrt(x[i]) of n values, two at a time (out may be x): the same roots, where the
-// compiler keeps the library's call of each for its error number.
+// out[i] = std::sqrt(x[i]) of n values, four or two at a time (out may be x): the same roots,
+// where the compiler keeps the library's call of each for its error number.
 void QoUtSqrts(const double* x, int32_t n, double* out);
+// A function of loops the compiler widens, built on x86-64 for AVX2 and for the base set, the
+// loader taking the one the processor runs: the same operations lane by lane (neither build
+// contracts to fused multiply-adds), so both give the same bits.
+#if defined(__x86_64__)
+#define PYX_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define PYX_WIDE_LOOPS
+#endif
 double QoUtGammaLn(double x);
 double QoUtGammaP(double a, double x, QoErr& err);
 double QoUtGammaQ(double a, double x, QoErr& err);

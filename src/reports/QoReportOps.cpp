@@ -582,6 +582,7 @@ struct Conversion {
   // a date whose internal unit reads its texts as plain numbers: the value is written
   // without its text being read back
   bool numberReader = false;
+  QoTUtBaseToTextFn writer = nullptr;  // the unit's writer of such a date, found once
   Conversion(int32_t type, QoTList* set, const std::string& format) : unitType(type), units(set) {
     QoErr e = 0;
     kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
@@ -597,9 +598,9 @@ struct Conversion {
     if (kind == 2 || kind == 3 || kind == 4) {
       from = QoUtUnitsGetInternalUnit(unitType, e);
       to = QoUtUnitsGetUnitInSet(unitType, units, e);
-      numberReader = kind == 3 && from >= 0 && to >= 0 &&
-                     QoUtUnitsTextReader(from) == &QoUtDateFromTextEpSec &&
-                     QoUtUnitsBaseWriter(from, to) != nullptr;
+      if (kind == 3 && from >= 0 && to >= 0 && QoUtUnitsTextReader(from) == &QoUtDateFromTextEpSec)
+        writer = QoUtUnitsBaseWriter(from, to);
+      numberReader = writer != nullptr;
     } else if (kind == 1) {
       QoErr ie = 0;
       internal = QoUtUnitsCreateInternalSet(ie);
@@ -692,7 +693,10 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
       if (!exact) printIn();
       if (c.numberReader && std::isfinite(x)) {
         const double base = exact ? x : std::strtod(in, nullptr);
-        QoUtUnitsConvertBase(base, c.from, out, c.to, e);
+        // the writer QoUtUnitsConvertBase would call; a failure goes through it, which says why
+        QoErr we = 0;
+        c.writer(&base, out, we);
+        if (we) QoUtUnitsConvertBase(base, c.from, out, c.to, e);
       } else if (c.from >= 0 && c.to >= 0)
         QoUtUnitsConvertText(in, c.from, out, c.to, e);
       else

@@ -196,6 +196,10 @@ struct QoTRptText {
   int32_t linesOnPage;
   int32_t page;
   QoTList* header;  // texts repeated on every page, or null
+  // where the lines go instead of `lines` when set (a text without pages): each line handed
+  // over as it is added, without a copy of its own
+  void (*sink)(void* to, std::string_view line);
+  void* sinkTo;
 };
 QoTRptText* QoRptTextNew(int32_t width, int32_t linesPerPage, QoErr& err);
 void QoRptTextAddLine(QoTRptText* text, char* line, QoErr& err);
@@ -241,12 +245,17 @@ QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr
 // The lines of a list, taken over.
 QoTRmtReplyLines* QoRptListLines(QoTList* lines);
 struct QoTRptStreamCounts {
-  size_t peakBytes = 0;  // the most bytes of data, lines and buffer the report held at once
-  int64_t slices = 0;    // slices written
+  size_t peakBytes = 0;       // the most bytes of data, lines and buffer the report held at once
+  int64_t slices = 0;         // slices written
+  int64_t fetches = 0;        // slices asked of the providers
+  int64_t spooledSlices = 0;  // slices written from the first walk's texts, kept in a spool
 };
 const QoTRptStreamCounts& QoRptStreamCountsOfLast();
 void QoRptStreamSetSliceRowsForTest(int64_t rows);  // 0: the usual size
 void QoRptStreamDisableForTest(bool off);
+// Without the spool of the first walk's texts (as when no temporary file can be made): the
+// second walk asks the providers again.
+void QoRptStreamSpoolOffForTest(bool off);
 // What stands before a section's rows: its title and, when it shows them, its time periods.
 void QoRptWriteSectionPreamble(QoTRptSection* section, QoTRptText* text);
 void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* section, int32_t piece,

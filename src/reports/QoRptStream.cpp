@@ -29,6 +29,7 @@ constexpr int64_t kSliceRows = 8192;
 constexpr size_t kFlushBytes = 64 * 1024;  // written in pieces of about this size
 
 int64_t gSliceRows = kSliceRows;
+bool gSpoolOff = false;
 QoTRptStreamCounts gCounts;
 
 int32_t Count(const QoTList* l) { return l ? l->count : 0; }
@@ -297,6 +298,12 @@ size_t DataBytes(QoTRptSection* sec) {
     for (int32_t p = 0; p < Count(el->Data); ++p) {
       auto* d = At<QoTRptElemData>(el->Data, p);
       n += static_cast<size_t>(d->count) * (4 * sizeof(double));
+      if (d->texts && d->textBlock && d->count > 0 && d->texts[d->count - 1]) {
+        // the texts of one block lie in order, each after the one before
+        const char* last = d->texts[d->count - 1];
+        n += static_cast<size_t>(last - d->textBlock) + std::strlen(last) + 1;
+        continue;
+      }
       for (int32_t j = 0; d->texts && j < d->count; ++j)
         n += d->texts[j] ? std::strlen(d->texts[j]) + 1 : 0;
     }
@@ -423,20 +430,22 @@ class Sink {
   // Takes the text's lines out of it and writes them.
   void Drain(QoTRptText* text) {
     const int32_t n = Count(text->lines);
-    for (int32_t i = 0; i < n; ++i) {
-      const char* line = At<char>(text->lines, i);
-      if (dateRight_ && !haveFirst_) {
-        first_ = line;
-        haveFirst_ = true;
-        continue;
-      }
-      buffer_ += line;
-      buffer_ += '\n';
-    }
+    if (!n) return;
+    for (int32_t i = 0; i < n; ++i) Put(At<char>(text->lines, i));
     QoErr e = 0;
     QoUtListDelete(text->lines, e);
     text->lines = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
     if (buffer_.size() >= kFlushBytes) Flush();
+  }
+  // The text's lines from here on come straight into the buffer as they are added.
+  void Take(QoTRptText* text) {
+    Drain(text);
+    text->sink = [](void* to, std::string_view line) {
+      auto* sink = static_cast<Sink*>(to);
+      sink->Put(line);
+      if (sink->buffer_.size() >= kFlushBytes) sink->Flush();
+    };
+    text->sinkTo = this;
   }
   size_t Buffered() const { return buffer_.capacity() + first_.capacity(); }
   void Abandon() {
@@ -472,6 +481,15 @@ class Sink {
   }
 
  private:
+  void Put(std::string_view line) {
+    if (dateRight_ && !haveFirst_) {
+      first_ = line;
+      haveFirst_ = true;
+      return;
+    }
+    buffer_ += line;
+    buffer_ += '\n';
+  }
   void Write(std::string_view bytes) {
     if (!rc_) rc_ = out_.write(bytes);
   }
@@ -516,6 +534,7 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
                 QoErr& err) {
   w.first = i * gSliceRows;
   w.used = 0;
+  ++gCounts.fetches;
   QoUtIntervalSetSampleWindow(&w);
   const bool fetched = Fetch(style, sec, err);
   QoUtIntervalSetSampleWindow(nullptr);
@@ -575,6 +594,207 @@ bool Cancelled(QoWord progress, double percent, const char* msg) {
   return state == QO_RPT_ERR_CANCELLED;
 }
 
+// The data of a section's slices as the first walk fetched and converted them, kept in a
+// temporary file for the second: each value is asked of its provider and turned into its text
+// once. A slice's record holds, element by element, what the writer reads of its data: the
+// label width, type and unit the fetch left on the element, and of each piece its label, unit,
+// times (once for the elements of a piece that share them) and texts.
+class SliceSpool {
+ public:
+  SliceSpool() = default;
+  SliceSpool(const SliceSpool&) = delete;
+  SliceSpool& operator=(const SliceSpool&) = delete;
+  ~SliceSpool() {
+    if (file_) std::fclose(file_);
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  // False when no temporary file could be made: the second walk then fetches again.
+  bool Open() {
+    if (pyx::platform::makeTempFile(pyx::platform::tempDir(), path_) != 0) return false;
+    file_ = std::fopen(path_.c_str(), "w+b");
+    return good_ = file_ != nullptr;
+  }
+  bool Good() const { return good_; }
+  // The slice's data after the slices before.
+  void Put(QoTRptSection* sec) {
+    if (!good_) return;
+    record_.clear();
+    record_.resize(sizeof(uint64_t));
+    shared_.clear();
+    EachElement(sec, [&](QoTRptElement* el) {
+      const int32_t pieces = el->Data ? el->Data->count : -1;
+      Int(el->LabelWidth);
+      Int(el->DataType);
+      Int(el->UnitType);
+      Int(pieces);
+      for (int32_t p = 0; p < pieces; ++p) PutPiece(At<QoTRptElemData>(el->Data, p), p);
+    });
+    const uint64_t size = record_.size() - sizeof(uint64_t);
+    std::memcpy(record_.data(), &size, sizeof size);
+    if (std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size()) good_ = false;
+  }
+  // Reading from the first slice on; false when the file cannot be read back.
+  bool Rewind() {
+    if (good_ && std::fflush(file_) != 0) good_ = false;
+    if (good_) std::rewind(file_);
+    return good_;
+  }
+  // The next slice's data in place of the elements' own; false when it cannot be read.
+  bool Get(QoTRptSection* sec) {
+    uint64_t size = 0;
+    if (!good_ || std::fread(&size, sizeof size, 1, file_) != 1) return good_ = false;
+    record_.resize(size);
+    if (size && std::fread(record_.data(), 1, size, file_) != size) return good_ = false;
+    at_ = 0;
+    ClearData(sec);
+    shared_.clear();
+    EachElement(sec, [&](QoTRptElement* el) {
+      if (!good_) return;
+      el->LabelWidth = Int();
+      el->DataType = Int();
+      el->UnitType = Int();
+      const int32_t pieces = Int();
+      if (pieces < 0 || !good_) return;
+      QoErr e = 0;
+      el->Data = QoUtListCreate(QoRptElemDataFreeText, nullptr, QO_LIST_APPEND, e);
+      for (int32_t p = 0; p < pieces && good_ && el->Data; ++p)
+        if (QoTRptElemData* d = GetPiece(p)) QoUtListAddEntry(d, el->Data, e);
+    });
+    return good_ && at_ == record_.size();
+  }
+  size_t Buffered() const { return record_.capacity() + shared_.capacity() * sizeof(void*); }
+
+ private:
+  enum : int32_t { kLabel = 1, kTimes = 2, kSharedTimes = 4, kTexts = 8, kUnit = 16 };
+  void Bytes(const void* p, size_t n) { record_.append(static_cast<const char*>(p), n); }
+  void Int(int32_t v) { Bytes(&v, sizeof v); }
+  int32_t Int() {
+    int32_t v = 0;
+    Take(&v, sizeof v);
+    return v;
+  }
+  void Take(void* p, size_t n) {
+    if (!good_ || n > record_.size() - at_) {
+      good_ = false;
+      return;
+    }
+    std::memcpy(p, record_.data() + at_, n);
+    at_ += n;
+  }
+  // the times of piece p of an element before, or null
+  const QoTRptElemData* Shared(int32_t p) const {
+    return static_cast<size_t>(p) < shared_.size() ? shared_[static_cast<size_t>(p)] : nullptr;
+  }
+  void Share(int32_t p, const QoTRptElemData* d) {
+    if (shared_.size() <= static_cast<size_t>(p)) shared_.resize(static_cast<size_t>(p) + 1);
+    shared_[static_cast<size_t>(p)] = d;
+  }
+  void PutPiece(const QoTRptElemData* d, int32_t p) {
+    const QoTRptElemData* same = Shared(p);
+    const bool shared = d->indepValues && same && same->count == d->count &&
+                        std::equal(d->indepValues, d->indepValues + d->count, same->indepValues);
+    const int32_t flags = (d->label ? kLabel : 0) | (d->indepValues ? kTimes : 0) |
+                          (shared ? kSharedTimes : 0) | (d->texts ? kTexts : 0) |
+                          (d->unitTypeOverride ? kUnit : 0);
+    Int(d->count);
+    Int(flags);
+    if (d->unitTypeOverride) Int(*d->unitTypeOverride);
+    if (d->label) {
+      const auto n = static_cast<int32_t>(std::strlen(d->label));
+      Int(n);
+      Bytes(d->label, static_cast<size_t>(n));
+    }
+    if (d->indepValues && !shared) {
+      Bytes(d->indepValues, sizeof(double) * static_cast<size_t>(d->count));
+      Share(p, d);
+    }
+    if (d->texts) {
+      const size_t before = record_.size();
+      Bytes(&before, sizeof before);  // the block's size, set below
+      for (int32_t j = 0; j < d->count; ++j) {
+        const char* t = d->texts[j] ? d->texts[j] : "";
+        Bytes(t, std::strlen(t) + 1);
+      }
+      const uint64_t n = record_.size() - before - sizeof before;
+      std::memcpy(record_.data() + before, &n, sizeof n);
+    }
+  }
+  QoTRptElemData* GetPiece(int32_t p) {
+    QoErr e = 0;
+    const int32_t count = Int();
+    const int32_t flags = Int();
+    if (!good_ || count < 1) return good_ = false, nullptr;
+    auto* d = QoMMemNew<QoTRptElemData>(e);
+    if (!d) return good_ = false, nullptr;
+    d->count = count;
+    auto fail = [&]() -> QoTRptElemData* {
+      QoErr fe = 0;
+      QoRptElemDataFreeText(d, fe);
+      good_ = false;
+      return nullptr;
+    };
+    if (flags & kUnit) {
+      d->unitTypeOverride = QoMMemNew<int32_t>(e);
+      if (!d->unitTypeOverride) return fail();
+      *d->unitTypeOverride = Int();
+    }
+    if (flags & kLabel) {
+      const int32_t n = Int();
+      if (!good_ || n < 0 || static_cast<size_t>(n) > record_.size() - at_) return fail();
+      d->label = QoDbNewText(std::string(record_.data() + at_, static_cast<size_t>(n)), e);
+      at_ += static_cast<size_t>(n);
+    }
+    if (flags & kTimes) {
+      const size_t bytes = sizeof(double) * static_cast<size_t>(count);
+      d->indepValues =
+          static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(count), sizeof(double), e));
+      if (!d->indepValues) return fail();
+      if (flags & kSharedTimes) {
+        const QoTRptElemData* same = Shared(p);
+        if (!same || same->count != count) return fail();
+        std::memcpy(d->indepValues, same->indepValues, bytes);
+      } else {
+        Take(d->indepValues, bytes);
+        Share(p, d);
+      }
+    }
+    if (flags & kTexts) {
+      uint64_t n = 0;
+      Take(&n, sizeof n);
+      // a NUL after each text, the last byte among them
+      if (!good_ || n < static_cast<uint64_t>(count) || n > record_.size() - at_ ||
+          record_[at_ + n - 1] != 0)
+        return fail();
+      d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(count), sizeof(char*), e));
+      d->textBlock = static_cast<char*>(QoMMemAllocNoZero(static_cast<size_t>(n), 1, e));
+      if (!d->texts || !d->textBlock) return fail();
+      std::memcpy(d->textBlock, record_.data() + at_, static_cast<size_t>(n));
+      at_ += static_cast<size_t>(n);
+      const char* const end = d->textBlock + n;
+      char* t = d->textBlock;
+      for (int32_t j = 0; j < count; ++j) {
+        if (t >= end) return fail();
+        d->texts[j] = t;
+        t += std::strlen(t) + 1;
+      }
+      if (t != end) return fail();
+    }
+    return good_ ? d : fail();
+  }
+  std::string path_, record_;
+  FILE* file_ = nullptr;
+  bool good_ = false;
+  size_t at_ = 0;
+  std::vector<const QoTRptElemData*> shared_;
+};
+
+// What the first walk found of a slice: what the second writes it by.
+struct SliceShape {
+  bool any = false;
+  int64_t rows = 0;
+  std::vector<QoTRptSlicePiece> parts;
+};
+
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
 // it written); 2: its first fetch cut no sampling, so the section's whole data is in place, to
 // be written as a whole section without asking its providers again; -1: failed with err.
@@ -584,6 +804,9 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   std::vector<int64_t> rows;
   QoTRptGivenStats given;
   Stats stats(sec, style);
+  SliceSpool spool;
+  if (!gSpoolOff) spool.Open();
+  std::vector<SliceShape> shapes;
   {
     SliceWalk walk(style, sec);
     for (int64_t i = 0;; ++i) {
@@ -601,6 +824,10 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
         given.pieceEnds[k] = i;
       }
       rows.push_back(walk.Got().rows);
+      spool.Put(sec);
+      if (spool.Good()) shapes.push_back({walk.Got().any, walk.Got().rows, parts});
+      gCounts.peakBytes = std::max(
+          gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes() + spool.Buffered());
       if (walk.End(i)) break;
       if (Cancelled(progress, 50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2),
                     "Measuring the rows..."))
@@ -611,11 +838,20 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   // over them all after the last slice
   given.pieces = static_cast<int32_t>(given.pieceRows.size());
   if (stats.Any()) stats.Give(given, SpanOf(sec));
+  // the slices' data from the spool as the first walk made them, or (without one) fetched again
+  const bool spooled = spool.Good() && shapes.size() == rows.size() && spool.Rewind();
   SliceWalk walk(style, sec);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const int32_t r = walk.Next(static_cast<int64_t>(i), err);
-    if (r != 1) return r < 0 ? r : 0;
-    const Slice& s = walk.Got();
+    SliceShape again;
+    if (spooled) {
+      if (!spool.Get(sec)) return 0;
+      ++gCounts.spooledSlices;
+    } else {
+      const int32_t r = walk.Next(static_cast<int64_t>(i), err);
+      if (r != 1) return r < 0 ? r : 0;
+      again = {walk.Got().any, walk.Got().rows, walk.Parts()};
+    }
+    const SliceShape& s = spooled ? shapes[i] : again;
     if (s.rows != rows[i]) return 0;
     QoErr we = 0;
     if (s.any) {
@@ -623,10 +859,11 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
       given.slice = static_cast<int64_t>(i);
       const GivenScope scope(stats.Any() ? &given : nullptr);
       QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0,
-                            we, &walk.Parts());
+                            we, &s.parts);
     }
-    gCounts.peakBytes = std::max(
-        gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered() + stats.Bytes());
+    gCounts.peakBytes =
+        std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered() +
+                                        stats.Bytes() + spool.Buffered());
     sink.Drain(text);
     rowsOut += s.rows;
     ++gCounts.slices;
@@ -817,6 +1054,7 @@ QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr
 
 void QoRptStreamSetSliceRowsForTest(int64_t rows) { gSliceRows = rows > 0 ? rows : kSliceRows; }
 void QoRptStreamDisableForTest(bool off) { gSliceRows = off ? 0 : kSliceRows; }
+void QoRptStreamSpoolOffForTest(bool off) { gSpoolOff = off; }
 const QoTRptStreamCounts& QoRptStreamCountsOfLast() { return gCounts; }
 
 int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err) {
@@ -846,7 +1084,7 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
     }
   } freeText{text};
   QoRptWriteHeader(path, style, text, err);
-  sink.Drain(text);
+  sink.Take(text);
   bool data = false;
   const int32_t n = Count(style->Sections);
   for (int32_t s = 0; s < n; ++s) {

@@ -109,6 +109,13 @@ void QoRptTextAddLine(QoTRptText* t, char* line, QoErr& err) {
     Free(line);
     return;
   }
+  if (t->sink && !t->linesPerPage) {
+    const std::string_view s(line);
+    t->width = std::max(t->width, static_cast<int32_t>(s.size()));
+    t->sink(t->sinkTo, s);
+    Free(line);
+    return;
+  }
   if (t->linesPerPage && t->linesOnPage >= t->linesPerPage) QoRptTextNewPage(t, err);
   t->width = std::max(t->width, Len(line));
   QoUtListAddEntry(line, t->lines, err);
@@ -149,6 +156,12 @@ void QoRptTextFree(QoTRptText* t, QoErr& err) {
 namespace {
 
 void Add(QoTRptText* t, const std::string& s) {
+  if (t->sink && !t->linesPerPage) {
+    const std::string_view line(s.c_str());  // up to a NUL, as a line of the list ends
+    t->width = std::max(t->width, static_cast<int32_t>(line.size()));
+    t->sink(t->sinkTo, line);
+    return;
+  }
   QoErr e = 0;
   QoRptTextAddLine(t, NewText(s), e);
 }
@@ -324,10 +337,14 @@ void Field(std::string& out, const Layout& lay, std::string_view text, int32_t w
   // padded in place: a long report is many short fields
   const size_t pad =
       static_cast<int32_t>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
-  if (!left) out.append(pad, ' ');
-  out.append(text);
-  if (left) out.append(pad, ' ');
-  if (!last) out += lay.sep;
+  const size_t sep = last ? 0 : std::strlen(lay.sep);
+  const size_t at = out.size();
+  out.resize(at + pad + text.size() + sep);
+  char* o = out.data() + at;
+  if (!left) o = static_cast<char*>(std::memset(o, ' ', pad)) + pad;
+  if (!text.empty()) o = static_cast<char*>(std::memcpy(o, text.data(), text.size())) + text.size();
+  if (left) o = static_cast<char*>(std::memset(o, ' ', pad)) + pad;
+  if (sep) std::memcpy(o, lay.sep, sep);
 }
 
 std::string Lead(const Layout& lay, bool statsField, const std::string& statLabel,
@@ -802,7 +819,8 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     const bool keepRepeats =
         (sec->PropMask & QO_RP_KEEP_REPEATS) && (sec->PropMask & QO_RP_ONE_PER_SECTION);
     if (lay.sampled) {
-      std::vector<double> all;
+      // the data of this piece with times, element by element
+      std::vector<QoTRptElemData*> timed;
       for (int32_t l = 0; l < nLines; ++l) {
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
         for (int32_t k = 0; k < Count(els); ++k) {
@@ -810,12 +828,28 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
           if (Count(el->Data) < p) continue;
           auto* d = At<QoTRptElemData>(el->Data, p - 1);
           d->rowCursor = 0;
-          if (d->indepValues) all.insert(all.end(), d->indepValues, d->indepValues + d->count);
+          if (d->indepValues) timed.push_back(d);
         }
       }
-      std::sort(all.begin(), all.end());
-      for (double v : all)
-        if (rowsAt.empty() || v != rowsAt.back()) rowsAt.push_back(v);
+      // the usual piece: every element at the same rising times, which are then the rows
+      bool same = !timed.empty();
+      const QoTRptElemData* first = same ? timed.front() : nullptr;
+      for (const QoTRptElemData* d : timed)
+        same = same && d->count == first->count &&
+               std::memcmp(d->indepValues, first->indepValues,
+                           sizeof(double) * static_cast<size_t>(d->count)) == 0;
+      for (int32_t j = 1; same && j < first->count; ++j)
+        same = first->indepValues[j] > first->indepValues[j - 1];
+      if (same) {
+        rowsAt.assign(first->indepValues, first->indepValues + first->count);
+      } else {
+        std::vector<double> all;
+        for (const QoTRptElemData* d : timed)
+          all.insert(all.end(), d->indepValues, d->indepValues + d->count);
+        std::sort(all.begin(), all.end());
+        for (double v : all)
+          if (rowsAt.empty() || v != rowsAt.back()) rowsAt.push_back(v);
+      }
       if (keepRepeats) {
         // the independent variable's own repeated values stay rows of their own
         for (int32_t l = 0; l < nLines; ++l) {
@@ -918,13 +952,19 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     if (!summaryOnly) {
       // one row buffer for all the rows: a long report is many short lines
       std::string out;
+      // what stands before a line's fields, the same on every row
+      const bool lead = statsField || lay.titleWidth || lay.exportForm;
+      std::vector<std::string> leads(lead ? static_cast<size_t>(nLines) : 0);
+      for (int32_t l = 0; lead && l < nLines; ++l) {
+        const char* title = At<QoTRptLine>(sec->Lines, l)->Title;
+        leads[static_cast<size_t>(l)] = Lead(lay, statsField, "", title ? title : "");
+      }
       for (int32_t r = 0; r < rows; ++r) {
         for (int32_t l = 0; l < nLines; ++l) {
           auto* line = At<QoTRptLine>(sec->Lines, l);
           QoTList* els = line->Elements;
           out.clear();
-          if (statsField || lay.titleWidth || lay.exportForm)
-            out = Lead(lay, statsField, "", line->Title ? line->Title : "");
+          if (lead) out = leads[static_cast<size_t>(l)];
           for (int32_t k = 0; k < Count(els); ++k) {
             auto* el = At<QoTRptElement>(els, k);
             std::string_view t;

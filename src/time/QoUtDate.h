@@ -3,6 +3,7 @@
 // Every time the system computes with is a double of epoch seconds: SI seconds from the
 // scenario epoch (a UTC instant) with every leap second in between counted.
 #pragma once
+#include <cstdint>
 #include <ctime>
 
 #include "core/QoTypes.h"
@@ -78,6 +79,20 @@ uint64_t QoUtDateGeneration();
 void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err);
 double QoUtDateGetEpoch(QoTUtDate* rec, QoErr& err);
 void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err);
+// The civil day a writer of many dates keeps from one date to the next: a day's fields are
+// worked out once for all its dates.
+struct QoTUtCivilDay {
+  int64_t number = INT64_MIN;  // days from 1 Jan 1970; INT64_MIN before the first date
+  int32_t year = 0;
+  int32_t month = 0;  // 0 = January
+  int32_t day = 0;    // of the month, minus one
+  double base = 0.0;  // the Julian date of the month's first day at 0h
+};
+// The UTC fields of epoch seconds as QoUtDateEpSecToCal and QoUtDateCalToUTC give them, for
+// the usual date: away from midnight (where a leap second may lie) and with fields that need
+// no carrying. False otherwise, and nothing said: the caller takes the general way.
+bool QoUtDateEpSecToUtcFields(double epSec, QoTUtCivilDay& day, double* hour, double* minute,
+                              double* second);
 double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err);
 
 // ---- leap seconds ----

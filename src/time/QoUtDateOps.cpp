@@ -913,6 +913,42 @@ void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err) {
   rec->second = sod - 86340.0;
 }
 
+bool QoUtDateEpSecToUtcFields(double epSec, QoTUtCivilDay& day, double* hour, double* minute,
+                              double* second) {
+  // the steps QoUtDateJDToCal takes for a date without carrying, on the day kept from the
+  // date before where it is the same day
+  QoErr e = 0;
+  const double jd = QoUtDateEpSecToJD(epSec, e);
+  if (!(jd >= kJDMin && jd <= kJDMax) || NearMidnight(jd)) return false;
+  const int64_t z = static_cast<int64_t>(Floor(jd + 0.5)) - 2440588;
+  if (z != day.number) {
+    int64_t y = 0, m = 0, d = 0;
+    CivilFromDays(z, y, m, d);
+    if (y < std::numeric_limits<int32_t>::min() || y > std::numeric_limits<int32_t>::max())
+      return false;
+    day.number = z;
+    day.year = static_cast<int32_t>(y);
+    day.month = static_cast<int32_t>(m - 1);
+    day.day = static_cast<int32_t>(d - 1);
+    day.base = JDOfDayNumber(z - (d - 1));
+  }
+  const double fraction = jd - day.base;
+  const double whole = day.day;
+  if (!(fraction >= whole && fraction < whole + 1.0)) return false;
+  const double hours = (fraction - whole) * 24.0;
+  const double h = Floor(hours);
+  const double minutes = (hours - h) * 60.0;
+  const double mi = Floor(minutes);
+  const double seconds = (minutes - mi) * 60.0;
+  // fields the normalisation of QoUtDateCalToUTC gives back as they stand
+  if (!(seconds >= 0.0 && seconds < 59.9999 && h >= 0.0 && h < 24.0 && mi >= 0.0 && mi < 60.0))
+    return false;
+  *hour = h;
+  *minute = mi;
+  *second = seconds;
+  return true;
+}
+
 double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {

@@ -345,11 +345,171 @@ int32_t WriteCalendar(const double* value, char* text, bool local,
   return 0;
 }
 
+// ---- the usual UTC dates of a run of many (report rows): the same text, written from the
+// fields of the date's civil day kept from the date before
+
+bool gQuickDates = true;
+thread_local int64_t gQuickWritten = 0;
+
+// The seconds rounded to 10^-decimals as QoUtDateRoundSeconds rounds them.
+double RoundedSeconds(double s, int decimals) {
+  static const double kStep[5] = {std::pow(10.0, 0), std::pow(10.0, -1), std::pow(10.0, -2),
+                                  std::pow(10.0, -3), std::pow(10.0, -4)};
+  const double p = kStep[decimals];
+  const double q = s / p;
+  // modf's parts of a number from 0 to 2^31 (a truncation, and what it leaves, exactly)
+  if (!(q >= 0.0 && q < 2147483648.0)) {
+    double i = 0.0;
+    const double f = std::modf(q, &i);
+    return s == 0.0 ? 0.0 : (f >= 0.5 ? i + 1.0 : i) * p;
+  }
+  const double i = static_cast<double>(static_cast<int32_t>(q));
+  const double f = q - i;
+  return s == 0.0 ? 0.0 : (f >= 0.5 ? i + 1.0 : i) * p;
+}
+
+void TwoDigits(char*& o, int v) {
+  *o++ = static_cast<char>('0' + v / 10);
+  *o++ = static_cast<char>('0' + v % 10);
+}
+
+// "%0*.*f" of seconds rounded to a multiple of 10^-decimals (under 60): the digits of that
+// multiple, which the rounded double lies far closer to than to any other. False when it
+// does not.
+bool SecondsText(char*& o, double r, int decimals) {
+  static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+  if (!(r >= 0.0 && r < 60.0)) return false;
+  const double scaled = r * kScale[decimals];
+  // the nearest whole number (scaled is under 600 000)
+  auto k = static_cast<int32_t>(scaled);
+  if (scaled - k >= 0.5) ++k;
+  if (std::fabs(scaled - k) > 1e-6) return false;
+  // the digits from the last decimal back, the whole seconds two of them
+  char digits[8];
+  char* d = digits + sizeof digits;
+  for (int i = 0; i < decimals; ++i) {
+    *--d = static_cast<char>('0' + k % 10);
+    k /= 10;
+  }
+  TwoDigits(o, k);
+  if (!decimals) return true;
+  *o++ = '.';
+  std::memcpy(o, d, static_cast<size_t>(decimals));
+  o += decimals;
+  return true;
+}
+
+// The day's part of a date text, kept while the dates stay on that day.
+struct DayText {
+  QoTUtCivilDay day;
+  int64_t written = INT64_MIN;  // the day the text is of
+  char text[24] = "";
+  size_t size = 0;
+};
+
+// Epoch seconds in UTC through the kept day, with the time of day rounded to `decimals`;
+// false when the date is not of the usual kind (the general way then writes it).
+bool QuickFields(double v, DayText& kept, int decimals, int* hour, int* minute, double* second) {
+  if (!gQuickDates || !std::isfinite(v)) return false;
+  double h = 0, m = 0, s = 0;
+  if (!QoUtDateEpSecToUtcFields(v, kept.day, &h, &m, &s)) return false;
+  const double r = RoundedSeconds(s, decimals);
+  // a second that rounds up to the next minute carries: the general way
+  if (!(r < 60.0)) return false;
+  *hour = static_cast<int>(h);
+  *minute = static_cast<int>(m);
+  *second = r;
+  return true;
+}
+
+// The day's kept text, then "HH:MM:SS" and the decimals of the seconds; false when the
+// seconds are not of the usual kind.
+bool DayAndTime(const DayText& kept, int hour, int minute, double second, int decimals,
+                char* text) {
+  char buf[32];
+  char* o = buf + kept.size;
+  std::memcpy(buf, kept.text, kept.size);
+  TwoDigits(o, hour);
+  *o++ = ':';
+  TwoDigits(o, minute);
+  *o++ = ':';
+  if (!SecondsText(o, second, decimals)) return false;
+  *o = 0;
+  std::memcpy(text, buf, static_cast<size_t>(o - buf) + 1);
+  return true;
+}
+
+// "D Mon YYYY HH:MM:SS.ss" (the day without a leading zero), as QoUtDateFormatGregorian
+// writes it.
+bool QuickGregorian(double v, char* text) {
+  thread_local DayText kept;
+  int h = 0, m = 0;
+  double r = 0;
+  if (!QuickFields(v, kept, 2, &h, &m, &r)) return false;
+  const QoTUtCivilDay& d = kept.day;
+  if (kept.written != d.number) {
+    if (d.year < 1000 || d.year > 9999) return false;
+    char* o = kept.text;
+    const int day = d.day + 1;
+    if (day >= 10) *o++ = static_cast<char>('0' + day / 10);
+    *o++ = static_cast<char>('0' + day % 10);
+    *o++ = ' ';
+    for (const char* name = kMonths[d.month]; *name; ++name) *o++ = *name;
+    *o++ = ' ';
+    o = std::to_chars(o, o + 4, d.year).ptr;
+    *o++ = ' ';
+    kept.size = static_cast<size_t>(o - kept.text);
+    kept.written = d.number;
+  }
+  return DayAndTime(kept, h, m, r, 2, text);
+}
+
+// "DDD/YY HH:MM:SS.ssss" or "DDD/YYYY HH:MM:SS.ssss", as the Julian formatters write them.
+bool QuickJulian(double v, char* text, bool four) {
+  thread_local DayText kept[2];
+  DayText& k = kept[four ? 1 : 0];
+  int h = 0, m = 0;
+  double r = 0;
+  if (!QuickFields(v, k, 4, &h, &m, &r)) return false;
+  const QoTUtCivilDay& d = k.day;
+  if (k.written != d.number) {
+    // two digits hold 1950 to 2049 (the general way says so of the others)
+    if (d.year < (four ? 1000 : 1950) || d.year > (four ? 9999 : 2049)) return false;
+    QoErr e = 0;
+    const QoTUtDate rec{d.year, d.month, static_cast<double>(d.day), 0.0, 0.0, 0.0, nullptr, 0};
+    const int32_t doy = QoUtDateDayOfYear(&rec, e);
+    if (e) return false;
+    char* o = k.text;
+    *o++ = static_cast<char>('0' + doy / 100);
+    TwoDigits(o, doy % 100);
+    *o++ = '/';
+    if (four) {
+      o = std::to_chars(o, o + 4, d.year).ptr;
+    } else {
+      TwoDigits(o, d.year % 100);
+    }
+    *o++ = ' ';
+    k.size = static_cast<size_t>(o - k.text);
+    k.written = d.number;
+  }
+  return DayAndTime(k, h, m, r, 4, text);
+}
+
 int32_t WriteGregorian(const double* value, char* text, bool local, QoErr& err) {
+  if (!local && value && text && QuickGregorian(*value, text)) {
+    ++gQuickWritten;
+    err = 0;
+    return 0;
+  }
   return WriteCalendar(value, text, local, QoUtDateFormatGregorian, err);
 }
 
 int32_t WriteJulian(const double* value, char* text, bool local, bool four, QoErr& err) {
+  if (!local && value && text && QuickJulian(*value, text, four)) {
+    ++gQuickWritten;
+    err = 0;
+    return 0;
+  }
   return WriteCalendar(value, text, local, four ? QoUtDateFormatUTCJ4 : QoUtDateFormatUTCJ, err);
 }
 
@@ -1175,6 +1335,9 @@ double* QoUtDateFromTextMisElap(const char* text, QoErr& err) {
     return start + QoUtDateParseElapsed(t, e);
   });
 }
+
+void QoUtDateQuickWritersForTest(bool on) { gQuickDates = on; }
+int64_t QoUtDateQuickWrittenForTest() { return gQuickWritten; }
 
 int32_t QoUtDateToTextEpSec(const double* value, char* text, QoErr& err) {
   err = 0;

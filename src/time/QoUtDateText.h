@@ -56,7 +56,13 @@ double* QoUtDateFromTextJED(const char* text, QoErr& err);
 double* QoUtDurationFromTextSec(const char* text, QoErr& err);
 double* QoUtDurationFromTextHMS(const char* text, QoErr& err);
 
-// Base-to-text converters (output of QO_UT_TEXT_SIZE bytes, untouched on failure).
+// Base-to-text converters (output of QO_UT_TEXT_SIZE bytes, untouched on failure). The UTC
+// Gregorian and Julian ones keep the civil day of the date before (on each thread), so that a
+// run of dates on one day writes only their times; the text is that of the general way, which
+// a test may ask for alone (off: every date through the general way).
+void QoUtDateQuickWritersForTest(bool on);
+// The dates this thread's quick writers have written (not through the general way).
+int64_t QoUtDateQuickWrittenForTest();
 int32_t QoUtDateToTextEpSec(const double* value, char* text, QoErr& err);
 int32_t QoUtDateToTextEpMin(const double* value, char* text, QoErr& err);
 int32_t QoUtDateToTextEpHr(const double* value, char* text, QoErr& err);

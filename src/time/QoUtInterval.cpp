@@ -970,14 +970,22 @@ bool Prepare(const QoTUtInterval* v, double step, size_t held, Walk& k, QoErr& e
   return true;
 }
 
-// The samples the walk below gives, counted.
+// The walk from its n-th step at grid time g (from the interval's whole seconds): at(n, g) for
+// each grid time strictly inside the interval, until the interval's stop or the walk's bound.
+// False when at answered false, which ends the walk there.
+template <class At>
+bool WalkInside(const Walk& k, double step, int64_t n, double g, const At& at) {
+  for (; n < static_cast<int64_t>(k.bound); ++n, g += step) {
+    if (g >= k.b || std::fabs(g - k.b) <= 1e-6) break;
+    if (g > k.a && std::fabs(g - k.a) > 1e-6 && !at(n, g)) return false;
+  }
+  return true;
+}
+
+// The samples the walk gives (with the interval's two ends), counted.
 int64_t CountSamples(const Walk& k, double step) {
   int64_t n = 2;
-  double g = k.g;
-  for (int64_t i = 0; i < static_cast<int64_t>(k.bound); ++i, g += step) {
-    if (g >= k.b || std::fabs(g - k.b) <= 1e-6) break;
-    if (g > k.a && std::fabs(g - k.a) > 1e-6) ++n;
-  }
+  WalkInside(k, step, 0, k.g, [&n](int64_t, double) { return ++n, true; });
   return n;
 }
 
@@ -985,7 +993,6 @@ int64_t CountSamples(const Walk& k, double step) {
 // below, step for step), starting from a kept place of the walk when there is one.
 void SampleWindowed(Piece& p, int64_t lo, int64_t hi, double start, double stop, const Walk& k,
                     double step, std::vector<double>& out) {
-  const double base = k.base, a = k.a, b = k.b, bound = k.bound;
   double g = k.g;
   int64_t idx = 0, n = 0;
   QoTUtSampleWindow::Place from;
@@ -1003,19 +1010,17 @@ void SampleWindowed(Piece& p, int64_t lo, int64_t hi, double start, double stop,
   }
   p.atFirst = from;
   p.atEnd = {};
-  for (; n < static_cast<int64_t>(bound); ++n, g += step) {
-    if (g >= b || std::fabs(g - b) <= 1e-6) break;
-    if (g > a && std::fabs(g - a) > 1e-6) {
-      if (idx == lo && !p.atFirst.valid) p.atFirst = {true, idx, n, g};
-      if (idx == hi) {
-        p.atEnd = {true, idx, n, g};
-        return;
-      }
-      if (idx >= lo) out.push_back(base + g);
-      ++idx;
+  const bool whole = WalkInside(k, step, n, g, [&](int64_t at, double time) {
+    if (idx == lo && !p.atFirst.valid) p.atFirst = {true, idx, at, time};
+    if (idx == hi) {
+      p.atEnd = {true, idx, at, time};
+      return false;
     }
-  }
-  if (idx >= lo && idx < hi) out.push_back(stop);
+    if (idx >= lo) out.push_back(k.base + time);
+    ++idx;
+    return true;
+  });
+  if (whole && idx >= lo && idx < hi) out.push_back(stop);
 }
 
 // Samples of one element appended to v; false with err set when it cannot be sampled.
@@ -1047,16 +1052,11 @@ bool Sample(QoTUtInterval* v, double step, std::vector<double>& out, QoErr& err)
     if (lo < hi) SampleWindowed(*piece, lo, hi, v->start, v->stop, k, step, out);
     return true;
   }
-  const double base = k.base, a = k.a, b = k.b, bound = k.bound;
-  double g = k.g;
   out.push_back(v->start);
-  for (int64_t n = 0; n < static_cast<int64_t>(bound); ++n, g += step) {
-    if (g >= b || std::fabs(g - b) <= 1e-6) break;
-    if (g > a && std::fabs(g - a) > 1e-6) out.push_back(base + g);
-  }
+  WalkInside(k, step, 0, k.g, [&](int64_t, double g) { return out.push_back(k.base + g), true; });
   out.push_back(v->stop);
-  v->start = a + base;
-  v->stop = b + base;
+  v->start = k.a + k.base;
+  v->stop = k.b + k.base;
   return true;
 }
 

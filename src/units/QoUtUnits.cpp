@@ -726,9 +726,52 @@ double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t
 // ---- number-to-text helpers ----
 
 void QoUtUnitsWriteFixed(double value, int precision, char* out) {
+  if (char* end = precision >= 0 ? QoUtFixedChars(out, out + QO_UT_TEXT_SIZE - 1, value, precision)
+                                 : nullptr) {
+    *end = 0;
+    return;
+  }
   int n = std::snprintf(out, QO_UT_TEXT_SIZE, "%.*f", precision, value);
   if (n < 0 || n >= QO_UT_TEXT_SIZE) std::snprintf(out, QO_UT_TEXT_SIZE, "%.*e", precision, value);
 }
+
+namespace {
+
+// The text of n / 10^precision, its digits written from the end back from `end` in pairs:
+// the decimals, the point, the whole digits (at least one), the sign. Its first character.
+char* FixedDigits(char* end, uint64_t n, int precision, bool negative) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* o = end;
+  int d = precision;
+  for (; d >= 2; d -= 2) {
+    o -= 2;
+    std::memcpy(o, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (d) {
+    *--o = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (precision) *--o = '.';
+  while (n >= 100) {
+    o -= 2;
+    std::memcpy(o, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    o -= 2;
+    std::memcpy(o, kPairs + 2 * n, 2);
+  } else {
+    *--o = static_cast<char>('0' + n);
+  }
+  if (negative) *--o = '-';
+  return o;
+}
+
+}  // namespace
 
 char* QoUtFixedChars(char* first, char* last, double value, int precision) {
   static constexpr uint64_t kPow10[20] = {1ULL,
@@ -753,7 +796,30 @@ char* QoUtFixedChars(char* first, char* last, double value, int precision) {
                                           10000000000000000000ULL};
   uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
   const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  // the text from the end of a buffer of its own, copied where it fits
+  char text[48];
+  char* const end = text + sizeof text;
+  auto put = [&](const char* from) -> char* {
+    const auto size = static_cast<size_t>(end - from);
+    if (size > static_cast<size_t>(last - first)) return nullptr;
+    std::memcpy(first, from, size);
+    return first + size;
+  };
+  if (precision >= 0 && precision <= 15 && biased != 0x7ff) {
+    // |value| x 10^precision in doubles (the power is exact), off the exact product by at most
+    // half its last place: rounded to the integer the exact product rounds to wherever it lies
+    // further than a whole last place from a half (the 128-bit way below takes the others)
+    const double y = std::fabs(value) * static_cast<double>(kPow10[precision]);
+    if (y < 4503599627370496.0) {  // 2^52: its fraction is exact
+      const auto whole = static_cast<uint64_t>(y);
+      const double fraction = y - static_cast<double>(whole);
+      const double margin = y * (1.0 / 4503599627370496.0);
+      if (std::fabs(fraction - 0.5) > margin)
+        return put(FixedDigits(end, whole + (fraction > 0.5 ? 1 : 0), precision, negative));
+    }
+  }
   uint64_t mantissa = bits & ((1ULL << 52) - 1);
   const int shift = biased == 0 ? 1074 : 1075 - biased;  // value = mantissa / 2^shift
   if (biased != 0) mantissa |= 1ULL << 52;
@@ -769,26 +835,7 @@ char* QoUtFixedChars(char* first, char* last, double value, int precision) {
       const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
       if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }  // else under a quarter of the last place: 0
-    if ((q >> 64) == 0) {
-      // the text from its end: the decimals, the point, the whole digits (at least one)
-      char text[48];
-      char* o = text + sizeof text;
-      auto n = static_cast<uint64_t>(q);
-      for (int i = 0; i < precision; ++i) {
-        *--o = static_cast<char>('0' + n % 10);
-        n /= 10;
-      }
-      if (precision) *--o = '.';
-      do {
-        *--o = static_cast<char>('0' + n % 10);
-        n /= 10;
-      } while (n);
-      if ((bits >> 63) != 0) *--o = '-';
-      const auto size = static_cast<size_t>(text + sizeof text - o);
-      if (size > static_cast<size_t>(last - first)) return nullptr;
-      std::memcpy(first, o, size);
-      return first + size;
-    }
+    if ((q >> 64) == 0) return put(FixedDigits(end, static_cast<uint64_t>(q), precision, negative));
   }
   const std::to_chars_result r =
       std::to_chars(first, last, value, std::chars_format::fixed, precision);

@@ -247,7 +247,13 @@ class ReportStyles : public apptest::AppWorld {
     };
     QoRptStreamSetSliceRowsForTest(7);
     const FileRun sliced = save(root + "/sliced.txt");
-    const int64_t slices = QoRptStreamCountsOfLast().slices;
+    const QoTRptStreamCounts counts = QoRptStreamCountsOfLast();
+    const int64_t slices = counts.slices;
+    if (slices > 1) {
+      // each slice asked of its providers and converted once, and written from the spool
+      EXPECT_EQ(counts.fetches, slices) << style << " over " << object << " " << other;
+      EXPECT_EQ(counts.spooledSlices, slices) << style << " over " << object << " " << other;
+    }
     QoRptStreamDisableForTest(true);
     const FileRun whole = save(root + "/whole.txt");
     QoRptStreamDisableForTest(false);
@@ -580,7 +586,59 @@ TEST_F(ReportStyles, ASavedReportsRowsAllocateAtMostTheirLines) {
   std::printf("allocations: %ld at step 60, %ld at step 15: %.2f a further row\n", few, many,
               static_cast<double>(many - few) / static_cast<double>(rows));
   EXPECT_GT(few, 0);  // the count counts
-  EXPECT_LE(many - few, rows + rows / 10);
+  // a line goes straight into the file's buffer: the rows allocate nothing of their own
+  EXPECT_LE(many - few, rows / 20);
+  Unload();
+}
+
+// A saved report in slices asks its providers for each slice once: the second walk writes
+// the texts the first made, kept in a spool. Without a spool (no temporary file) it asks them
+// again; the file is the same either way, and the whole build's, for a section of one piece
+// and for one of many pieces with their statistics (an access's intervals).
+TEST_F(ReportStyles, ASavedReportInSlicesAsksItsProvidersOnce) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+  AccessStyles("*/Facility/Canberra", "*/Satellite/Sat1");  // "AER Refined" among them
+  const std::vector<std::string> named = Accesses();
+  struct Case {
+    std::string command;
+    const char* what;
+  };
+  const std::string day = " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 30\n";
+  for (const Case& c :
+       {Case{"REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" FILE" + day, "one piece"},
+        Case{"REPORT */Facility/Canberra SAVEAS \"AER Refined\" FILE */Satellite/Sat1" + day,
+             "an access's intervals, with refined extrema"}}) {
+    SCOPED_TRACE(c.what);
+    auto save = [&](const std::string& file) {
+      std::string cmd = c.command;
+      cmd.replace(cmd.find("FILE"), 4, file);
+      const FileRun r = RunFile(cmd);
+      EXPECT_EQ(r.failed, 0) << r.out;
+      return QoRptStreamCountsOfLast();
+    };
+    QoRptStreamSetSliceRowsForTest(16);
+    const QoTRptStreamCounts spooled = save(root + "/spooled.txt");
+    QoRptStreamSpoolOffForTest(true);
+    const QoTRptStreamCounts again = save(root + "/again.txt");
+    QoRptStreamSpoolOffForTest(false);
+    QoRptStreamDisableForTest(true);
+    save(root + "/whole.txt");
+    QoRptStreamDisableForTest(false);
+    ASSERT_GT(spooled.slices, 3);
+    EXPECT_EQ(spooled.fetches, spooled.slices);
+    EXPECT_EQ(spooled.spooledSlices, spooled.slices);
+    EXPECT_EQ(again.slices, spooled.slices);
+    EXPECT_EQ(again.fetches, 2 * again.slices);
+    EXPECT_EQ(again.spooledSlices, 0);
+    const std::string whole = apptest::ReadFile(root + "/whole.txt");
+    EXPECT_GT(whole.size(), 10000u);
+    EXPECT_EQ(apptest::ReadFile(root + "/spooled.txt"), whole);
+    EXPECT_EQ(apptest::ReadFile(root + "/again.txt"), whole);
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  QoRptSetClockForTest(nullptr);
+  EXPECT_EQ(Accesses(), named);
   Unload();
 }
 

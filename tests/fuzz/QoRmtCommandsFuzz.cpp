@@ -5,30 +5,12 @@
 // is the command word and its arguments (a ';' counts as a blank). The program starts once;
 // each input makes the scenario and its objects anew and unloads it afterwards, so every
 // input starts from the same objects.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
+#include "ProgramFuzzSupport.h"
 #include "app/QoPyx.h"
-#include "app/QoPyxInit.h"
-#include "app/QoPyxPrefs.h"
 #include "app/QoPyxRunFile.h"
-#include "app/QoPyxServices.h"
-#include "core/QoUtFile.h"
-#include "core/QoUtPrinterInfo.h"
-#include "platform/PxConfig.h"
-#include "platform/PyxEventLoop.h"
-#include "remote/QoApRmtMsg.h"
-#include "remote/QoRmtAsync.h"
-#include "time/QoUtDate.h"
-#include "units/QoUtUnits.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,64 +31,6 @@ constexpr const char* kSetUp =
     "NEW / */Satellite/sat/Sensor sn\n"
     "NEW / */Facility/fac/Sensor fsn\n";
 
-// The program stopped and everything it holds freed (at the end of the run).
-void Stop() {
-  QoErr e = 0;
-  QoApRmtMsgResetForTest();
-  QoRmtAsyncResetForTest();
-  QoPyxStop(e);
-  QoPyxInitResetForTest();
-  QoUtObjectShutdown(e);
-  QoPyxResetForTest();
-  QoUtPrinterInfoFree(e);
-  QoPyxPrefsResetForTest();
-  QoPyxServicesResetForTest();
-  QoUtUnitsResetForTest();
-  QoUtDateResetForTest();
-  pyxfuzz::ResetAstro();
-  pyx::ResetEventLoopForTest();
-  pyx::platform::configStoreResetForTest();
-  QoUtErrorResetForTest();
-  QoUtFileResetForTest();
-}
-
-// The scratch folders the program runs in, made once.
-bool Folders() {
-  static const bool ok = [] {
-    const std::string root = pyxfuzz::Scratch() + "/rmt";
-    for (const char* d : {"/data", "/config", "/tmp", "/work"}) fs::create_directories(root + d);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    // files the commands name land here
-    if (chdir((root + "/work").c_str()) != 0) return false;
-    // the replies of the connection are not the harness's output
-    return std::freopen("/dev/null", "w", stdout) != nullptr;
-  }();
-  return ok;
-}
-
-// The program, started once with the installation of PYX_HOME: its start-up (the central
-// bodies, the catalogues, every class) is what the commands of every input find.
-void Start() {
-  static const bool started = [] {
-    if (!Folders()) pyxfuzz::Fault("the scratch folders could not be made");
-    const std::string root = pyxfuzz::Scratch() + "/rmt";
-    pyx::platform::configStoreSetFilesForTest(root + "/system.ini",
-                                              root + "/config/pyx/registry.ini");
-    pyxfuzz::QuietPosts();
-    if (QoPyxInit() != 0 || !QoPyxGetApp()) pyxfuzz::Fault("the program did not start");
-    // one command file first, so that the states a command file makes exist before the
-    // stop at exit is registered: it runs before their destructors
-    const std::string warm = root + "/warm-up";
-    pyxfuzz::WriteFile(warm, std::string(kSetUp) + "UNLOAD / */\n");
-    QoPyxRunCommandFile(warm);
-    std::atexit(Stop);
-    return true;
-  }();
-  (void)started;
-}
-
 // What a scenario leaves in the program when it is unloaded: no scenario, no connection.
 void CheckReset() {
   QoErr e = 0;
@@ -117,9 +41,9 @@ void CheckReset() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Start();
+  pyxfuzz::StartProgram(std::string(kSetUp) + "UNLOAD / */\n");
   pyxfuzz::QuietPosts();
-  const std::string root = pyxfuzz::Scratch() + "/rmt";
+  const std::string root = pyxfuzz::ProgramRoot();
   std::string commands = kSetUp;
   const std::string in = pyxfuzz::Bytes(data, size);
   size_t at = 0;

@@ -326,4 +326,17 @@ class AccessTree : public pyxtest::PostsTest {
   }
 };
 
+// A facility at 0 deg, 0 deg and a test satellite on a line past it, once over the day.
+class FacSatTree : public AccessTree {
+ protected:
+  void SetUp() override {
+    AccessTree::SetUp();
+    const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
+    W().sat = Line(p, v, -100, 86500, 60);
+    fac_ = MakeFacility("fac1", 0, 0, 0);
+    sat_ = Make(kSatSlot, "sat1");
+  }
+  std::string fac_, sat_;
+};
+
 }  // namespace ivtest

@@ -10,17 +10,7 @@
 namespace ivtest {
 namespace {
 
-class Find : public AccessTree {
- protected:
-  void SetUp() override {
-    AccessTree::SetUp();
-    const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
-    W().sat = Line(p, v, -100, 86500, 60);
-    fac_ = MakeFacility("fac1", 0, 0, 0);
-    sat_ = Make(kSatSlot, "sat1");
-  }
-  std::string fac_, sat_;
-};
+class Find : public FacSatTree {};
 
 TEST_F(Find, ReversedPairAndRepeatedRequests) {
   QoErr err = 0;

@@ -66,11 +66,7 @@ QoWord SatColor(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, 5;
 }
 
-// Two-digit checksums of element-set lines.
-std::string WithSum(std::string line) {
-  line.resize(68, ' ');
-  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
-}
+using vetest::WithSum;
 
 class LtSat : public VehicleTree {
  protected:

@@ -24,10 +24,7 @@ using pyxtest::HttpReply;
 using pyxtest::LoopbackHttp;
 using vetest::VehicleTree;
 
-std::string WithSum(std::string line) {
-  line.resize(68, ' ');
-  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
-}
+using vetest::WithSum;
 std::string Line1(const char* epoch) {
   std::string l = "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  398";
   l.replace(18, 14, epoch);

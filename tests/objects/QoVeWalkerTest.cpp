@@ -26,10 +26,7 @@ using vetest::VehicleTree;
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegVeWalker = kPi / 180.0;
 
-std::string WithSum(std::string line) {
-  line.resize(68, ' ');
-  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
-}
+using vetest::WithSum;
 
 // Angular distance modulo a full turn.
 double TurnDiff(double a, double b, double turn) {
@@ -310,6 +307,39 @@ TEST(WalkerRename, RewritesOnlyTheTopBlocksNameLineWhateverItsLength) {
   EXPECT_FALSE(std::filesystem::exists(dir / "temporary.sa"));
   QoVeWalkerRenameInFile(dir.path().c_str(), "old", "missing", ".sa", err);
   EXPECT_NE(err, 0u);
+}
+
+// The lines around the top block's Name come back byte for byte: line ends of either kind, a
+// last line without its end, a file with no such line at all.
+TEST(WalkerRename, KeepsEveryOtherByteOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string in, out;
+  };
+  const std::string tail = "BEGIN Ephemeris\r\n  0.0 1.0 2.0\r\n\tEND Ephemeris\r\nEND Satellite";
+  const Case cases[] = {
+      {"CR LF lines and a last line without its end",
+       "pyx.v.4.0\r\nBEGIN Satellite\r\n  Name  old\r\n" + tail,
+       "pyx.v.4.0\r\nBEGIN Satellite\r\nName\t\tnew\n" + tail},
+      {"the Name the last line, without its end", "BEGIN Satellite\nName old",
+       "BEGIN Satellite\nName\t\tnew\n"},
+      {"a Name only inside a child", "BEGIN Satellite\nBEGIN Sensor\nName old\nEND Sensor\n",
+       "BEGIN Satellite\nBEGIN Sensor\nName old\nEND Sensor\n"},
+      {"a Name before the top block", "Name old\nBEGIN Satellite\nEND Satellite\n",
+       "Name old\nBEGIN Satellite\nEND Satellite\n"},
+      {"a word that only begins with Name", "BEGIN Satellite\nNames old\nName\told\n",
+       "BEGIN Satellite\nNames old\nName\t\tnew\n"},
+      {"nothing in the file", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pyxtest::TempFolder dir;
+    dir.write("new.sa", c.in);
+    QoErr err = 0;
+    QoVeWalkerRenameInFile(dir.path().c_str(), "old", "new", ".sa", err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_EQ(dir.read(dir / "new.sa"), c.out);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "StandInAppTree.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsEclipse.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -336,5 +337,11 @@ class VehicleTree : public objtest::StandInAppTree {
  private:
   std::vector<AddRows> rows_;
 };
+
+// An element-set line cut or padded to 68 columns, with its check sum in column 69.
+inline std::string WithSum(std::string line) {
+  line.resize(68, ' ');
+  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
+}
 
 }  // namespace vetest

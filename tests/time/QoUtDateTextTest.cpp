@@ -212,6 +212,88 @@ TEST_F(DateText, BaseWriterWritesTheConvertersBytes) {
   EXPECT_EQ(QoUtUnitsBaseWriter(9999, QO_DATE_UTCG), nullptr);
 }
 
+// The writers that keep the day of the date before write what the general way writes, date
+// after date in the orders a report takes them: runs at steps across a leap second, the ends
+// of months and years (a leap year's February among them), the hundredths and ten-thousandths
+// that round up into the next second, minute and day, runs that go back in time or jump
+// between days, and every date unit of the program. Most of the dates are written the quick
+// way (they are no use unless they are).
+TEST_F(DateText, QuickWritersWriteTheGeneralWaysText) {
+  const std::pair<const char*, double> starts[] = {
+      {"31 Dec 2016 23:58:30.00", 0.25},     // the leap second at the end of 2016
+      {"30 Jun 2015 23:59:50.00", 0.01},     // and of June 2015, in hundredths
+      {"30 Jun 2015 23:59:58.00", 0.00005},  // and in ten-thousandths
+      {"28 Feb 2024 23:59:00.00", 0.995},    // a leap year's February
+      {"28 Feb 2023 23:59:00.00", 1.005},    // and a common year's
+      {"31 Dec 2025 23:58:00.00", 0.333},    // the end of a year without a leap second
+      {"30 Apr 2026 23:59:59.00", 0.0049999},
+      {"1 Jul 2007 12:00:00.00", 1.728},  // a report's step: dates on one day
+      {"31 Jan 1950 23:59:30.00", 0.5},   // the first year of two digits
+      {"31 Dec 2049 23:59:30.00", 0.5},   // and its last
+      {"31 Dec 1999 23:59:59.00", 0.0001},
+      {"9 Sep 2001 01:46:39.99", 0.001},
+  };
+  std::vector<double> times;
+  for (const auto& [text, step] : starts) {
+    const double t0 = EpSec(text, QO_DATE_UTCG);
+    for (int i = 0; i < 400; ++i) times.push_back(t0 + i * step);
+    // back in time over the same edge, and a jump to another day and back
+    for (int i = 0; i < 100; ++i) times.push_back(t0 + (400 - 4 * i) * step);
+    for (double dt : {86400.0 * 40, 0.0, -86400.0 * 400, 0.005, 60.0 - 0.005, 3600.0 - 0.0049})
+      times.push_back(t0 + dt);
+  }
+  // days and hours at random across the centuries a report writes
+  uint64_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    times.push_back(-7.0e8 + static_cast<double>(x >> 11) * (4.8e9 / 9007199254740992.0));
+  }
+  for (double v : {-7.0e10, 2.5e11, 1.0e300, std::nan("")}) times.push_back(v);
+  QoErr pe = 0;
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "1 Jan 1980 00:00:00.00", pe);
+  std::vector<int32_t> units;
+  for (int32_t u = 300; u <= 319; ++u)
+    if (QoUtUnitsBaseWriter(QO_DATE_EPSEC, u)) units.push_back(u);
+  ASSERT_GE(units.size(), 18u);
+  int64_t compared = 0;
+  for (int32_t unit : units) {
+    const QoTUtBaseToTextFn writer = QoUtUnitsBaseWriter(QO_DATE_EPSEC, unit);
+    std::vector<std::string> general, quick;
+    std::vector<QoErr> generalErr, quickErr;
+    for (bool on : {false, true}) {
+      QoUtDateQuickWritersForTest(on);
+      for (double v : times) {
+        char out[QO_UT_TEXT_SIZE] = {};
+        QoErr e = 0;
+        writer(&v, out, e);
+        (on ? quick : general).emplace_back(out);
+        (on ? quickErr : generalErr).push_back(e);
+      }
+    }
+    QoUtDateQuickWritersForTest(true);
+    for (size_t i = 0; i < times.size(); ++i) {
+      EXPECT_EQ(quick[i], general[i]) << unit << " at " << times[i];
+      EXPECT_EQ(quickErr[i], generalErr[i]) << unit << " at " << times[i];
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int64_t>(units.size() * times.size()));
+  // the Gregorian and Julian UTC writers take most of them the quick way
+  const int64_t before = QoUtDateQuickWrittenForTest();
+  for (int32_t unit : {QO_DATE_UTCG, QO_DATE_UTCJ4, QO_DATE_UTCJ})
+    for (double v : times) {
+      char out[QO_UT_TEXT_SIZE];
+      QoErr e = 0;
+      QoUtUnitsBaseWriter(QO_DATE_EPSEC, unit)(&v, out, e);
+    }
+  EXPECT_GT(QoUtDateQuickWrittenForTest() - before, static_cast<int64_t>(times.size() * 2));
+  // and the leap second itself is the general way's, as it was
+  const double after = EpSec("1 Jan 2017 00:00:00.00", QO_DATE_UTCG);
+  EXPECT_EQ(Write(after - 0.5, QO_DATE_UTCG), "31 Dec 2016 23:59:60.50");
+  EXPECT_EQ(Write(after - 1.5, QO_DATE_UTCJ4), "366/2016 23:59:59.5000");
+  EXPECT_EQ(Write(after - 30.5, QO_DATE_UTCG), "31 Dec 2016 23:59:30.50");
+}
+
 // Every leap-day label of the reference table, 23:59:59 and the leap second 23:59:60 among
 // them, reads as ERFA counts it and is written back as itself.
 TEST_F(DateText, LeapSecondsReadAndWriteAsErfa) {

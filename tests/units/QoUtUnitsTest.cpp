@@ -599,8 +599,17 @@ TEST(UnitsHelpers, FixedCharsWritePrintfsCharacters) {
     same(y, i % 13);
     same(std::nearbyint(y * 1000.0) / 1000.0 + 0.0005, 3);  // near a tie at the third decimal
   }
+  // a few last places either side of a half at each precision the scaled double path takes:
+  // where its product's rounding could fall on the other side
+  for (int i = 0; i < 40000; ++i) {
+    const int p = i % 16;
+    const double k = std::floor(std::ldexp(static_cast<double>(std::rand()), (i % 7) * 3 - 9));
+    double x = (k + 0.5) / std::pow(10.0, p);
+    for (int u = 0; u < 3; ++u) x = std::nextafter(x, 0.0);
+    for (int u = 0; u < 7; ++u, x = std::nextafter(x, HUGE_VAL)) same(i % 3 ? x : -x, p);
+  }
   EXPECT_EQ(differ, 0);
-  EXPECT_GT(compared, 500000);
+  EXPECT_GT(compared, 750000);
   // not finite: to_chars's text ("inf", "-inf", "nan"), as printf's
   for (double x : {HUGE_VAL, -HUGE_VAL}) same(x, 3);
   // a buffer too short: nothing claimed written

@@ -551,19 +551,12 @@ long long ReadShare(const std::string& file, const std::string& ppath, QoTList*&
   QoAsMSGP4ReadTleShare(file.c_str(), nullptr, size, rank, all, notes, re);
   pyx::ClusterTrace("T catalogue share checked");
   // this process's faults of its share and the count of its sets kept
-  std::vector<uint8_t> mine;
   uint64_t kept = 0, checked = 0;
   for (size_t i = rank; i < all.size(); i += size) {
     ++checked;
     if (all[i]) ++kept;
   }
-  Put<uint64_t>(mine, kept);
-  for (const QoAsTleNote& n : notes) {
-    if (n.paired) continue;
-    Put<int64_t>(mine, n.line);
-    Put<uint32_t>(mine, static_cast<uint32_t>(n.text.size()));
-    mine.insert(mine.end(), n.text.begin(), n.text.end());
-  }
+  const std::vector<uint8_t> mine = QoCaPackShareNotes(kept, notes);
   pyx::ClusterVote first;
   const std::string why =
       re ? "the catalogue " + file + " could not be read (error " + std::to_string(re) + ")"
@@ -584,31 +577,15 @@ long long ReadShare(const std::string& file, const std::string& ppath, QoTList*&
   }
   const auto sent = pyx::ClusterGather(mine);
   uint64_t total = 0;
-  bool readable = sent.size() == size;
-  for (size_t r = 0; readable && r < sent.size(); ++r) {
-    size_t at = 0;
-    uint64_t count = 0;
-    readable = Get(sent[r], at, count);
-    total += count;
-    while (readable && at < sent[r].size()) {
-      int64_t line = 0;
-      uint32_t length = 0;
-      readable =
-          Get(sent[r], at, line) && Get(sent[r], at, length) && length <= sent[r].size() - at;
-      if (!readable) break;
-      if (r != rank)
-        notes.push_back({static_cast<long>(line), false,
-                         std::string(sent[r].begin() + static_cast<std::ptrdiff_t>(at),
-                                     sent[r].begin() + static_cast<std::ptrdiff_t>(at + length))});
-      at += length;
-    }
-  }
-  if (!readable) {
+  size_t failed = 0;
+  std::string readWhy = "not every process sent them";
+  if (sent.size() != size ||
+      !QoCaReadShareNotes(sent, rank, all.size(), notes, total, failed, readWhy)) {
     drop();
     if (!err) err = QO_GD_ERR;
     ErrorPost(err, __LINE__,
-              "Close approach: the checks of the catalogue " + file +
-                  " another process sent could not be read\n");
+              "Close approach: the checks of the catalogue " + file + " process " +
+                  std::to_string(failed) + " sent could not be read: " + readWhy + "\n");
     return -2;
   }
   QoAsMSGP4PostTleNotes(file.c_str(), std::move(notes));
@@ -629,6 +606,67 @@ long long ReadShare(const std::string& file, const std::string& ppath, QoTList*&
   }
   return static_cast<long long>(total);
 }
+
+}  // namespace
+
+std::vector<uint8_t> QoCaPackShareNotes(uint64_t kept, const std::vector<QoAsTleNote>& notes) {
+  std::vector<uint8_t> out;
+  Put<uint64_t>(out, kept);
+  for (const QoAsTleNote& n : notes) {
+    if (n.paired) continue;
+    Put<int64_t>(out, n.line);
+    Put<uint32_t>(out, static_cast<uint32_t>(n.text.size()));
+    out.insert(out.end(), n.text.begin(), n.text.end());
+  }
+  return out;
+}
+
+bool QoCaReadShareNotes(const std::vector<std::vector<uint8_t>>& sent, size_t rank, size_t sets,
+                        std::vector<QoAsTleNote>& notes, uint64_t& total, size_t& failed,
+                        std::string& why) {
+  total = 0;
+  failed = 0;
+  std::vector<QoAsTleNote> theirs;
+  for (size_t r = 0; r < sent.size(); ++r) {
+    failed = r;
+    const std::vector<uint8_t>& in = sent[r];
+    size_t at = 0;
+    uint64_t count = 0;
+    // the sets of process r's share: every n-th from the r-th
+    const size_t share = r < sets ? (sets - r + sent.size() - 1) / sent.size() : 0;
+    if (!Get(in, at, count)) {
+      why = "its message ends before the number of its sets kept";
+      return false;
+    }
+    if (count > share) {
+      why = "it kept " + std::to_string(count) + " sets of a share of " + std::to_string(share);
+      return false;
+    }
+    total += count;
+    while (at < in.size()) {
+      int64_t line = 0;
+      uint32_t length = 0;
+      if (!Get(in, at, line) || !Get(in, at, length) || length > in.size() - at) {
+        why = "a fault of a line is cut short";
+        return false;
+      }
+      if (line < 1) {
+        why = "a fault is of line " + std::to_string(line) + ", which no file has";
+        return false;
+      }
+      if (r != rank)
+        theirs.push_back({static_cast<long>(line), false,
+                          std::string(in.begin() + static_cast<std::ptrdiff_t>(at),
+                                      in.begin() + static_cast<std::ptrdiff_t>(at + length))});
+      at += length;
+    }
+  }
+  notes.insert(notes.end(), std::make_move_iterator(theirs.begin()),
+               std::make_move_iterator(theirs.end()));
+  return true;
+}
+
+namespace {
 
 bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pStart, double pStop,
                      double outOfDate, const std::string& ppath, QoErr& err) {

@@ -54,6 +54,17 @@ const QoTMethod* QoCaExtScenarioMethods(int32_t* count);
 void QoCaSettingsSave(FILE* stream, const QoTCaSettings* s, bool withDatabase);
 void QoCaSettingsLoad(FILE* stream, QoTCaSettings* s);
 
+// The checks of a spread run's catalogue: what one process sends process 0 of its share of the
+// sets (the number it kept and the faults of their fields, each with its line), and every
+// process's such message read (`sent`, in rank order), the others' faults appended to `notes`
+// and the sets kept by all counted in `total`, of a catalogue of `sets` sets read by as many
+// processes as messages. False when a message does not read: `failed` is its process and `why`
+// says what is wrong; `notes` is then as it was.
+std::vector<uint8_t> QoCaPackShareNotes(uint64_t kept, const std::vector<QoAsTleNote>& notes);
+bool QoCaReadShareNotes(const std::vector<std::vector<uint8_t>>& sent, size_t rank, size_t sets,
+                        std::vector<QoAsTleNote>& notes, uint64_t& total, size_t& failed,
+                        std::string& why);
+
 struct QoTVePath;
 // Runs close approach on the settings' primary; err 0, the first failing stage's code, or
 // 1001 when the user cancelled.

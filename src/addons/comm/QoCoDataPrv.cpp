@@ -20,6 +20,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "math/QoUtScalar.h"
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
@@ -311,8 +312,9 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
   return out;
 }
 
-void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
-                 const std::vector<QoTCoHopRow>& rows, std::vector<double>& scratch) {
+PYX_WIDE_LOOPS void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
+                                const std::vector<QoTCoHopRow>& rows,
+                                std::vector<double>& scratch) {
   const int32_t n = s.n;
   if (n < 1 || !s.results) return;
   const bool fixed = !s.outputs;
@@ -328,13 +330,37 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
   const double ebArg = B * lpd * hop.s / hop.l2;
   const double ebDb = ebArg > 0 ? 10.0 * std::log10(ebArg) : 0.0;
   const int32_t stride = s.stride;
-  // scratch: propagation loss, C/N in dB, bit error rates, and each loss model's dB
-  scratch.resize(size_t(n) * size_t(4 + stride));
-  double* prop = scratch.data();
-  double* cnDb = prop + n;
-  double* ber = cnDb + n;
-  double* berTot = ber + n;
-  double* modelDb = berTot + n;  // stride x n, model-major
+  const size_t N = size_t(n), S = size_t(stride);
+  // The columns the samples make: propagation loss, C/N in dB, the bit error rates, the
+  // received frequency, power and flux density, and each loss model's dB. Each goes straight
+  // into the first row asked of its value (the other rows of the value copy it), else into
+  // the scratch.
+  constexpr size_t kColumns = 7;
+  scratch.resize(N * (kColumns + S));
+  double* spare = scratch.data();
+  auto columnOf = [&](Value v, int32_t model) {
+    double* own = spare;
+    spare += N;
+    for (const QoTCoHopRow& r : rows)
+      if (static_cast<Value>(r.value) == v && (model < 0 || r.model == model)) return r.values;
+    return own;
+  };
+  double* prop = columnOf(Value::kPropLoss, -1);
+  double* cnDb = columnOf(Value::kCn, -1);
+  double* ber = columnOf(Value::kBer, -1);
+  double* berTot = columnOf(Value::kBerTot, -1);
+  double* freqs = columnOf(Value::kRcvdFreq, -1);
+  double* isos = columnOf(Value::kIsoPower, -1);
+  double* fluxes = columnOf(Value::kFlux, -1);
+  constexpr int32_t kDirect = 8;
+  std::array<double*, kDirect> direct{};
+  for (int32_t k = 0; k < std::min(stride, kDirect); ++k)
+    direct[size_t(k)] = columnOf(Value::kLoss, k);
+  // model k's decibels (stride columns at the end of the scratch beyond the first few)
+  double* const modelBase = scratch.data() + kColumns * N;
+  auto dbOf = [&](int32_t k) {
+    return k < kDirect ? direct[size_t(k)] : modelBase + size_t(k) * N;
+  };
   double fluxKey = 0, fluxTerm = 0;
   bool fluxSet = false;
   // the modulation's error rates, each column once
@@ -344,20 +370,21 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     wantBer |= v == Value::kBer || v == Value::kLogBer;
     wantBerTot |= v == Value::kBerTot || v == Value::kLogBerTot;
   }
-  // blocks of this many samples (see below), and two columns of one block
+  // blocks of this many samples (see below), and the columns of one block
   constexpr int32_t kBlock = 512;
   // (each is written before it is read: not cleared at every call)
   std::array<double, kBlock> ratios, doppler, ltot;
-  // and the block's received frequency, power and flux density as the results take them, in
-  // columns of their own for the rows
-  std::array<double, kBlock> freqs, isos, fluxes;
   std::array<uint8_t, kBlock> positive;
+  // and the results' C/N and g/T, read once from the records into columns
+  std::array<double, kBlock> cns, gts;
   // a column of error rates from the block's C/N (or C/(N+I)): the modulation's rates of the
   // Eb/No ratios, floored
   auto rates = [&](int32_t b0, int32_t b1, double* out, bool total) {
     double* x = ratios.data();
-    for (int32_t i = b0; i < b1; ++i)
-      x[i - b0] = (total ? s.results[i].cni : s.results[i].cn) * B * lpd * hs;
+    if (total)
+      for (int32_t i = b0; i < b1; ++i) x[i - b0] = s.results[i].cni * B * lpd * hs;
+    else
+      for (int32_t i = b0; i < b1; ++i) x[i - b0] = cns[size_t(i - b0)] * B * lpd * hs;
     QoErr me = 0;
     if (hop.modulation)
       QoCoComputeBERs(hop.modulation, x, b1 - b0, out + b0, me);
@@ -388,7 +415,6 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
     }
     // each sample's losses: their product, their decibels model by model and the sum of those
     // in model order, and whether every factor is positive
-    const size_t S = size_t(stride);
     if (fewest == most) {
       // every sample has the same models: model by model over the block, so that a model that
       // is off (a factor of 1 everywhere) costs a fill and the sums a plain loop
@@ -397,8 +423,13 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       std::fill(positive.begin(), positive.begin() + (b1 - b0), uint8_t(1));
       for (int32_t k = 0; k < most; ++k) {
         const double* f = s.factors + size_t(k);
-        double* d = modelDb + size_t(k) * size_t(n);
-        int32_t first = b0;  // the first sample where the model is on
+        double* d = dbOf(k);
+        // the first sample where the model is on, four samples a test
+        int32_t first = b0;
+        while (first + 4 <= b1 &&
+               ((f[size_t(first) * S] == 1.0) & (f[size_t(first + 1) * S] == 1.0) &
+                (f[size_t(first + 2) * S] == 1.0) & (f[size_t(first + 3) * S] == 1.0)))
+          first += 4;
         while (first < b1 && f[size_t(first) * S] == 1.0) ++first;
         if (first == b1) {
           // 0 dB everywhere: a product with 1 and a sum with 0 change nothing
@@ -406,11 +437,11 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           continue;
         }
         std::fill(d + b0, d + first, 0.0);
-        for (int32_t i = first; i < b1; ++i) d[i] = Db(f[size_t(i) * S]);
         for (int32_t i = first; i < b1; ++i) {
-          const double x = f[size_t(i) * S];
+          const double x = f[size_t(i) * S], dx = Db(x);
+          d[i] = dx;
           ltot[size_t(i - b0)] *= x;
-          prop[i] += d[i];
+          prop[i] += dx;
           positive[size_t(i - b0)] &= x > 0 ? 1 : 0;
         }
       }
@@ -425,7 +456,7 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         for (int32_t k = 0; k < nl; ++k) {
           lt *= f[k];
           const double d = Db(f[k]);
-          modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
+          dbOf(k)[i] = d;
           sum += d;
           pos = pos && f[k] > 0;
         }
@@ -434,18 +465,56 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         positive[size_t(i - b0)] = pos ? 1 : 0;
       }
     }
-    // whether C/N is positive at every sample of the block
-    bool cnAll = true;
+    // the flux density's term of a received frequency, kept while the frequency is the same
+    auto fluxOf = [&](double freq) {
+      if (!fluxSet || fluxKey != freq) {
+        fluxKey = freq;
+        fluxTerm = 10.0 * std::log10(4.0 * M_PI * freq * freq / (QO_RF_C * QO_RF_C));
+        fluxSet = true;
+      }
+      return fluxTerm;
+    };
+    // A block of plain samples takes the sums of the loop below without its tests, in loops
+    // the compiler widens: a source of fixed EIRP whose frequency the range rate shifts, every
+    // sample computed, every loss factor positive, C/N positive and finite, g/T finite.
+    bool plain = shiftAll && hop.eirpW > 0 && B > 0;
     for (int32_t i = b0; i < b1; ++i) {
-      const double lossProduct = ltot[size_t(i - b0)];
-      const bool allPositive = positive[size_t(i - b0)] != 0;
-      QoTRcLinkResult& r = s.results[i];
       const size_t q = size_t(i - b0);
+      const double cn = res[i].cn, gt = res[i].gt.gt;
+      cns[q] = cn;
+      gts[q] = gt;
+      plain &= (!s.computed || s.computed[i]) & (positive[q] != 0) & (cn > 0) & std::isfinite(cn) &
+               std::isfinite(gt);
+    }
+    // Whether C/N is positive at every sample of the block.
+    bool cnAll = true;
+    if (plain) {
+      const double term = fluxOf(hop.frequency), pre = hop.preRcvDb;
+      for (int32_t i = b0; i < b1; ++i) {
+        freqs[i] = doppler[size_t(i - b0)];
+        isos[i] = eirpDb + prop[i];
+      }
+      for (int32_t i = b0; i < b1; ++i) fluxes[i] = isos[i] + term;
+      for (int32_t i = b0; i < b1; ++i) cnDb[i] = pre + isos[i] + gts[size_t(i - b0)] - kbDb;
+      for (int32_t i = b0; s.keepPowers && i < b1; ++i) {
+        QoTRcLinkResult& r = s.results[i];
+        r.frequency = freqs[i];
+        r.isoPower = isos[i];
+        r.fluxDensity = fluxes[i];
+      }
+    }
+    // each sample's received frequency, power, flux density and C/N in dB
+    for (int32_t i = b0; !plain && i < b1; ++i) {
+      const size_t q = size_t(i - b0);
+      const double lossProduct = ltot[q];
+      const bool allPositive = positive[q] != 0;
+      QoTRcLinkResult& r = s.results[i];
       if (s.computed && !s.computed[i]) {
         // no receiver result: the sample's values are those of an empty one
         r = QoTRcLinkResult{};
+        cns[q] = gts[q] = 0.0;
         cnDb[i] = Db(0.0);
-        freqs[q] = isos[q] = fluxes[q] = 0.0;
+        freqs[i] = isos[i] = fluxes[i] = 0.0;
         cnAll = false;
         continue;
       }
@@ -453,7 +522,7 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
       const double noise = fixed ? 0.0 : s.outputs[i].noise;
       const double freq = fixed ? hop.frequency : s.outputs[i].frequency;
       if (shiftAll)
-        r.frequency = doppler[size_t(i - b0)];
+        r.frequency = doppler[q];
       else if (s.rangeRate)
         r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
       // a complex source's EIRP in dB holds where its carrier in watts underflows
@@ -465,31 +534,29 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
         const double c0 = carrier * lossProduct, n0 = noise * lossProduct;
         r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
       }
-      if (!fluxSet || fluxKey != freq) {
-        fluxKey = freq;
-        fluxTerm = 10.0 * std::log10(4.0 * M_PI * freq * freq / (QO_RF_C * QO_RF_C));
-        fluxSet = true;
-      }
-      r.fluxDensity = r.isoPower + fluxTerm;
+      r.fluxDensity = r.isoPower + fluxOf(freq);
       const double cn = r.cn;
       // C/N = h c0 / (k B / g/T): in dB the pre-receive total, the received power, g/T less k B
       const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
       cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
       cnAll = cnAll && cn > 0;
-      freqs[q] = r.frequency;
-      isos[q] = r.isoPower;
-      fluxes[q] = r.fluxDensity;
+      freqs[i] = r.frequency;
+      isos[i] = r.isoPower;
+      fluxes[i] = r.fluxDensity;
     }
     if (wantBer) rates(b0, b1, ber, false);
     if (wantBerTot) rates(b0, b1, berTot, true);
     // every row straight-line over the block: a column of one value is filled, a column the
-    // loop above made is copied, and a ratio in dB is its sum with a fix-up where the sum
-    // does not hold, so that the loops carry no call and no test per sample
+    // loops above made is copied (unless the row is the column), and a ratio in dB is its sum
+    // with a fix-up where the sum does not hold, so that the loops carry no call and no test
+    // per sample
     auto column = [&](double* v, auto fn) {
       for (int32_t i = b0; i < b1; ++i) v[i] = fn(i);
     };
     auto fill = [&](double* v, double x) { std::fill(v + b0, v + b1, x); };
-    auto copy = [&](double* v, const double* from) { std::copy(from + b0, from + b1, v + b0); };
+    auto copy = [&](double* v, const double* from) {
+      if (v != from) std::copy(from + b0, from + b1, v + b0);
+    };
     // cnDb plus a per-hop term where C/N is positive and `sums`, else the logarithm of `linear`
     auto ratio = [&](double* v, double term, bool sums, auto linear) {
       for (int32_t i = b0; i < b1; ++i) v[i] = cnDb[i] + term;
@@ -550,13 +617,13 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           copy(v, prop);
           break;
         case Value::kRcvdFreq:
-          std::copy(freqs.begin(), freqs.begin() + (b1 - b0), v + b0);
+          copy(v, freqs);
           break;
         case Value::kIsoPower:
-          std::copy(isos.begin(), isos.begin() + (b1 - b0), v + b0);
+          copy(v, isos);
           break;
         case Value::kFlux:
-          std::copy(fluxes.begin(), fluxes.begin() + (b1 - b0), v + b0);
+          copy(v, fluxes);
           break;
         case Value::kRcvrGain:
           column(v, [&](int32_t i) { return res[i].gt.gain; });
@@ -574,7 +641,7 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           column(v, [&](int32_t i) { return res[i].gt.tEquivalent; });
           break;
         case Value::kGt:
-          column(v, [&](int32_t i) { return res[i].gt.gt; });
+          column(v, [&](int32_t i) { return gts[size_t(i - b0)]; });
           break;
         case Value::kCno:
           ratio(v, bDb, B > 0, [&](int32_t i) { return res[i].cn * B; });
@@ -612,13 +679,15 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
           break;
         case Value::kLoss:
           // a model every sample of the block has: its decibels lie in a row of their own
-          if (r.model < fewest)
-            copy(v, modelDb + size_t(r.model) * size_t(n));
-          else
+          if (r.model < fewest) {
+            copy(v, dbOf(r.model));
+          } else {
+            const double* d = r.model < stride ? dbOf(r.model) : nullptr;
             column(v, [&](int32_t i) {
               const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
-              return r.model < nl ? modelDb[size_t(r.model) * size_t(n) + size_t(i)] : 0.0;
+              return r.model < nl ? d[i] : 0.0;
             });
+          }
           break;
         case Value::kTemp:
           if (r.model < fewest)
@@ -880,6 +949,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.n = int32_t(P);
     smp.stride = stride;
     smp.results = results.data();
+    smp.keepPowers = !pieceResults;
     smp.computed = computed.data();
     smp.outputs = fixedEirp ? nullptr : outputs.data();
     smp.range = range.data();
@@ -909,6 +979,12 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
                                 nullptr,
                                 nullptr,
                                 stride};
+    // the first loss model that failed at a sample of the hop (a refused free-space loss, a
+    // gas table that could not be read): the hop's error, not values made without it
+    QoErr lossErr = 0;
+    auto lossFailed = [&lossErr](QoErr le) {
+      if (le && !lossErr) lossErr = le;
+    };
     // the rows of the piece of samples [b0, b1): a simple receiver with losses of a block form
     // takes the losses and its ratios with them, another receiver gave its results sample by
     // sample
@@ -920,8 +996,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       RowPiece(plans, o, piecePlans);
       if (pieces) {
         QoErr pe = 0;
-        QoCoSimpleHopPieces(hop, rcvr, models, LossPiece(all, 0, m), RatioPiece(ratios, 0, m),
-                            parts, p, piecePlans, scratch, pe);
+        if (!QoCoSimpleHopPieces(hop, rcvr, models, LossPiece(all, 0, m), RatioPiece(ratios, 0, m),
+                                 parts, p, piecePlans, scratch, pe))
+          pe = QO_XM_ERR_ARG;  // the pieces' columns did not fit the hop: nothing computed
+        lossFailed(pe);
         return;
       }
       if (simpleRcvr) {
@@ -963,7 +1041,9 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       const size_t u = size_t(at);  // the sample's place in the piece's columns
       QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
-        const QoTRcLinkResult& prev = results[pieceResults ? u : size_t(i)];
+        // the hop before's result of the sample (a first hop has none: not what an earlier
+        // piece left in its place)
+        const QoTRcLinkResult prev = pieceResults ? QoTRcLinkResult{} : results[size_t(i)];
         QoTXmReXmtrInput in{
             prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
         QoErr xe = 0;
@@ -1022,6 +1102,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
           QoErr le = 0;
           nl = QoRfComputeLossBlock(models, one, &factors[u * size_t(stride)],
                                     &temps[u * size_t(stride)], stride, le);
+          lossFailed(le);
           for (int32_t k = 0; k < nl; ++k)
             losses[k] = QoTRfLossResult{names[size_t(k)], factors[u * size_t(stride) + size_t(k)],
                                         temps[u * size_t(stride) + size_t(k)]};
@@ -1030,6 +1111,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
         QoErr le = 0;
         nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
+        lossFailed(le);
       }
       if (simpleRcvr) {
         computed[u] = 1;
@@ -1061,6 +1143,11 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     if (models) QoUtListDelete(models, e);
     QoIvStateDataFree(txTab, e);
     QoIvStateDataFree(rxTab, e);
+    if (lossErr) {
+      // the models posted why; the link is not given with a loss it could not compute
+      err = lossErr;
+      break;
+    }
   }
   // the time column
   bool wantsTime = false;

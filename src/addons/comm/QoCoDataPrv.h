@@ -49,7 +49,10 @@ struct QoTCoHopSamples {
   int32_t n = 0;
   int32_t stride = 0;                  // loss models a sample
   QoTRcLinkResult* results = nullptr;  // computed without the powers, which the budget fills in
-  const uint8_t* computed = nullptr;   // 0 where the receiver gave no result
+  // false where no later hop reads the results: the budget may leave their received frequency,
+  // power and flux density as they are (its rows hold them)
+  bool keepPowers = true;
+  const uint8_t* computed = nullptr;           // 0 where the receiver gave no result
   const QoTXmReXmtrOutput* outputs = nullptr;  // the transmitter's; null for a source of fixed EIRP
   const double* range = nullptr;
   // the range rate seen by the receiver: with it the budget makes the received frequency

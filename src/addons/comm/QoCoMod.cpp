@@ -303,9 +303,8 @@ void QoCoComputeBERs(const QoTCoMod* m, const double* x, int32_t n, double* out,
     }
     if (negative) keep(QO_ERR_DOMAIN);
     QoUtSqrts(out, n, out);
-    for (int32_t i = 0; i < n; ++i) out[i] = out[i] * 0.7071067811865476;
     const double times = fn == QoCoBerQPSK ? 2.0 : 1.0;
-    for (int32_t i = 0; i < n; ++i) out[i] = 0.5 * std::erfc(out[i]);
+    for (int32_t i = 0; i < n; ++i) out[i] = Tail(out[i]);
     if (times != 1.0)
       for (int32_t i = 0; i < n; ++i) out[i] = times * out[i];
     // a division by one is no division

@@ -265,13 +265,19 @@ double Memo(QoTRcMemo& m, double key, Fn fn) {
   return m.value;
 }
 
+// The noise power k B / g/T of a bandwidth B and g/T's linear value gl, or none (false) where
+// gl is not positive: once for a block, whose samples then divide by it alone.
+bool NoisePower(double gl, double B, double& n) {
+  n = gl > 0 ? QO_RF_BOLTZMANN * B / gl : 0.0;
+  return gl > 0;
+}
 // C/N and C/(N+I) of a carrier c0 and a noise n0 after the path (W), with the pre-receive
-// factor h, the linear G/T gl and the bandwidth B; with `relay` the relayable powers too.
-void Ratios(double h, double gl, double B, double c0, double n0, bool relay, QoTRcLinkResult& out) {
+// factor h and the noise power n (where `noisy`); with `relay` the relayable powers too.
+void Ratios(double h, bool noisy, double n, double c0, double n0, bool relay,
+            QoTRcLinkResult& out) {
   const double c = h * c0, i = h * n0;
   double total = 1.0;
-  if (gl > 0) {
-    const double n = QO_RF_BOLTZMANN * B / gl;
+  if (noisy) {
     out.cn = c / n;
     // without interference n + i is n: the same quotient, without dividing again
     out.cni = i == 0.0 ? out.cn : c / (n + i);
@@ -350,7 +356,9 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r,
                    in->lossCount};
   Gt(path, r, &q, &out.gt, err);
   const double gl = GtLinear(r, out.gt.gt), h = PreLinear(r);
-  Ratios(h, gl, in->bandwidth, c0, n0, (parts & QO_RC_LINK_RELAY) != 0, out);
+  double nw = 0.0;
+  const bool noisy = NoisePower(gl, in->bandwidth, nw);
+  Ratios(h, noisy, nw, c0, n0, (parts & QO_RC_LINK_RELAY) != 0, out);
   return &out;
 }
 
@@ -362,6 +370,8 @@ bool QoRcvrSimpleLinkRatios(QoTRcvr* r, const QoTRcLinkBlock& in, uint32_t parts
   const double gl = GtLinear(r, gt.gt), h = PreLinear(r), B = in.bandwidth;
   const bool relay = (parts & QO_RC_LINK_RELAY) != 0;
   const size_t stride = size_t(std::max(in.stride, 0));
+  double nw = 0.0;
+  const bool noisy = NoisePower(gl, B, nw);
   for (int32_t k = 0; k < in.n; ++k) {
     const size_t i = size_t(k);
     double factor = 1.0;
@@ -372,7 +382,7 @@ bool QoRcvrSimpleLinkRatios(QoTRcvr* r, const QoTRcLinkBlock& in, uint32_t parts
     QoTRcLinkResult& o = out[i];
     Clear(o);
     o.gt = gt;
-    Ratios(h, gl, B, c0, n0, relay, o);
+    Ratios(h, noisy, nw, c0, n0, relay, o);
   }
   // the receiver's own block holds the last sample's, as after one call a sample
   r->link = out[in.n - 1];

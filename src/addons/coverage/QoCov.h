@@ -362,6 +362,8 @@ void QoCvCountPoint(double, void* item, void* data, QoErr& err);
 void QoCvCountRegion(double, void* item, void* data, QoErr& err);
 void QoCvSumPointArea(double, void* item, void* data, QoErr& err);
 void QoCvCountActivePoint(double, void* item, void* data, QoErr& err);
+// Appends each point walked to the std::vector<QoTCvPoint*> `data`, in the walk's order.
+void QoCvCollectPoint(double, void* item, void* data, QoErr& err);
 struct QoTCvNearest {
   QoTAsCentBody* body;
   double least;
@@ -737,6 +739,16 @@ QoTList* QoCvSpreadRegionView(const QoTCvDefinition* def, const QoTCvSpreadPlan&
 // (said, naming which).
 QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* def, int32_t level,
                          const QoTCvSpreadPlan& plan, QoErr result);
+// For tests: a process's block of the exchange as it packs it (the regions' access `lists`,
+// then the `points`; with `stores` the points as their stores at rest), and a block read into
+// such items as the other processes read it, each item replaced only when the whole block reads.
+bool QoCvSpreadPackForTest(const std::vector<QoTList**>& lists,
+                           const std::vector<QoTCvPoint*>& points, bool stores,
+                           const std::vector<QoWord>& objects, std::vector<uint8_t>& out,
+                           std::string& why);
+bool QoCvSpreadReadForTest(const uint8_t* bytes, size_t size, const std::vector<QoTList**>& lists,
+                           const std::vector<QoTCvPoint*>& points,
+                           const std::vector<QoWord>& objects, std::string& why);
 // Work on the items of a list every process holds alike (a grid's points in a walk's order),
 // shared out among the processes of a spread run: each works out its block of the items
 // (`work(begin, end)`, on the threads it likes, keeping what it finds) and packs it

@@ -708,11 +708,7 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind) {
     (c->fromFlag ? fs : ts) |= c->statesNeeded;
     lane.constraints.push_back(c);
   }
-  // the stage's widening of what each end gives
-  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
-  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
-  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
-  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoIvWidenStageStates(fs, ts);  // as the stage widens what each end gives
   QoErr ge = 0;
   QoTIvDynStateReq req{static_cast<int32_t>(fs), const_cast<QoTList*>(lane.availability),
                        QoUtGetInstData(target, ge), 0, 0.0};
@@ -1174,12 +1170,7 @@ QoTList* RegionSearch(const Lane& lane, const Job& j, QoWord targetData, QoTIvOb
   QoTIvStage st{};
   st.step = std::min(0.51, c->step);
   st.toStates = c->statesNeeded;
-  uint32_t& fs = st.fromStates;
-  uint32_t& ts = st.toStates;
-  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
-  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
-  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
-  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoIvWidenStageStates(st.fromStates, st.toStates);
   QoTList* working = QoIvCopyIntervals(lane.availability, e);
   QoTList* result = QoIvNewIntervals(e);
   QoTList* pieces = QoIvNewIntervals(e);

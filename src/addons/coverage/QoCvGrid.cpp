@@ -811,6 +811,10 @@ void QoCvCountActivePoint(double, void* item, void* data, QoErr& err) {
   err = 0;
   if (static_cast<QoTCvPoint*>(item)->flags & QO_CV_ACTIVE) ++*static_cast<int32_t*>(data);
 }
+void QoCvCollectPoint(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
+}
 void QoCvNearestPoint(double, void* item, void* data, QoErr& err) {
   err = 0;
   auto* n = static_cast<QoTCvNearest*>(data);

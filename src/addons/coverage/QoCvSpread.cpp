@@ -5,6 +5,8 @@
 // and the figures of merit and reports that follow. The exchange itself is the platform's
 // (PxCluster); this file only chooses the blocks and packs the accesses, on the computation's
 // threads.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -78,6 +80,11 @@ struct Bytes {
   size_t size;
 };
 
+// The check a part's bytes carry: the CRC-32 of zlib.
+uint64_t Checksum(const uint8_t* bytes, size_t size) {
+  return crc32_z(crc32_z(0, nullptr, 0), bytes, size);
+}
+
 bool GetWord(const Bytes& in, size_t& pos, uint64_t& v) {
   if (pos > in.size || in.size - pos < 8) return false;
   v = 0;
@@ -113,9 +120,10 @@ bool EncodeItem(const Items& items, size_t i, Form form, const std::vector<QoWor
 }
 
 // A process's block: the form (with kStores, the number of the definition's objects and the
-// index this process names each by), the number of parts, each part's number of items and
-// bytes, then the parts' bytes, the items one after the other. The parts are written side by
-// side; the bytes are the same whatever their number.
+// index this process names each by), the number of parts, each part's number of items, bytes
+// and checksum, then the parts' bytes, the items one after the other. The parts are written
+// side by side; the bytes are the same whatever their number. The checksums let a process tell
+// a part that arrived otherwise than it was sent, whose stores would read as no access.
 bool Encode(const Items& items, Form form, const std::vector<QoWord>& objects,
             const std::vector<uint64_t>& indices, std::vector<uint8_t>& out, std::string& why) {
   const size_t threads = static_cast<size_t>(std::max(1, QoCvThreadCount()));
@@ -124,10 +132,12 @@ bool Encode(const Items& items, Form form, const std::vector<QoWord>& objects,
   std::vector<std::vector<uint8_t>> bytes(parts);
   std::vector<std::string> whys(parts);
   std::vector<char> ok(parts, 1);
+  std::vector<uint64_t> sums(parts);
   OnThreads(parts, [&](size_t k) {
     const size_t b = n * k / parts, e = n * (k + 1) / parts;
     for (size_t i = b; i < e && ok[k]; ++i)
       ok[k] = EncodeItem(items, i, form, objects, bytes[k], whys[k]);
+    sums[k] = Checksum(bytes[k].data(), bytes[k].size());
   });
   for (size_t k = 0; k < parts; ++k)
     if (!ok[k]) {
@@ -144,6 +154,7 @@ bool Encode(const Items& items, Form form, const std::vector<QoWord>& objects,
   for (size_t k = 0; k < parts; ++k) {
     PutWord(out, n * (k + 1) / parts - n * k / parts);
     PutWord(out, bytes[k].size());
+    PutWord(out, sums[k]);
   }
   for (const auto& b : bytes) out.insert(out.end(), b.begin(), b.end());
   return true;
@@ -186,14 +197,14 @@ bool Decode(const Bytes& in, const Items& items, const std::vector<QoWord>& obje
   uint64_t form = 0, parts = 0;
   std::vector<uint64_t> indices;
   if (!ReadForm(in, pos, form, indices, why)) return false;
-  if (!GetWord(in, pos, parts) || parts > in.size / 16) {
+  if (!GetWord(in, pos, parts) || parts > in.size / 24) {
     why = "the block ends before its parts";
     return false;
   }
-  std::vector<uint64_t> counts(parts), sizes(parts);
+  std::vector<uint64_t> counts(parts), sizes(parts), sums(parts);
   uint64_t n = 0, bytes = 0;
   for (uint64_t k = 0; k < parts; ++k) {
-    if (!GetWord(in, pos, counts[k]) || !GetWord(in, pos, sizes[k])) {
+    if (!GetWord(in, pos, counts[k]) || !GetWord(in, pos, sizes[k]) || !GetWord(in, pos, sums[k])) {
       why = "the block ends before its parts";
       return false;
     }
@@ -214,6 +225,12 @@ bool Decode(const Bytes& in, const Items& items, const std::vector<QoWord>& obje
     why = "the block's parts do not add up to its bytes";
     return false;
   }
+  for (uint64_t k = 0, at = pos; k < parts; at += sizes[k++])
+    if (Checksum(in.data + at, sizes[k]) != sums[k]) {
+      why = "part " + std::to_string(k) + " of the block is not the one its process sent (its " +
+            std::to_string(sizes[k]) + " bytes do not match their checksum)";
+      return false;
+    }
   std::vector<Read> read(items.size());
   bool ok = true;
   size_t item = 0;
@@ -497,6 +514,21 @@ int QoCvSpreadItems(const std::string& where, size_t count, const std::vector<do
     w.work(b, e);
   }
   return gathered ? size : 1;
+}
+
+bool QoCvSpreadPackForTest(const std::vector<QoTList**>& lists,
+                           const std::vector<QoTCvPoint*>& points, bool stores,
+                           const std::vector<QoWord>& objects, std::vector<uint8_t>& out,
+                           std::string& why) {
+  std::vector<uint64_t> indices;
+  const Form form = stores && QoCvRestObjectIndices(objects, indices) ? kStores : kLists;
+  return Encode(Items{lists, points}, form, objects, indices, out, why);
+}
+
+bool QoCvSpreadReadForTest(const uint8_t* bytes, size_t size, const std::vector<QoTList**>& lists,
+                           const std::vector<QoTCvPoint*>& points,
+                           const std::vector<QoWord>& objects, std::string& why) {
+  return Decode(Bytes{bytes, size}, Items{lists, points}, objects, why);
 }
 
 double QoCvPointWork(const QoTCvPoint* p) {

@@ -273,15 +273,19 @@ bool Decode(Reader& r, ObjectAt objectAt, std::vector<Iv>& ivs, bool& hasList, s
   used.assign(times.size(), 0);
   int64_t start = 0;
   bool notClosed = false;
+  const auto most = static_cast<int64_t>(times.size());
   for (uint64_t i = 0; i < n; ++i) {
-    start += UnZigZag(r.Get());
+    const int64_t step = UnZigZag(r.Get());
     const uint64_t length = r.Get(), object = r.Get();
     const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
                                           : static_cast<int32_t>(QO_INTERVAL_CLOSED);
-    const int64_t stop = start + static_cast<int64_t>(length);
+    // a step or a length that leaves the transitions is refused before it is added
+    const bool inside = step > -most && step < most && length < times.size();
+    if (inside) start += step;
+    const int64_t stop = inside ? start + static_cast<int64_t>(length) : -1;
     QoWord owner = 0;
-    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) ||
-        !objectAt(object, owner) || kind > QO_INTERVAL_OPEN_STOP) {
+    if (r.bad || !inside || start < 0 || stop < start || stop >= most || !objectAt(object, owner) ||
+        kind > QO_INTERVAL_OPEN_STOP) {
       why = r.bad ? "a point's intervals are cut short"
                   : "a point's interval points outside its transitions or assets";
       return false;
@@ -930,8 +934,12 @@ bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
       for (uint64_t i = 0; i < count && !b.bad; ++i) (*v)[i] = b.Rice(k);
     }
     int64_t start = 0;
+    const auto most = static_cast<int64_t>(n);
     for (uint64_t i = 0; i < count; ++i) {
-      start += UnZigZag(starts[i]);
+      // a step or a length that leaves the transitions is refused before it is added
+      const int64_t step = UnZigZag(starts[i]);
+      if (step <= -most || step >= most || lengths[i] >= n) return false;
+      start += step;
       const int64_t stop = start + static_cast<int64_t>(lengths[i]);
       QoWord owner = 0;
       const bool known = objectAt(b.Get(width), owner);

@@ -1,5 +1,6 @@
 // The computation driver of one access, the pair's constraint list and available times.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,12 +129,22 @@ bool GetIntervals(const std::vector<uint8_t>& in, size_t& at, GivenList& list) {
   constexpr size_t kItem = 2 * sizeof(double) + sizeof(int32_t);
   if (!GetRaw(in, at, n) || n > (in.size() - at) / kItem) return false;
   list.items.resize(n);
+  double last = -HUGE_VAL;
   for (QoTUtInterval& iv : list.items) {
     iv.extra = nullptr;
     if (!GetRaw(in, at, iv.start) || !GetRaw(in, at, iv.stop) || !GetRaw(in, at, iv.kind))
       return false;
+    // as a sorted list of the search holds them: times, in the order of their starts, of a kind
+    if (!std::isfinite(iv.start) || !std::isfinite(iv.stop) || iv.stop < iv.start ||
+        iv.start < last || iv.kind < QO_INTERVAL_CLOSED || iv.kind > QO_INTERVAL_OPEN_STOP)
+      return false;
+    last = iv.start;
   }
   return true;
+}
+// A flag the search leaves 0 or 1.
+bool GetFlag(const std::vector<uint8_t>& in, size_t& at, int32_t& v) {
+  return GetRaw(in, at, v) && (v == 0 || v == 1);
 }
 QoTList* NewList(const GivenList& given, QoErr& err) {
   if (!given.present) return nullptr;
@@ -155,8 +166,9 @@ struct GivenStage {
   std::vector<std::pair<GivenList, int32_t>> constraints;  // intervals, scratch
 };
 
-// Installs the open outcome into the run in place of its search when it is the run's pair's
-// and fits its stages; false to search.
+// Installs the open outcome into the run in place of its search when it is the run's pair's,
+// fits its stages and holds what a search leaves (each list's intervals finite and in the
+// order of their starts, of a kind; each flag 0 or 1); false to search.
 bool InstallGiven(QoTIvComputeRun& run, QoErr& err) {
   QoIvGivenOutcome* g = Given();
   QoTIvAccess* r = run.record;
@@ -173,8 +185,8 @@ bool InstallGiven(QoTIvComputeRun& run, QoErr& err) {
     const auto* st = static_cast<const QoTIvStage*>(run.stages->entries[i]);
     const uint32_t have = st->constraints ? static_cast<uint32_t>(st->constraints->count) : 0;
     uint32_t n = 0;
-    ok = GetRaw(in, at, gs.reached) && GetIntervals(in, at, gs.output) &&
-         GetRaw(in, at, gs.tablesIncomplete) && GetRaw(in, at, gs.fromStates) &&
+    ok = GetRaw(in, at, gs.reached) && gs.reached <= 1 && GetIntervals(in, at, gs.output) &&
+         GetFlag(in, at, gs.tablesIncomplete) && GetRaw(in, at, gs.fromStates) &&
          GetRaw(in, at, gs.toStates) && GetRaw(in, at, n) && n == have;
     gs.constraints.resize(ok ? n : 0);
     for (auto& [list, scratch] : gs.constraints)
@@ -182,7 +194,7 @@ bool InstallGiven(QoTIvComputeRun& run, QoErr& err) {
   }
   GivenList intervals;
   int32_t dup = 0;
-  ok = ok && GetIntervals(in, at, intervals) && intervals.present && GetRaw(in, at, dup) &&
+  ok = ok && GetIntervals(in, at, intervals) && intervals.present && GetFlag(in, at, dup) &&
        at == in.size();
   if (!ok) return false;
   QoErr e = 0;

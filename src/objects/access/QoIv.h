@@ -31,6 +31,10 @@ int QoIvStageCompare(const void* a, const void* b);
 void QoIvStageFree(void* stage, QoErr& err);
 void QoIvPrepareStages(const char* fromPath, const char* toPath, QoTList* working,
                        QoTIvAccess* access, QoTList* stages, int32_t firstStage, QoErr& err);
+// What the two ends of a stage give beside what its constraints ask: positions, and
+// velocities, at both ends when either needs them, and an end's attitude where the other's
+// constraints need it.
+void QoIvWidenStageStates(uint32_t& fromStates, uint32_t& toStates);
 // Narrows the working list in place to where every constraint of the stage holds.
 void QoIvEvaluateStage(QoTIvStage* stage, QoTIvAccess* access, QoTList* working, QoErr& err);
 void QoIvGetDynStateData(const char* fromPath, const char* toPath, QoTList* intervals,

@@ -209,10 +209,7 @@ bool QoIvBatchTake(QoTIvAccess* rec, const char* fromPath, const char* toPath, Q
       (c->fromFlag ? fs : ts) |= c->statesNeeded;
     }
   }
-  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
-  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
-  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
-  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoIvWidenStageStates(fs, ts);
   // a vehicle's attitude is sampled over the intervals of each stage's own request
   if ((kinds[0] == 1 && (fs & QO_IV_STATE_ATT)) || (kinds[1] == 1 && (ts & QO_IV_STATE_ATT)))
     pure = false;

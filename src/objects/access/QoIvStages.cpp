@@ -255,6 +255,13 @@ void QoIvPrepareStages(const char* fromPath, const char* toPath, QoTList* workin
   }
 }
 
+void QoIvWidenStageStates(uint32_t& fs, uint32_t& ts) {
+  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
+  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
+  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
+  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+}
+
 void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, QoErr& err) {
   err = 0;
   QoErr e;
@@ -279,12 +286,8 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
       sampled.push_back(c);  // a type without an evaluator is never called: it holds
     }
   }
-  uint32_t& fs = st->fromStates;
-  uint32_t& ts = st->toStates;
-  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
-  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
-  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
-  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoIvWidenStageStates(st->fromStates, st->toStates);
+  const uint32_t fs = st->fromStates, ts = st->toStates;
 
   if (!sampled.empty() && working->count > 0) {
     const bool same = access->fromTableStates == static_cast<int32_t>(fs) &&

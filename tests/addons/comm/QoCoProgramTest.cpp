@@ -446,6 +446,43 @@ TEST(CommProgram, ARelayedHopWithoutABandwidthIsNamedNotPrintedAsZeros) {
   EXPECT_TRUE(t.rows.empty()) << replies.substr(0, 2000);
 }
 
+// A transmitter and a receiver on two facilities at one place: the free-space loss of a range
+// of 0 is refused at every sample, and the report is refused with the loss's reason and the
+// access, not given with a loss of 0 dB and the powers made of it.
+TEST(CommProgram, ALinkWhoseFreeSpaceLossIsRefusedIsRefusedNotPrintedAsZeroDecibels) {
+  pyxtest::TempFolder tmp;
+  const std::string tx = "*/Facility/a/Transmitter/t", rx = "*/Facility/b/Receiver/r";
+  std::string cmds;
+  for (const std::string& line :
+       {std::string("NEW / Scenario sc1"), std::string("SETEPOCH */ \"1 Jul 2026 00:00:00.00\""),
+        std::string("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\""),
+        std::string("SETUNITS / EPOCHSEC"), std::string("SETREPORTUNITS */ DATE EPOCHSEC"),
+        std::string("NEW / */Facility a"), std::string("NEW / */Facility b"),
+        std::string("SETPOSITION */Facility/a GEODETIC 40 -100 0"),
+        std::string("SETPOSITION */Facility/b GEODETIC 40 -100 0"),
+        std::string("NEW / */Facility/a/Transmitter t"),
+        std::string("NEW / */Facility/b/Receiver r"),
+        "SETXMPROPS " + tx + " SOURCE MEDIUM 2.25 3 7 5000 BPSK",
+        "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE",
+        "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"600\" 60"})
+    cmds += line + "\n";
+  const auto [run, replies] =
+      apptest::RunCommandFile(PYX_TEST_PYX_BIN, tmp, cmds, PYX_SOURCE_DATA_DIR);
+  const std::string said = run.out + run.err;
+  ASSERT_NE(said.find("14 commands, 1 failed"), std::string::npos) << said << replies;
+  const size_t refused = said.find("cmd: 'GETREPORT " + tx);
+  ASSERT_NE(refused, std::string::npos) << said;
+  const std::string cause = said.substr(refused, said.find('\n', refused) - refused);
+  EXPECT_NE(cause.find("failed: the range or frequency of the free-space loss is not positive"),
+            std::string::npos)
+      << cause;
+  EXPECT_NE(cause.find("/Access/"), std::string::npos) << cause;
+  EXPECT_NE(cause.find("data provider LinkInfo"), std::string::npos) << cause;
+  const Table t = ReadTable(replies);
+  EXPECT_TRUE(t.header.empty()) << replies.substr(0, 2000);
+  EXPECT_TRUE(t.rows.empty()) << replies.substr(0, 2000);
+}
+
 // A complex transmitter's default dish (1 m, efficiency 0.55) at 8.4 GHz seen far off its
 // boresight: its gain is thousands of dB down, below the smallest linear gain a double holds,
 // and the report gives it, the EIRP and the received power as they are, not the no-gain value.

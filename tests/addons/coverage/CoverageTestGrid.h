@@ -86,13 +86,7 @@ struct Grid {
 inline std::vector<QoTCvPoint*> Points(QoTCvRegion* r, int32_t deepest = 100) {
   std::vector<QoTCvPoint*> out;
   QoErr e = 0;
-  QoCvWalkRegionPoints(
-      HUGE_VAL, r, deepest,
-      [](double, void* item, void* data, QoErr& err) {
-        err = 0;
-        static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
-      },
-      &out, e);
+  QoCvWalkRegionPoints(HUGE_VAL, r, deepest, QoCvCollectPoint, &out, e);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -672,8 +673,9 @@ void QoRfLossGroundEnds(void* seeker, const char* xmtrPath, const QoTIvStateCach
   }
 }
 
-int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* factors,
-                             double* temps, int32_t stride, QoErr& err) {
+PYX_WIDE_LOOPS int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b,
+                                            double* factors, double* temps, int32_t stride,
+                                            QoErr& err) {
   err = 0;
   if (!models || b.n < 0 || (b.n > 0 && (!b.distance || !factors || !temps)) || stride < 0) {
     err = QO_RF_ERR_ARG;
@@ -704,12 +706,23 @@ int32_t QoRfComputeLossBlock(QoTList* models, const QoTRfLossBlock& b, double* f
           for (size_t i = p0; i < p1; ++i) x[i - p0] = b.frequency[i];
         else
           std::fill(x, x + (p1 - p0), b.f);
+        // each quotient taken, and 1 kept by the bits where the range or frequency is refused:
+        // no branch, so the loop is widened
+        constexpr double kOne = 1.0;
+        uint64_t one = 0;
+        std::memcpy(&one, &kOne, sizeof one);
+        uint64_t anyRefused = 0;
         for (size_t i = p0; i < p1; ++i) {
           const double r = b.distance[i], f = x[i - p0];
-          const bool ok = r > 0 && f > 0;
-          refused |= !ok;
-          x[i - p0] = ok ? FreeSpaceFactor(r, f) : 1.0;
+          const double q = FreeSpaceFactor(r, f);
+          uint64_t bits = 0;
+          std::memcpy(&bits, &q, sizeof bits);
+          const uint64_t keep = uint64_t(0) - uint64_t((r > 0) & (f > 0));
+          anyRefused |= ~keep;
+          bits = (bits & keep) | (one & ~keep);
+          std::memcpy(&x[i - p0], &bits, sizeof bits);
         }
+        refused |= anyRefused != 0;
         for (size_t i = p0; i < p1; ++i) fk[i * S] = x[i - p0], tk[i * S] = 0.0;
       }
       for (size_t i = 0; refused && i < n; ++i)
@@ -920,7 +933,7 @@ double QoRfDopplerFrequency(double f, double v) {
   return f * std::sqrt((QO_RF_C - v) / (QO_RF_C + v));
 }
 
-void QoRfDopplerFrequencies(double f, const double* v, int32_t n, double* out) {
+PYX_WIDE_LOOPS void QoRfDopplerFrequencies(double f, const double* v, int32_t n, double* out) {
   // the same expression as one at a time, each step in a loop of its own that is widened
   for (int32_t i = 0; i < n; ++i) out[i] = (QO_RF_C - v[i]) / (QO_RF_C + v[i]);
   QoUtSqrts(out, n, out);
@@ -1114,5 +1127,6 @@ void QoRfFreeRegistries(QoErr& err) {
   QoRfFreeRainMap(1, e);
   if (LossRegistry()) QoUtListDelete(LossRegistry(), err);
   LossRegistry() = nullptr;
-  QoRfForgetData();
+  // the tables read and the folder found from the home: the next start finds its own
+  QoRfSetCommDataDir(nullptr);
 }

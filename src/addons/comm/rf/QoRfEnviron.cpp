@@ -193,9 +193,10 @@ void QoRfAtmAbspRead(FILE* s, QoTRfAtmAbsp* a) {
 // ---- the data folder
 
 namespace {
+// never destroyed: the shutdown that forgets it may run after the statics' destructors
 std::string& DataDir() {
-  static std::string dir;
-  return dir;
+  static auto* dir = new std::string;
+  return *dir;
 }
 }  // namespace
 

@@ -391,11 +391,6 @@ void JudgeAll(double t, const std::vector<QoTCvPoint*>& points, bool anywhere,
       work);
 }
 
-void CollectPoint(double, void* item, void* data, QoErr& err) {
-  err = 0;
-  static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
-}
-
 // The grid's active points region by region in the walk's order, then judged, then marked and
 // drawn in that order here: as a walk does, a region's points stop at the first that fails and
 // the error left is the last region's.
@@ -407,7 +402,7 @@ void WalkJudged(double t, const QoTCvGrid* grid, int32_t deepest, bool anywhere,
   for (int32_t i = 0; i < grid->regions->count; ++i) {
     QoErr e = 0;
     QoCvWalkRegionPoints(t, static_cast<QoTCvRegion*>(grid->regions->entries[i]), deepest,
-                         CollectPoint, &points, e);
+                         QoCvCollectPoint, &points, e);
     ends.emplace_back(points.size(), e);
   }
   std::vector<PointOutcome> out;

@@ -306,12 +306,6 @@ struct BandWalk {
   }
 };
 
-void CollectPoint(double, void* item, void* data, QoErr& err) {
-  err = 0;
-  static_cast<std::vector<const QoTCvPoint*>*>(data)->push_back(
-      static_cast<const QoTCvPoint*>(item));
-}
-
 }  // namespace
 
 void QoFmBandStats(const QoTList* regions, int32_t level, QoTFmValueFn fn, void* data, int32_t mask,
@@ -335,14 +329,15 @@ void QoFmBandStats(const QoTList* regions, int32_t level, QoTFmValueFn fn, void*
   // the points in some band region by region in the walk's order, their values worked out
   // together and folded in that order: as the walk does, a region's points stop at the first
   // whose value fails, and the error left is the last region's
-  std::vector<const QoTCvPoint*> points, inBand;
+  std::vector<QoTCvPoint*> points;
+  std::vector<const QoTCvPoint*> inBand;
   std::vector<int32_t> band;
   std::vector<size_t> ends;
   for (int32_t i = 0; i < regions->count; ++i) {
     points.clear();
     QoErr e = 0;
     QoCvWalkRegionPoints(HUGE_VAL, static_cast<QoTCvRegion*>(regions->entries[i]), level,
-                         CollectPoint, &points, e);
+                         QoCvCollectPoint, &points, e);
     for (const QoTCvPoint* p : points) {
       const int32_t b = w.Band(selector == 0 ? p->latitude : p->longitude);
       if (b < 0) continue;

@@ -11,6 +11,16 @@
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpData.h"
 
+// For tests: Percent Coverage's runs of the points over the samples t[0, n) packed as a process
+// of a spread run packs its block (in pieces of `piece` points), and a block of `count` points
+// from the walk's point `begin` read as the other processes read it (on `threads` workers):
+// each point's first sample its first access holds and its runs, [from, to) after each other.
+void QoCvRptPackRunsForTest(const std::vector<QoTCvPoint*>& points, const double* t, size_t n,
+                            bool inst, size_t piece, std::vector<uint8_t>& out);
+bool QoCvRptUnpackRunsForTest(const uint8_t* bytes, size_t size, size_t begin, size_t count,
+                              size_t n, int32_t threads, std::vector<uint32_t>& firstIn,
+                              std::vector<std::vector<uint32_t>>& runs, std::string& why);
+
 // The CoverageDefinition handlers: the providers and the grid classes' definition texts.
 const QoTMethod* QoCvReportMethods(int32_t* count);
 // The FigureOfMerit handlers: the providers and the types' definition texts.

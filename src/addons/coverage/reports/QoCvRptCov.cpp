@@ -108,6 +108,13 @@ struct Piece {
   PointRuns runs;
 };
 
+// The runs of points[pc.first, end) read into the piece.
+void ReadPiece(const std::vector<QoTCvPoint*>& points, size_t end, const double* t, size_t n,
+               bool inst, Piece& pc) {
+  for (size_t i = pc.first; i < end; ++i) ReadRuns(points[i], t, n, inst, pc.runs);
+  pc.runs.begin.push_back(static_cast<uint32_t>(pc.runs.runs.size()));
+}
+
 void PutCount(std::vector<uint8_t>& out, uint64_t v) { QoCvPutCount(out, v); }
 
 bool GetCount(const uint8_t*& at, const uint8_t* end, uint64_t most, uint64_t& v) {
@@ -186,8 +193,9 @@ bool UnpackBlock(const uint8_t* at, const uint8_t* end, size_t begin, size_t cou
   size_t points = 0;
   while (at < end) {
     uint64_t k = 0, size = 0;
-    if (!GetCount(at, end, count - points, k) ||
-        !GetCount(at, end, static_cast<uint64_t>(end - at), size) || k == 0) {
+    // the piece's size bounded by the bytes after its heading, not before it
+    if (!GetCount(at, end, count - points, k) || k == 0 || !GetCount(at, end, UINT64_MAX, size) ||
+        size > static_cast<uint64_t>(end - at)) {
       why = "a piece's heading is cut short or holds more points than the block";
       return false;
     }
@@ -218,11 +226,6 @@ bool UnpackBlock(const uint8_t* at, const uint8_t* end, size_t begin, size_t cou
   return true;
 }
 
-void CollectPoint(double, void* item, void* data, QoErr& err) {
-  err = 0;
-  static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
-}
-
 // The covered areas of one sample time.
 struct SampleAreas {
   double inst, accum;
@@ -235,7 +238,7 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
   auto add = [&](QoTCvRegion* r) {
     if (!r || !r->accesses || r->accesses->count == 0) return;
     QoErr e = 0;
-    QoCvWalkRegionPoints(t[0], r, d->grid.computedLevel, CollectPoint, &points, e);
+    QoCvWalkRegionPoints(t[0], r, d->grid.computedLevel, QoCvCollectPoint, &points, e);
   };
   if (region)
     add(region);
@@ -266,9 +269,7 @@ void SweepAreas(QoTCvDefinition* d, QoTCvRegion* region, const double* t, size_t
     workers.Run(static_cast<int32_t>(jobs), [&](int32_t job, int32_t) {
       Piece& pc = pieces[at + static_cast<size_t>(job)];
       pc.first = begin + static_cast<size_t>(job) * kBlock;
-      for (size_t i = pc.first; i < std::min(end, pc.first + kBlock); ++i)
-        ReadRuns(points[i], t, n, inst != nullptr, pc.runs);
-      pc.runs.begin.push_back(static_cast<uint32_t>(pc.runs.runs.size()));
+      ReadPiece(points, std::min(end, pc.first + kBlock), t, n, inst != nullptr, pc);
     });
   };
   w.pack = [&](size_t begin, size_t end, std::vector<uint8_t>& out) {
@@ -604,6 +605,33 @@ QoWord CoverageByAsset(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 }  // namespace
+
+void QoCvRptPackRunsForTest(const std::vector<QoTCvPoint*>& points, const double* t, size_t n,
+                            bool inst, size_t piece, std::vector<uint8_t>& out) {
+  for (size_t first = 0; first < points.size(); first += std::max<size_t>(1, piece)) {
+    Piece pc;
+    pc.first = first;
+    ReadPiece(points, std::min(points.size(), first + std::max<size_t>(1, piece)), t, n, inst, pc);
+    PackPiece(pc, out);
+  }
+}
+
+bool QoCvRptUnpackRunsForTest(const uint8_t* bytes, size_t size, size_t begin, size_t count,
+                              size_t n, int32_t threads, std::vector<uint32_t>& firstIn,
+                              std::vector<std::vector<uint32_t>>& runs, std::string& why) {
+  PxWorkers workers(std::max(1, threads));
+  std::vector<Piece> pieces;
+  firstIn.clear();
+  runs.clear();
+  if (!UnpackBlock(bytes, bytes + size, begin, count, n, workers, pieces, why)) return false;
+  for (const Piece& pc : pieces)
+    for (size_t i = 0; i < pc.runs.firstIn.size(); ++i) {
+      firstIn.push_back(pc.runs.firstIn[i]);
+      runs.emplace_back(pc.runs.runs.begin() + pc.runs.begin[i],
+                        pc.runs.runs.begin() + pc.runs.begin[i + 1]);
+    }
+  return true;
+}
 
 namespace qocvrpt {
 

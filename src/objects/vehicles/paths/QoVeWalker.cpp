@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbSubObj.h"
@@ -118,34 +119,36 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
     return;
   }
   (void)prevName;
+  std::string all;
+  char piece[1 << 16];
+  for (size_t got; (got = std::fread(piece, 1, sizeof piece, in)) > 0;) all.append(piece, got);
+  const bool readOk = !std::ferror(in);
+  std::fclose(in);
   // Only the Name line of the top block names the object; lines are taken whole, so a long
-  // line is never split and a name elsewhere (a child's, a comment) stays as it is.
+  // line is never split and a name elsewhere (a child's, a comment) stays as it is. The lines
+  // after it are the file's as they stand.
   int depth = 0;
-  bool done = false;
-  std::string text, line;
-  int c;
-  auto flush = [&]() {
-    size_t at = line.find_first_not_of(" \t");
-    std::string head = at == std::string::npos ? "" : line.substr(at);
-    std::string word = head.substr(0, head.find_first_of(" \t\r\n"));
+  std::string text;
+  text.reserve(all.size() + Str(newName).size() + 8);
+  for (size_t at = 0; at < all.size();) {
+    const size_t newline = all.find('\n', at);
+    const size_t end = newline == std::string::npos ? all.size() : newline + 1;
+    const std::string_view line(all.data() + at, end - at);
+    const size_t from = line.find_first_not_of(" \t");
+    const std::string_view head = from == std::string_view::npos ? "" : line.substr(from);
+    const std::string_view word = head.substr(0, head.find_first_of(" \t\r\n"));
     if (word == "BEGIN")
       ++depth;
     else if (word == "END")
       --depth;
-    if (!done && depth == 1 && word == "Name") {
-      done = true;
-      line = "Name\t\t" + Str(newName) + "\n";
+    if (depth == 1 && word == "Name") {
+      text += "Name\t\t" + Str(newName) + "\n";
+      text.append(all, end, std::string::npos);
+      break;
     }
-    text += line;
-    line.clear();
-  };
-  while ((c = std::fgetc(in)) != EOF) {
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') flush();
+    text.append(line);
+    at = end;
   }
-  if (!line.empty()) flush();
-  const bool readOk = !std::ferror(in);
-  std::fclose(in);
   // through the one checked save: a link, FIFO or device of the name is refused, and the
   // old file stays whole unless the new one is
   if (!readOk ||
