@@ -15,6 +15,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxSeg.h"
 #include "platform/PxCluster.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptStyle.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
   // starts with the first map saved. No window system is needed (nor asked for) here.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QoGxMapSetCanvasInstaller(InstallCanvas);
+  // nothing paints until a picture is made: the lines of the static layers are made then
+  QoGxSetSegFillsWait(1);
   QoRptSetGraphFileEntry(GraphToFile);
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();

@@ -237,6 +237,7 @@ void QoGxDeviceFree(QoErr& err) {
   err = 0;
   if (!g_device) return;
   while (!g_device->windows.empty()) QoGxWinFree(g_device->windows.back(), err);
+  QoGxSegDropWaitingFills();
   FreeSegments(g_device->shared);
   QoGfxMarkerTableFree();
   QoGxNamedColorsClear();

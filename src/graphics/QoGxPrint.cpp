@@ -115,6 +115,7 @@ void QoGxPrintElement(QoTGxSegment* seg, QoTGxElement* el, QoWord data) {
 void QoGxPrintWindow(QoTGxWindow* w, int32_t rootId, QoTGxPrintJob* job) {
   if (!w || !job || !job->printer) return;
   QoGxSetCurrentWindow(w);
+  QoGxSegRunWaitingFills();
   QoTGxSegment* root = QoGxSegFind(w, rootId);
   if (!root) return;
   QoGxPrintBegin(1, job);

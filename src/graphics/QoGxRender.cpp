@@ -237,6 +237,8 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   // With nothing to draw onto, the first paint once there is a canvas makes the layers, and a
   // window with new layers paints everything.
   if (!QoGxCanPaint()) return;
+  // what waited for a paint is made now, before the layers look at what changed
+  QoGxSegRunWaitingFills();
   if (haveBackend && (!w->staticLayer || !w->dynamicLayer || w->clientWidth != w->layerWidth ||
                       w->clientHeight != w->layerHeight || (gfx && gfx->resized))) {
     QoGxLayersMake(w);

@@ -1,8 +1,11 @@
 // The segment display list: segments, elements, builders, walking, painting and picking.
 #include "graphics/QoGxSeg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "astro/bodies/QoAsCentBody.h"
@@ -21,6 +24,27 @@ int32_t g_colorCount = 8;
 bool g_makingRoot = false;
 
 constexpr double kDeg = 180.0 / M_PI;
+
+// The fills waiting for a paint, by segment id, each with the number that orders them.
+bool g_fillsWait = false;
+uint64_t g_fillsGiven = 0;
+using Fills = std::vector<std::function<void()>>;
+std::unordered_map<int32_t, std::pair<uint64_t, Fills>>& Waiting() {
+  static std::unordered_map<int32_t, std::pair<uint64_t, Fills>> waiting;
+  return waiting;
+}
+
+// Runs the segment's waiting fill, if it has one.
+void RunWaiting(int32_t id) {
+  auto& waiting = Waiting();
+  if (waiting.empty()) return;
+  const auto it = waiting.find(id);
+  if (it == waiting.end()) return;
+  // taken out first: a fill opens its segment
+  const Fills fills = std::move(it->second.second);
+  waiting.erase(it);
+  for (const auto& fill : fills) fill();
+}
 
 QoTGxWindow* Win() { return QoGxCurrentWindow(); }
 QoTGxDevice* Dev() {
@@ -241,6 +265,7 @@ void InnerDelete(QoTGxSegment* seg);
 
 void InnerClear(QoTGxSegment* seg) {
   if (seg->shared && !Win()->sharedMode) return;
+  if (!Waiting().empty()) Waiting().erase(seg->id);
   FreeElements(seg);
   QoTGxSegment* c = seg->firstChild;
   while (c) {
@@ -284,6 +309,7 @@ void DropSharedList() {
   QoTGxDevice* d = Dev();
   auto segs = d->shared;
   d->shared.clear();
+  for (auto& [id, s] : segs) Waiting().erase(id);
   for (auto& [id, s] : segs) {
     Unlink(s);
     DetachChildren(s);
@@ -648,7 +674,44 @@ QoTGxSegment* QoGxSegFindOrCreate(int32_t id) {
   return s ? s : Create(id);
 }
 
+void QoGxSetSegFillsWait(int32_t flag) { g_fillsWait = flag != 0; }
+int32_t QoGxSegFillsWait() { return g_fillsWait ? 1 : 0; }
+
+void QoGxSegFill(int32_t id, std::function<void()> fill) {
+  if (!fill) return;
+  if (!g_fillsWait) return fill();
+  auto& [given, fills] = Waiting()[id];
+  if (fills.empty()) given = ++g_fillsGiven;
+  fills.push_back(std::move(fill));
+}
+
+void QoGxSegRunWaitingFills() {
+  auto& waiting = Waiting();
+  if (waiting.empty()) return;
+  std::vector<std::pair<uint64_t, int32_t>> order;
+  order.reserve(waiting.size());
+  for (const auto& [id, f] : waiting) order.emplace_back(f.first, id);
+  std::sort(order.begin(), order.end());
+  QoTGxWindow* w = Win();
+  QoTGxSegment* const open = w->open;
+  const int32_t shared = w->sharedMode, dynamic = w->dynamicMode;
+  // a fill whose segment has gone since is dropped with it
+  for (const auto& [given, id] : order)
+    if (QoGxSegFind(w, id))
+      RunWaiting(id);
+    else
+      waiting.erase(id);
+  w->open = open;
+  w->sharedMode = shared;
+  w->dynamicMode = dynamic;
+}
+
+int32_t QoGxSegWaitingFills() { return static_cast<int32_t>(Waiting().size()); }
+
+void QoGxSegDropWaitingFills() { Waiting().clear(); }
+
 QoTGxSegment* QoGxSegOpen(int32_t id) {
+  RunWaiting(id);
   QoTGxSegment* s = QoGxSegFindOrCreate(id);
   Win()->open = s;
   return s;
@@ -800,6 +863,7 @@ void CollectDynamic(QoTGxWindow* w, QoTGxSegment* seg, std::vector<QoTGxSegment*
 }  // namespace
 
 void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
+  QoGxSegRunWaitingFills();
   QoTGxWindow* w = Win();
   for (; seg; seg = seg->next) {
     ++w->segmentsVisited;
@@ -812,6 +876,7 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
 }
 
 void QoGxSegWalkDynamic(QoTGxSegment* root, QoTGxWalkFn fn, QoWord data) {
+  QoGxSegRunWaitingFills();
   QoTGxWindow* w = Win();
   if (!root) return;
   if (w->dynamicRoot != root || w->dynamicMarks != g_treeMarks) {
@@ -829,6 +894,7 @@ void QoGxSegWalkDynamic(QoTGxSegment* root, QoTGxWalkFn fn, QoWord data) {
 }
 
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings) {
+  QoGxSegRunWaitingFills();
   QoTGxWindow* w = Win();
   if (w->forceRedraw) return 1;
   // found clean, and no static segment changed since

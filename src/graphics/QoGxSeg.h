@@ -6,6 +6,7 @@
 // Every operation acts on the device's current window (QoGxDevice.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -295,6 +296,24 @@ void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
                        const int32_t* points, int32_t count);
 // The segment the walk is drawing, or null.
 QoTGxSegment* QoGxSegDrawing();
+
+// ---- fills that wait for a paint
+// Where nothing paints until a picture is made (a run without windows), the elements of a
+// shared static segment may wait to be made until a paint or a print first walks the tree:
+// QoGxSegFill(id, fill) then keeps `fill`, which opens the segment and adds its elements as any
+// builder does, and runs it then, after the segment's fills given before. While fills do not
+// wait (the default) it runs at once. Waiting fills run first when their segment is next
+// opened; clearing, recycling or deleting the segment (or freeing the device) drops them.
+void QoGxSetSegFillsWait(int32_t flag);
+int32_t QoGxSegFillsWait();
+void QoGxSegFill(int32_t id, std::function<void()> fill);
+// Runs the waiting fills in the order they were given (the paints, prints and walks do this
+// first); the current window's open segment and modes are what they were.
+void QoGxSegRunWaitingFills();
+// The segments whose fills wait.
+int32_t QoGxSegWaitingFills();
+// Drops every waiting fill unrun.
+void QoGxSegDropWaitingFills();
 
 // ---- builders: each appends to the open segment and answers the new element (null
 // without an open segment)

@@ -550,3 +550,82 @@ TEST_F(DisplayList, ARecycledSegmentIsEmptyAndItsRefillRewritesTheKeptElements) 
   QoGxSegRecycle(id);
   QoGxSegDelete(id);
 }
+
+// Where nothing paints until a picture is made, a fill waits for the first paint; opening its
+// segment runs it first, clearing or deleting the segment drops it, and without waiting it runs
+// at once.
+TEST_F(DisplayList, AFillWaitsForThePaintOrTheOpenOfItsSegmentAndGoesWithItsClear) {
+  QoGxSetSegSharedMode(1);
+  const int32_t root = QoGxSegNewId(), a = QoGxSegNewId(), b = QoGxSegNewId(), c = QoGxSegNewId();
+  for (int32_t id : {a, b, c}) QoGxSegAddChild(root, id);
+  QoGxSetSegSharedMode(0);
+  std::vector<int32_t> ran;
+  auto fill = [&ran](int32_t id, double x) {
+    return [&ran, id, x]() {
+      ran.push_back(id);
+      QoGxSetSegSharedMode(1);
+      QoGxSegOpen(id);
+      QoGxAddMarker(x, x, 2);
+      QoGxSegClose(id);
+      QoGxSetSegSharedMode(0);
+    };
+  };
+  auto markers = [](int32_t id) {
+    int32_t n = 0;
+    QoTGxSegment* s = QoGxSegFind(nullptr, id);
+    for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next)
+      n += el->type == QO_GX_GMRK;
+    return n;
+  };
+  // at once while fills do not wait
+  EXPECT_EQ(QoGxSegFillsWait(), 0);
+  QoGxSegFill(a, fill(a, 1));
+  EXPECT_EQ(ran, std::vector<int32_t>{a});
+  EXPECT_EQ(markers(a), 1);
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  QoGxSetSegFillsWait(1);
+  QoGxSetSegSharedMode(1);
+  QoGxSegClear(a);
+  QoGxSetSegSharedMode(0);
+  ran.clear();
+  QoGxSegFill(b, fill(b, 2));
+  QoGxSegFill(a, fill(a, 3));
+  QoGxSegFill(c, fill(c, 4));
+  QoGxSegFill(b, fill(b, 8));  // after b's first
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(QoGxSegWaitingFills(), 3);
+  EXPECT_EQ(markers(a) + markers(b) + markers(c), 0);
+  // clearing c drops its fill; opening a (to add to it) runs a's first
+  QoGxSetSegSharedMode(1);
+  QoGxSegClear(c);
+  QoGxSegOpen(a);
+  QoGxAddMarker(5, 5, 2);
+  QoGxSegClose(a);
+  QoGxSetSegSharedMode(0);
+  EXPECT_EQ(ran, std::vector<int32_t>{a});
+  EXPECT_EQ(markers(a), 2);
+  EXPECT_EQ(QoGxSegWaitingFills(), 1);
+  // the paint makes the rest (b's two) before it draws, and leaves the open segment and the modes
+  QoGxSetSegDynamicMode(1);
+  QoGxSegRedraw(root);
+  EXPECT_EQ(ran, (std::vector<int32_t>{a, b, b}));
+  EXPECT_EQ(markers(b), 2);
+  EXPECT_EQ(markers(c), 0);
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  EXPECT_EQ(QoGxGetSegDynamicMode(), 1);
+  EXPECT_EQ(QoGxGetSegSharedMode(), 0);
+  QoGxSetSegDynamicMode(0);
+  EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{a, a, b, b}));
+  // a waiting fill goes with a deleted segment, and with the device
+  QoGxSegFill(b, fill(b, 6));
+  QoGxSegFill(a, fill(a, 7));
+  QoGxSetSegSharedMode(1);
+  QoGxSegDelete(b);
+  QoGxSetSegSharedMode(0);
+  EXPECT_EQ(QoGxSegWaitingFills(), 1);
+  QoErr e = 0;
+  QoGxDeviceFree(e);
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  QoGxSetSegFillsWait(0);
+  EXPECT_EQ(ran, (std::vector<int32_t>{a, b, b}));
+}

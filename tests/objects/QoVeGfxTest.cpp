@@ -358,6 +358,17 @@ class VeGfxTest : public VehicleTree {
   static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
     return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN);
   }
+  // The degrees of each map line of the segment; false for a line without them.
+  static bool Degrees(int32_t seg, std::vector<std::vector<double>>& lat,
+                      std::vector<std::vector<double>>& lon) {
+    lat.clear(), lon.clear();
+    for (const QoTGxMapLineRec* l : Lines(seg)) {
+      if (!l->lat || !l->lon) return false;
+      lat.emplace_back(l->lat, l->lat + l->count);
+      lon.emplace_back(l->lon, l->lon + l->count);
+    }
+    return true;
+  }
   static std::vector<QoTGxOrbitLineRec*> OrbitLines(int32_t seg) {
     return Records<QoTGxOrbitLineRec>(seg, QO_GX_GORB);
   }
@@ -496,11 +507,7 @@ TEST_F(VeGfxTest, WithNothingToPaintOnTheTrackIsConvertedWhenFirstPainted) {
   const std::string p = PathOf("Satellite", "sat");
   Send(p, "DrawGfx", 0, err);
   std::vector<std::vector<double>> lat, lon;
-  for (const QoTGxMapLineRec* l : Lines(seg)) {
-    ASSERT_TRUE(l->lat && l->lon);
-    lat.emplace_back(l->lat, l->lat + l->count);
-    lon.emplace_back(l->lon, l->lon + l->count);
-  }
+  ASSERT_TRUE(Degrees(seg, lat, lon));
   ASSERT_EQ(lat.size(), 3u);
 
   QoGxSetCanvasFactory(nullptr);
@@ -539,6 +546,47 @@ TEST_F(VeGfxTest, WithNothingToPaintOnTheTrackIsConvertedWhenFirstPainted) {
     EXPECT_EQ(std::vector<double>(lines[k]->lat, lines[k]->lat + lines[k]->count), lat[k]) << k;
     EXPECT_EQ(std::vector<double>(lines[k]->lon, lines[k]->lon + lines[k]->count), lon[k]) << k;
   }
+}
+
+// Where nothing paints until a picture is made, the static track waits for the first paint:
+// it then holds exactly the lines drawn at once, and a clear or a removal before drops it.
+TEST_F(VeGfxTest, AStaticTrackWaitsForThePaintAndIsThenTheTrackDrawnAtOnce) {
+  QoTVehicle* veh = Orbiting("sat", 500);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  const int32_t seg = g->seg[QO_VE_SEG_GNDTRACK].id;
+  QoErr err;
+  const std::string p = PathOf("Satellite", "sat");
+  Send(p, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  std::vector<std::vector<double>> lat, lon;
+  ASSERT_TRUE(Degrees(seg, lat, lon));
+  ASSERT_EQ(lat.size(), 3u);
+
+  QoGxSetSegFillsWait(1);
+  Send(p, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_TRUE(Lines(seg).empty());
+  EXPECT_EQ(QoGxSegWaitingFills(), 1);
+  EXPECT_EQ(g->seg[QO_VE_SEG_GNDTRACK].drawn, 1);
+  QoGxSegRunWaitingFills();
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  std::vector<std::vector<double>> latAfter, lonAfter;
+  ASSERT_TRUE(Degrees(seg, latAfter, lonAfter));
+  EXPECT_EQ(latAfter, lat);
+  EXPECT_EQ(lonAfter, lon);
+  // cleared before a paint: nothing is drawn then
+  Send(p, "DrawGfx", 0, err);
+  EXPECT_EQ(QoGxSegWaitingFills(), 1);
+  Send(p, "ClearGfx", 0, err);
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  QoGxSegRunWaitingFills();
+  EXPECT_TRUE(Lines(seg).empty());
+  // a vehicle's graphics removed take their waiting track with them
+  Send(p, "DrawGfx", 0, err);
+  EXPECT_EQ(QoGxSegWaitingFills(), 1);
+  Send(p, "RemoveGfx", 0, err);
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  QoGxSetSegFillsWait(0);
 }
 
 // Converted track points are kept between draws; a grown path, a moved sample or a changed

@@ -596,6 +596,12 @@ struct QoTCvStep {
   double time;
   int32_t count;  // open after time
 };
+// A whole number in 7 bits a byte, low bits first, the high bit on every byte but the last (the
+// exact form's numbers, and what processes send of Percent Coverage's runs).
+void QoCvPutCount(std::vector<uint8_t>& out, uint64_t v);
+// Reads one at `at` (moved past it); false for bytes cut short and for bytes no writer makes (a
+// last byte of 0 after the first, bits beyond the 64th).
+bool QoCvGetCount(const uint8_t*& at, const uint8_t* end, uint64_t& v);
 // The objects an access may belong to, in the definition's order: each asset, then its members.
 std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* def);
 // Appends the point's store; false with the reason for an access without times or of an object
@@ -630,9 +636,10 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
 // decoded kCvDecodedKept other points or the point is changed, and is only read (never kept,
 // changed or freed). Null for a point that has no list.
 // A point may instead be held at rest as its step function alone (flag 16, never with 1 or 2):
-// after the transitions and the times kept exactly, the number of intervals and, for each
-// transition, the accesses that start and stop at it (a 0 bit for one start, 1 0 for one stop,
-// else 1 1 and the two numbers). Read back, it gives closed intervals of no object (null extra)
+// after the transitions and the times kept exactly, the number of intervals, the transitions
+// that start or stop more than one access, or start and stop one (their number, indices and the
+// two numbers), and for each other transition with accesses open before it a bit, 1 for a stop
+// (one with none open starts one). Read back, it gives closed intervals of no object (null extra)
 // whose starts and stops are those written, each stop closing the access open longest, in the
 // order of their starts: the same number in view at every time, the same union, gaps and
 // revisits. That is all a definition reads unless a figure of merit or report needs which asset

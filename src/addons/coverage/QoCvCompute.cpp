@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -729,6 +730,18 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind) {
     }
   }
   lane.sampled = lane.horizon == 0 && lane.constraints.size() == 1 && lane.tables->extraCount == 0;
+}
+
+// What a lane's searches read and its answers do not: its screen (but the counts of its
+// samples) and its tables, freed once its last search has run.
+void ReleaseLane(Lane& lane) {
+  QoErr e = 0;
+  for (std::vector<double>* v :
+       {&lane.screen.times, &lane.screen.x, &lane.screen.y, &lane.screen.z})
+    std::vector<double>().swap(*v);
+  std::vector<int32_t>().swap(lane.screen.ends);
+  if (lane.tables) QoIvStateDataFree(lane.tables, e);
+  lane.tables = nullptr;
 }
 
 void CloseLane(Lane& lane) {
@@ -1504,21 +1517,18 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       for (int32_t j = groups.back().first; j < groups.back().first + groups.back().count; ++j)
         toStates |= lanes[j].toStates;
   }
-  // the lanes' screens side by side: each reads only its own lane's tables
-  if (p.workers)
-    p.workers->Run(static_cast<int32_t>(lanes.size()), [&](int32_t k, int32_t) {
-      Lane& lane = lanes[k];
-      if (lane.horizon < 0) return;
-      const auto day = p.days.find(lane.object);
-      const bool made = day != p.days.end()
-                            ? FromDay(day->second, lane.tables, lane.availability, lane.screen)
-                            : MakeScreen(lane.tables, lane.availability, lane.screen);
-      if (!made) lane.horizon = -1;
-    });
-  for (const Lane& lane : lanes) {
-    QoCvLaneCounts().copied += lane.screen.copied;
-    QoCvLaneCounts().interpolated += lane.screen.interpolated;
-  }
+  // a lane's screen is made on the worker that runs its first job (it reads only its own
+  // lane's tables), and the screen and tables go when its last job has run: the jobs run lane
+  // after lane, so that few lanes hold theirs at once
+  std::vector<std::once_flag> screened(lanes.size());
+  const auto makeScreen = [&p](Lane& lane) {
+    if (!p.workers || lane.horizon < 0) return;
+    const auto day = p.days.find(lane.object);
+    const bool made = day != p.days.end()
+                          ? FromDay(day->second, lane.tables, lane.availability, lane.screen)
+                          : MakeScreen(lane.tables, lane.availability, lane.screen);
+    if (!made) lane.horizon = -1;
+  };
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
   std::vector<Job> jobs;
@@ -1564,9 +1574,47 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       }
     for (size_t k = 0; k < taking.size(); ++k)
       taking[k].end = k + 1 < taking.size() ? taking[k + 1].first : jobs.size();
-    p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
-      RunJob(jobs[j], lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
+    // lane after lane, each lane's screen made while the lane before is searched (-1 - l: the
+    // screen of lane l)
+    std::vector<int32_t> byLane(jobs.size());
+    std::iota(byLane.begin(), byLane.end(), 0);
+    std::stable_sort(byLane.begin(), byLane.end(),
+                     [&jobs](int32_t a, int32_t b) { return jobs[a].lane < jobs[b].lane; });
+    std::vector<std::atomic<int32_t>> left(lanes.size());
+    for (const Job& j : jobs) left[static_cast<size_t>(j.lane)].fetch_add(1);
+    // the lanes that have jobs, and where the jobs of each begin
+    std::vector<int32_t> laneOrder;
+    std::vector<size_t> begin;
+    for (size_t k = 0; k < byLane.size(); ++k)
+      if (k == 0 || jobs[byLane[k]].lane != jobs[byLane[k - 1]].lane)
+        laneOrder.push_back(jobs[byLane[k]].lane), begin.push_back(k);
+    begin.push_back(byLane.size());
+    std::vector<int32_t> order;
+    order.reserve(jobs.size() + laneOrder.size());
+    if (!laneOrder.empty()) order.push_back(-1 - laneOrder[0]);
+    for (size_t i = 0; i < laneOrder.size(); ++i) {
+      if (i + 1 < laneOrder.size()) order.push_back(-1 - laneOrder[i + 1]);
+      order.insert(order.end(), byLane.begin() + static_cast<std::ptrdiff_t>(begin[i]),
+                   byLane.begin() + static_cast<std::ptrdiff_t>(begin[i + 1]));
+    }
+    p.workers->Run(static_cast<int32_t>(order.size()), [&](int32_t k, int32_t w) {
+      if (order[k] < 0) {
+        const auto l = static_cast<size_t>(-1 - order[k]);
+        std::call_once(screened[l], makeScreen, lanes[l]);
+        return;
+      }
+      Job& j = jobs[order[k]];
+      const auto l = static_cast<size_t>(j.lane);
+      Lane& lane = lanes[l];
+      std::call_once(screened[l], makeScreen, lane);
+      RunJob(j, lane, targetData, &(*p.scratch)[2 * w]);
+      j.found.shrink_to_fit();  // held until the point's answers are taken
+      if (left[l].fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseLane(lane);
     });
+    for (const Lane& lane : lanes) {
+      QoCvLaneCounts().copied += lane.screen.copied;
+      QoCvLaneCounts().interpolated += lane.screen.interpolated;
+    }
     std::atomic<int64_t> taken{0};
     p.workers->Run(static_cast<int32_t>(taking.size()), [&](int32_t k, int32_t w) {
       Taking& t = taking[k];
@@ -1587,6 +1635,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       QoErr te = 0;
       t.worker = w;
       if (into && t.failed < 0) t.encoded = QoCvSealEncodeList(into, t.store, !d->stepsOnly);
+      t.store.shrink_to_fit();  // held until the main thread puts it in place
       // a list the store cannot hold is handed over as its intervals
       t.at = buffer.size();
       for (int32_t i = 0; into && !t.encoded && i < into->count; ++i)
@@ -1786,12 +1835,12 @@ double MachineMemory() {
 }
 
 // What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
-// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.2 to 1.6 times what they
-// used): the program itself, each point's record, each object's tables and screens over a day,
-// and the accesses of a point to an object over a day in the point's store with what the search
-// holds while it runs: about 57 bytes in the store with each asset's intervals, 50 as the step
-// function alone.
-constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 80,
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.2 to 1.5 times what they
+// used): the program itself, each point's record, each object's tables and screens over a day
+// (about 85 kB of tables, and its ground track where windows show it), and the accesses of a
+// point to an object over a day in the point's store with what the search holds while it runs:
+// about 57 bytes in the store with each asset's intervals, 48 as the step function alone.
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.25e6, kPadBytes = 80,
                  kStepPadBytes = 70;
 
 std::string Size(double bytes) {

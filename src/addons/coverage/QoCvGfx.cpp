@@ -1,6 +1,7 @@
 // Coverage graphics: the segments of a coverage definition, its grid points, regions and
 // labels on the maps, the progress of a computation, the picked point or region, and the
 // texts that describe them.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -127,33 +128,42 @@ QoWord DrawGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTCvDefinition* d = Def(data);
   if (!d || !d->gfx) return err = QO_CV_ERR_ARG, 0;
   QoTCvGfx* g = d->gfx;
-  QoTCvDrawCtx ctx = Context(d, d->color, nullptr);
   QoGxSetSegSharedMode(1);
   QoGxSegClear(g->staticSeg);
   QoGxSegClear(g->animSeg);
   QoGxSegClear(g->progressSeg);
   QoErr e = 0;
   if (g->show && OnDefaultBody(d) && d->grid.regions) {
-    QoGxSegOpen(g->staticSeg);
-    // a grid class may draw its regions itself; it answers how the points are drawn
-    bool ownRegions = false;
-    if (d->grid.gridClass && d->grid.gridClass->name) {
-      const std::string hook = std::string(d->grid.gridClass->name) + "DrawGfx";
-      if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e)) {
-        ExecFirst(path, QO_LOCAL, hook.c_str(), arg, e);
-        ownRegions = true;
+    // the grid's points and regions as they stand when the segment is filled: now, or where
+    // nothing paints until a picture is made, then
+    const std::string at = path;
+    QoGxSegFill(g->staticSeg, [d, at, arg]() {
+      QoTCvGfx* g = d->gfx;
+      if (!g || !d->grid.regions) return;
+      QoTCvDrawCtx ctx = Context(d, d->color, nullptr);
+      QoErr fe = 0;
+      QoGxSetSegSharedMode(1);
+      QoGxSegOpen(g->staticSeg);
+      // a grid class may draw its regions itself; it answers how the points are drawn
+      bool ownRegions = false;
+      if (d->grid.gridClass && d->grid.gridClass->name) {
+        const std::string hook = std::string(d->grid.gridClass->name) + "DrawGfx";
+        if (QoUtHasHandler(at.c_str(), QO_LOCAL, hook.c_str(), fe)) {
+          ExecFirst(at.c_str(), QO_LOCAL, hook.c_str(), arg, fe);
+          ownRegions = true;
+        }
       }
-    }
-    QoGxSetMarkerColor(d->color);
-    if (g->showPoints)
-      QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, DrawPointCb, &ctx, e);
-    if (!ownRegions) {
-      QoGxSetLineColor(d->color);
-      QoGxSetLineStyle(0);
-      QoGxSetLineWidth(1.0);
-      if (g->showRegions) QoCvDrawRegionsAndLabels(d, d->grid.regions, e);
-    }
-    QoGxSegClose(g->staticSeg);
+      QoGxSetMarkerColor(d->color);
+      if (g->showPoints)
+        QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, DrawPointCb, &ctx, fe);
+      if (!ownRegions) {
+        QoGxSetLineColor(d->color);
+        QoGxSetLineStyle(0);
+        QoGxSetLineWidth(1.0);
+        if (g->showRegions) QoCvDrawRegionsAndLabels(d, d->grid.regions, fe);
+      }
+      QoGxSegClose(g->staticSeg);
+    });
   }
   QoGxSetSegSharedMode(0);
   e = 0;
@@ -272,23 +282,56 @@ QoWord ProgressGraphics(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* rec = reinterpret_cast<const QoTCvProgressRecord*>(arg);
   if (!d || !d->gfx || !rec) return err = Posted(__LINE__), 0;
   if (d->gfx->showProgress && OnDefaultBody(d)) {
-    QoGxSetSegSharedMode(1);
-    QoGxSegOpen(d->gfx->progressSeg);
-    QoGxSetLineWidth(2.0);
-    QoGxSetMarkerColor(d->progressColor);
-    QoGxSetLineColor(d->progressColor);
-    QoTCvDrawCtx ctx = Context(d, d->progressColor, nullptr);
+    const int32_t seg = d->gfx->progressSeg;
+    const QoTCvDrawCtx ctx = Context(d, d->progressColor, nullptr);
+    const int32_t color = d->progressColor;
+    auto open = [seg, color]() {
+      QoGxSetSegSharedMode(1);
+      QoGxSegOpen(seg);
+      QoGxSetLineWidth(2.0);
+      QoGxSetMarkerColor(color);
+      QoGxSetLineColor(color);
+    };
     QoErr e = 0;
-    if (rec->points) {
+    if (rec->points && QoGxSegFillsWait()) {
+      // where nothing paints until a picture is made, the points' places wait for it (the
+      // places alone: the grid may be made again before)
+      std::vector<std::array<double, 4>> places;
+      int32_t active = 0;
+      for (int32_t i = 0; i < rec->points->count; ++i)
+        active +=
+            (static_cast<const QoTCvPoint*>(rec->points->entries[i])->flags & QO_CV_ACTIVE) ? 1 : 0;
+      places.reserve(static_cast<size_t>(active));
       for (int32_t i = 0; i < rec->points->count; ++i) {
         auto* p = static_cast<const QoTCvPoint*>(rec->points->entries[i]);
-        if (p->flags & QO_CV_ACTIVE) QoCvDrawPoint(p, &ctx, e);
+        if (p->flags & QO_CV_ACTIVE)
+          places.push_back({p->latitude, p->longitude, p->halfHeight, p->halfWidth});
       }
-    } else if (rec->region) {
-      QoCvDrawRegion(rec->region, &ctx, e);
+      QoGxSegFill(seg, [open, ctx, places = std::move(places), seg]() {
+        open();
+        QoErr fe = 0;
+        QoTCvPoint at{};
+        at.flags = QO_CV_ACTIVE;
+        for (const auto& p : places) {
+          at.latitude = p[0], at.longitude = p[1], at.halfHeight = p[2], at.halfWidth = p[3];
+          QoCvDrawPoint(&at, &ctx, fe);
+        }
+        QoGxSegClose(seg);
+        QoGxSetSegSharedMode(0);
+      });
+    } else {
+      open();
+      if (rec->points) {
+        for (int32_t i = 0; i < rec->points->count; ++i) {
+          auto* p = static_cast<const QoTCvPoint*>(rec->points->entries[i]);
+          if (p->flags & QO_CV_ACTIVE) QoCvDrawPoint(p, &ctx, e);
+        }
+      } else if (rec->region) {
+        QoCvDrawRegion(rec->region, &ctx, e);
+      }
+      QoGxSegClose(seg);
+      QoGxSetSegSharedMode(0);
     }
-    QoGxSegClose(d->gfx->progressSeg);
-    QoGxSetSegSharedMode(0);
   }
   QoErr e = 0;
   ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);

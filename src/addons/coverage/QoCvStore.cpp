@@ -47,13 +47,7 @@ double FromOrdered(uint64_t u) {
   return t;
 }
 
-void Put(std::vector<uint8_t>& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
-}
+void Put(std::vector<uint8_t>& out, uint64_t v) { QoCvPutCount(out, v); }
 
 uint64_t ZigZag(int64_t v) {
   return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
@@ -67,14 +61,12 @@ struct Reader {
 
   uint64_t Get() {
     uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (pos >= size) break;
-      const uint8_t b = bytes[pos++];
-      // a last byte of 0 after the first, or bits beyond the 64th, is no varint the writer makes
-      if ((shift == 63 && b > 1) || (shift > 0 && b == 0)) break;
-      v |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) return v;
+    const uint8_t* at = bytes + std::min(pos, size);
+    if (QoCvGetCount(at, bytes + size, v)) {
+      pos = static_cast<size_t>(at - bytes);
+      return v;
     }
+    pos = static_cast<size_t>(at - bytes);
     bad = true;
     return 0;
   }
@@ -131,6 +123,29 @@ bool ReadSteps(Reader& r, uint8_t& flags, std::vector<uint64_t>& times,
 }
 
 }  // namespace
+
+void QoCvPutCount(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+bool QoCvGetCount(const uint8_t*& at, const uint8_t* end, uint64_t& v) {
+  uint64_t x = 0;
+  for (int shift = 0; shift < 64 && at < end; shift += 7) {
+    const uint8_t b = *at++;
+    // a last byte of 0 after the first, or bits beyond the 64th, is no count the writer makes
+    if ((shift == 63 && b > 1) || (shift > 0 && b == 0)) return false;
+    x |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) {
+      v = x;
+      return true;
+    }
+  }
+  return false;
+}
 
 std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
   std::vector<QoWord> out;
@@ -664,9 +679,11 @@ void PutRun(BitsOut& out, const std::vector<uint64_t>& v) {
 // exactly is taken as the nearest of those. False, nothing written, for times a tick count cannot
 // hold (not finite, or 2^53 ticks or more from 0).
 // The step function alone (kSteps, `perAsset` false, for a list whose intervals are all closed)
-// has the same transitions and times kept exactly, then the number of intervals (wide) and for
-// each transition its starts and stops: a 0 bit for one start, 1 and 0 for one stop, else 1 and 1
-// and the two numbers (wide).
+// has the same transitions and times kept exactly, then the number of intervals (wide), the
+// transitions that start or stop more than one access, or start and stop one: their number
+// (wide), their indices after the one before (the first's from 0, a run) and each one's starts
+// and stops (wide); then for each other transition, in order, nothing where no access is open
+// before it (it starts one), else a bit: 0 for one start, 1 for one stop.
 bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uint8_t>& out,
                  bool perAsset = true) {
   const int32_t n = accesses ? accesses->count : 0;
@@ -758,16 +775,27 @@ bool EncodeTicks(const QoTList* accesses, const AtRest& indexOf, std::vector<uin
       ++moves[static_cast<size_t>(index(iv->start))].first;
       ++moves[static_cast<size_t>(index(iv->stop))].second;
     }
-    for (const auto& [starts, stops] : moves) {
-      if (starts == 1 && stops == 0) {
-        bits.Put(0, 1);
-      } else if (starts == 0 && stops == 1) {
-        bits.Put(1, 2);
-      } else {
-        bits.Put(3, 2);
-        bits.Wide(starts);
-        bits.Wide(stops);
-      }
+    // the transitions of other moves than one start or one stop: their number, their indices
+    // after the one before (the first's from 0, a run) and each one's starts and stops
+    const auto single = [](const std::pair<uint64_t, uint64_t>& m) {
+      return m.first + m.second == 1;
+    };
+    run.clear();
+    last = 0;
+    for (size_t k = 0; k < moves.size(); ++k)
+      if (!single(moves[k])) run.push_back(k - last), last = k;
+    bits.Wide(run.size());
+    if (!run.empty()) {
+      PutRun(bits, run);
+      for (const auto& m : moves)
+        if (!single(m)) bits.Wide(m.first), bits.Wide(m.second);
+    }
+    // each other transition: nothing where no access is open before it (it starts one), else a
+    // bit, 1 for one stop
+    uint64_t open = 0;
+    for (const auto& m : moves) {
+      if (single(m) && open > 0) bits.Put(m.second, 1);
+      open = open + m.first - m.second;
     }
     bits.Flush();
     return true;
@@ -853,18 +881,33 @@ bool DecodeTicks(Reader& r, const AtRest& objectAt, std::vector<Iv>& ivs) {
   ivs.clear();
   ivs.reserve(count);
   if (flags & kSteps) {
+    // the transitions of other moves than one start or one stop, with their starts and stops
+    thread_local std::vector<uint64_t> others, moved;
+    const uint64_t otherCount = b.Wide();
+    if (b.bad || otherCount > n) return false;
+    others.resize(otherCount), moved.resize(2 * otherCount);
+    if (otherCount > 0) {
+      const int k = static_cast<int>(b.Get(6));
+      uint64_t at = 0;
+      for (uint64_t i = 0; i < otherCount && !b.bad; ++i) {
+        at += b.Rice(k);
+        if (at >= n || (i > 0 && at <= others[i - 1])) return false;
+        others[i] = at;
+      }
+      for (uint64_t i = 0; i < 2 * otherCount && !b.bad; ++i) moved[i] = b.Wide();
+    }
     // each transition's starts, then its stops, closing the accesses open longest: the starts
     // and stops of each time are the written ones, and so is the number in view at every time
     thread_local std::vector<size_t> open;
     open.clear();
-    size_t first = 0;
+    size_t first = 0, other = 0;
     for (uint64_t k = 0; k < n && !b.bad; ++k) {
       uint64_t starts = 1, stops = 0;
-      if (b.Get(1) == 1) {
-        if (b.Get(1) == 0)
-          starts = 0, stops = 1;
-        else
-          starts = b.Wide(), stops = b.Wide();
+      if (other < otherCount && others[other] == k) {
+        starts = moved[2 * other], stops = moved[2 * other + 1];
+        ++other;
+      } else if (open.size() > first && b.Get(1) == 1) {
+        starts = 0, stops = 1;
       }
       if (b.bad || starts + stops == 0 || starts > count - ivs.size() ||
           stops > open.size() - first + starts)

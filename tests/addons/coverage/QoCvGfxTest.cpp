@@ -122,6 +122,65 @@ TEST_F(CvGfx, ProgressPicksAndAnotherBody) {
   QoAsCbFree(copy, err);
 }
 
+// Where nothing paints until a picture is made, the grid's points and the progress wait for the
+// first paint and are then what is drawn at once: the progress keeps the places of the points it
+// was given, each pass after the one before.
+TEST_F(CvGfx, WithoutAPaintThePointsAndTheProgressWaitAndAreThenWhatIsDrawnAtOnce) {
+  QoErr err = 0;
+  auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[0]);
+  auto* level = static_cast<QoTCvLevel*>(r->levels->entries[0]);
+  QoTCvProgressRecord rec{1, 1, r, level->items};
+  const auto markers = [](int32_t seg) {
+    std::vector<std::pair<double, double>> out;
+    QoTGxSegment* s = QoGxSegFindOrCreate(seg);
+    for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+      if (e->type == QO_GX_GMMK) {
+        const auto* m = static_cast<const QoTGxMapMarkerRec*>(e->data);
+        out.emplace_back(m->lat, m->lon);
+      }
+    return out;
+  };
+  const QoTCvGfx* g = d->gfx;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), err);
+  ASSERT_EQ(err, 0u);
+  const std::map<int32_t, int> drawn = Elements(g->staticSeg);
+  const auto points = markers(g->staticSeg), progress = markers(g->progressSeg);
+  ASSERT_GT(points.size(), 10u);
+  ASSERT_EQ(progress.size(), static_cast<size_t>(level->items->count));
+
+  QoGxSetSegFillsWait(1);
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), err);
+  ExecFirst(path.c_str(), QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), err);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());
+  EXPECT_TRUE(Elements(g->progressSeg).empty());
+  EXPECT_EQ(QoGxSegWaitingFills(), 2);
+  // the points move before the paint: the progress shows where they were
+  std::vector<double> latitudes;
+  for (int32_t i = 0; i < level->items->count; ++i) {
+    auto* pt = static_cast<QoTCvPoint*>(level->items->entries[i]);
+    latitudes.push_back(pt->latitude);
+    pt->latitude += 0.01;
+  }
+  QoGxSegRunWaitingFills();
+  for (int32_t i = 0; i < level->items->count; ++i)
+    static_cast<QoTCvPoint*>(level->items->entries[i])->latitude =
+        latitudes[static_cast<size_t>(i)];
+  EXPECT_EQ(QoGxSegWaitingFills(), 0);
+  std::vector<std::pair<double, double>> twice = progress;
+  twice.insert(twice.end(), progress.begin(), progress.end());
+  EXPECT_EQ(markers(g->progressSeg), twice);
+  EXPECT_EQ(Elements(g->staticSeg), drawn);
+  // drawn again before a paint, the waiting progress goes with the cleared segment
+  ExecFirst(path.c_str(), QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), err);
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  QoGxSegRunWaitingFills();
+  EXPECT_EQ(markers(g->staticSeg), points);
+  EXPECT_TRUE(markers(g->progressSeg).empty());
+  QoGxSetSegFillsWait(0);
+}
+
 TEST_F(CvGfx, TextsOfAPointSeenHalfTheIntervalByTwoAssets) {
   QoErr err = 0;
   auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[0]);

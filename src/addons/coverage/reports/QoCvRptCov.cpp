@@ -115,23 +115,13 @@ void ReadPiece(const std::vector<QoTCvPoint*>& points, size_t end, const double*
   pc.runs.begin.push_back(static_cast<uint32_t>(pc.runs.runs.size()));
 }
 
-void PutCount(std::vector<uint8_t>& out, uint64_t v) {
-  for (; v >= 0x80; v >>= 7) out.push_back(static_cast<uint8_t>(v | 0x80));
-  out.push_back(static_cast<uint8_t>(v));
-}
+void PutCount(std::vector<uint8_t>& out, uint64_t v) { QoCvPutCount(out, v); }
 
 bool GetCount(const uint8_t*& at, const uint8_t* end, uint64_t most, uint64_t& v) {
   uint64_t x = 0;
-  for (int shift = 0; shift < 64 && at < end; shift += 7) {
-    const uint8_t b = *at++;
-    x |= static_cast<uint64_t>(b & 0x7f) << shift;
-    if (!(b & 0x80)) {
-      if (x > most) return false;
-      v = x;
-      return true;
-    }
-  }
-  return false;
+  if (!QoCvGetCount(at, end, x) || x > most) return false;
+  v = x;
+  return true;
 }
 
 // A piece as bytes: its number of points and of bytes, then each point's first sample, its

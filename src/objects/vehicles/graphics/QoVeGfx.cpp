@@ -477,23 +477,39 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
     QoVeLeadTrailWindow(&veh->path, g->leadTrail.GtTrailingType, g->leadTrail.GtLeadingType,
                         g->leadTrail.gtDur, anim->time, &g->leadTrail.gtWindow, e);
     const QoTUtInterval* w = g->leadTrail.gtWindow;
-    const double* lla = QoVeGndTrkLlaToDraw(veh, anim->viewKind);
-    std::vector<int32_t[2]> chunks((eph.count + kChunk - 1) / kChunk + 1);
-    const int32_t nc =
-        QoVeGndTrkChunks(eph.count, chunks.data(), static_cast<int32_t>(chunks.size()));
-    for (int32_t c = 0; c < nc; ++c) {
-      const int32_t a = chunks[c][0], b = chunks[c][1];
-      const double t0 = std::max(eph.times[a], w ? w->start : -kHuge);
-      const double t1 = std::min(eph.times[b], w ? w->stop : kHuge);
-      if (t1 < t0) continue;
-      QoTList* span = NewIntervalList(e);
-      AddInterval(span, t0, t1);
-      QoVeGndTrkDrawIntervals(veh, eph.cb, span, eph.displayIntervals, eph.positions + 3 * a,
-                              lla ? lla + 3 * a : nullptr, eph.times + a, b - a + 1, slot,
-                              anim->viewKind, veh->attr.GroundTrackColor, veh->attr.LineStyle,
-                              veh->attr.LineWidth, e);
-      QoUtListDelete(span, e);
-    }
+    // the lines are made from the tables as they stand now, or, where nothing paints until a
+    // picture is made, when one is: the window and the attributes are those of this drawing
+    const bool windowed = w != nullptr;
+    const QoTUtInterval window = w ? *w : QoTUtInterval{};
+    const int32_t viewKind = anim->viewKind, color = veh->attr.GroundTrackColor,
+                  style = veh->attr.LineStyle;
+    const double width = veh->attr.LineWidth;
+    slot->drawn = 1;  // cleared, a waiting fill goes with the segment
+    QoGxSegFill(slot->id, [=]() {
+      const QoTVeEphem& now = veh->path.ephem;
+      if (now.count <= 0 || !now.positions || !now.times) return;
+      QoErr fe = 0;
+      const bool dynamic = QoGxGetSegDynamicMode() != 0;
+      QoGxSetSegSharedMode(1);
+      if (moves) QoGxSetSegDynamicMode(1);
+      const double* lla = QoVeGndTrkLlaToDraw(veh, viewKind);
+      std::vector<int32_t[2]> chunks((now.count + kChunk - 1) / kChunk + 1);
+      const int32_t nc =
+          QoVeGndTrkChunks(now.count, chunks.data(), static_cast<int32_t>(chunks.size()));
+      for (int32_t c = 0; c < nc; ++c) {
+        const int32_t a = chunks[c][0], b = chunks[c][1];
+        const double t0 = std::max(now.times[a], windowed ? window.start : -kHuge);
+        const double t1 = std::min(now.times[b], windowed ? window.stop : kHuge);
+        if (t1 < t0) continue;
+        QoTList* span = NewIntervalList(fe);
+        AddInterval(span, t0, t1);
+        QoVeGndTrkDrawIntervals(veh, now.cb, span, now.displayIntervals, now.positions + 3 * a,
+                                lla ? lla + 3 * a : nullptr, now.times + a, b - a + 1, slot,
+                                viewKind, color, style, width, fe);
+        QoUtListDelete(span, fe);
+      }
+      QoGxSetSegDynamicMode(dynamic ? 1 : 0);
+    });
   }
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
