@@ -424,7 +424,10 @@ class Sink {
   }
   ~Sink() {
     if (spool_) std::fclose(spool_);
-    if (!spoolPath_.empty()) std::remove(spoolPath_.c_str());
+    if (!spoolPath_.empty()) {
+      std::remove(spoolPath_.c_str());
+      pyx::platform::forgetTempFile(spoolPath_);  // gone: not one for the clean-up at exit
+    }
     if (!done_) out_.abandon();
   }
   // Takes the text's lines out of it and writes them.
@@ -606,7 +609,10 @@ class SliceSpool {
   SliceSpool& operator=(const SliceSpool&) = delete;
   ~SliceSpool() {
     if (file_) std::fclose(file_);
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (!path_.empty()) {
+      std::remove(path_.c_str());
+      pyx::platform::forgetTempFile(path_);  // gone: not one for the clean-up at exit
+    }
   }
   // False when no temporary file could be made: the second walk then fetches again.
   bool Open() {
@@ -894,7 +900,10 @@ class SpooledLines final : public QoTRmtReplyLines {
   }
   ~SpooledLines() override {
     if (file_) std::fclose(file_);
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (!path_.empty()) {
+      std::remove(path_.c_str());
+      pyx::platform::forgetTempFile(path_);  // gone: not one for the clean-up at exit
+    }
   }
   SpooledLines() = default;
   SpooledLines(const SpooledLines&) = delete;

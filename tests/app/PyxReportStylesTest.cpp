@@ -22,6 +22,7 @@
 #include "StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRunFile.h"
+#include "platform/PxTemp.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtAsync.h"
 #include "reports/QoReportOps.h"
@@ -639,6 +640,47 @@ TEST_F(ReportStyles, ASavedReportInSlicesAsksItsProvidersOnce) {
   QoRptStreamSetSliceRowsForTest(0);
   QoRptSetClockForTest(nullptr);
   EXPECT_EQ(Accesses(), named);
+  Unload();
+}
+
+// A report in slices keeps its rows in temporary files while it is made (the first walk's
+// texts, the lines after a date that waits for the width, the reply lines of GETREPORT): each is
+// gone when the command ends, and so is its name from those the program removes when it stops,
+// which would otherwise fill with the names of files long gone, report after report.
+TEST_F(ReportStyles, AReportInSlicesLeavesNoTemporaryFileOrNameBehind) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  const std::string spool = root + "/spool";
+  fs::create_directory(spool);
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  setenv("TMPDIR", spool.c_str(), 1);
+  const int held = pyx::platform::rememberedTempFileCount();
+  const std::string day = " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 30\n";
+  QoRptStreamSetSliceRowsForTest(16);
+  for (const bool spooled : {true, false}) {
+    QoRptStreamSpoolOffForTest(!spooled);
+    for (int i = 0; i < 3; ++i) {
+      const FileRun saved =
+          RunFile("REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" " + root + "/fixed.txt" + day);
+      EXPECT_EQ(saved.failed, 0) << saved.out;
+      const QoTRptStreamCounts counts = QoRptStreamCountsOfLast();
+      EXPECT_GT(counts.slices, 3);
+      EXPECT_EQ(counts.spooledSlices, spooled ? counts.slices : 0);
+      const FileRun asked = RunFile("GETREPORT */Satellite/Sat1 \"Fixed Position\"" + day);
+      EXPECT_EQ(asked.failed, 0) << asked.out;
+      EXPECT_GT(QoRptStreamCountsOfLast().slices, 3);
+      EXPECT_EQ(pyx::platform::rememberedTempFileCount(), held) << (spooled ? "spooled" : "again");
+    }
+  }
+  QoRptStreamSpoolOffForTest(false);
+  QoRptStreamSetSliceRowsForTest(0);
+  std::vector<std::string> left;
+  for (const auto& f : fs::directory_iterator(spool)) left.push_back(f.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+  if (was)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   Unload();
 }
 
