@@ -3,6 +3,7 @@
 // The column widths come from the values of every row, so a first walk over the slices takes
 // the widths only; a second writes. The file holds the bytes the whole build would.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -467,7 +468,9 @@ class Sink {
         head += '\n';
         Write(head);
       }
-      std::fflush(spool_);
+      // the spool's last bytes may reach its file only here: a folder that cannot take them
+      // fails the save, not a report saved short
+      if (std::fflush(spool_) != 0 && !rc_) rc_ = errno ? errno : EIO;
       std::rewind(spool_);
       std::vector<char> chunk(1u << 20);
       size_t got = 0;
