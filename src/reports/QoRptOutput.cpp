@@ -531,7 +531,10 @@ char* Build(const char* path, QoTRptStyle* style, int32_t refetch, int32_t lines
       if (want && rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty())
         processed = NewText(back);
     }
-    if (!tmp.empty()) std::remove(tmp.c_str());
+    if (!tmp.empty()) {
+      std::remove(tmp.c_str());
+      pyx::platform::forgetTempFile(tmp);  // gone: not one for the clean-up at exit
+    }
   }
   if (style->EngineList) {
     QoErr e = 0;

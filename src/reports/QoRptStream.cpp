@@ -3,6 +3,7 @@
 // The column widths come from the values of every row, so a first walk over the slices takes
 // the widths only; a second writes. The file holds the bytes the whole build would.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -424,7 +425,10 @@ class Sink {
   }
   ~Sink() {
     if (spool_) std::fclose(spool_);
-    if (!spoolPath_.empty()) std::remove(spoolPath_.c_str());
+    if (!spoolPath_.empty()) {
+      std::remove(spoolPath_.c_str());
+      pyx::platform::forgetTempFile(spoolPath_);  // gone: not one for the clean-up at exit
+    }
     if (!done_) out_.abandon();
   }
   // Takes the text's lines out of it and writes them.
@@ -464,7 +468,9 @@ class Sink {
         head += '\n';
         Write(head);
       }
-      std::fflush(spool_);
+      // the spool's last bytes may reach its file only here: a folder that cannot take them
+      // fails the save, not a report saved short
+      if (std::fflush(spool_) != 0 && !rc_) rc_ = errno ? errno : EIO;
       std::rewind(spool_);
       std::vector<char> chunk(1u << 20);
       size_t got = 0;
@@ -606,7 +612,10 @@ class SliceSpool {
   SliceSpool& operator=(const SliceSpool&) = delete;
   ~SliceSpool() {
     if (file_) std::fclose(file_);
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (!path_.empty()) {
+      std::remove(path_.c_str());
+      pyx::platform::forgetTempFile(path_);  // gone: not one for the clean-up at exit
+    }
   }
   // False when no temporary file could be made: the second walk then fetches again.
   bool Open() {
@@ -894,7 +903,10 @@ class SpooledLines final : public QoTRmtReplyLines {
   }
   ~SpooledLines() override {
     if (file_) std::fclose(file_);
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (!path_.empty()) {
+      std::remove(path_.c_str());
+      pyx::platform::forgetTempFile(path_);  // gone: not one for the clean-up at exit
+    }
   }
   SpooledLines() = default;
   SpooledLines(const SpooledLines&) = delete;

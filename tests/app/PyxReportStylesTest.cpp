@@ -22,6 +22,7 @@
 #include "StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRunFile.h"
+#include "platform/PxTemp.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtAsync.h"
 #include "reports/QoReportOps.h"
@@ -640,6 +641,117 @@ TEST_F(ReportStyles, ASavedReportInSlicesAsksItsProvidersOnce) {
   QoRptSetClockForTest(nullptr);
   EXPECT_EQ(Accesses(), named);
   Unload();
+}
+
+// A report in slices keeps its rows in temporary files while it is made (the first walk's
+// texts, the lines after a date that waits for the width, the reply lines of GETREPORT): each is
+// gone when the command ends, and so is its name from those the program removes when it stops,
+// which would otherwise fill with the names of files long gone, report after report.
+TEST_F(ReportStyles, AReportInSlicesLeavesNoTemporaryFileOrNameBehind) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  const std::string spool = root + "/spool";
+  fs::create_directory(spool);
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  setenv("TMPDIR", spool.c_str(), 1);
+  const int held = pyx::platform::rememberedTempFileCount();
+  const std::string day = " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 30\n";
+  QoRptStreamSetSliceRowsForTest(16);
+  for (const bool spooled : {true, false}) {
+    QoRptStreamSpoolOffForTest(!spooled);
+    for (int i = 0; i < 3; ++i) {
+      const FileRun saved =
+          RunFile("REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" " + root + "/fixed.txt" + day);
+      EXPECT_EQ(saved.failed, 0) << saved.out;
+      const QoTRptStreamCounts counts = QoRptStreamCountsOfLast();
+      EXPECT_GT(counts.slices, 3);
+      EXPECT_EQ(counts.spooledSlices, spooled ? counts.slices : 0);
+      const FileRun asked = RunFile("GETREPORT */Satellite/Sat1 \"Fixed Position\"" + day);
+      EXPECT_EQ(asked.failed, 0) << asked.out;
+      EXPECT_GT(QoRptStreamCountsOfLast().slices, 3);
+      EXPECT_EQ(pyx::platform::rememberedTempFileCount(), held) << (spooled ? "spooled" : "again");
+    }
+  }
+  QoRptStreamSpoolOffForTest(false);
+  QoRptStreamSetSliceRowsForTest(0);
+  std::vector<std::string> left;
+  for (const auto& f : fs::directory_iterator(spool)) left.push_back(f.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+  if (was)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  Unload();
+}
+
+// Run by the test below in a process of its own, whose temporary folder (PYX_FULL_TMP) is a
+// file system of 32 KiB: the lines after a report's date wait there for the width, and one of
+// them that does not all fit fails the save. Over reports a little smaller and larger than the
+// folder, each is either the whole build's or refused with no file left, never saved short.
+TEST_F(ReportStyles, ASavedReportWhoseSpoolFillsItsFolderIsRefused) {
+  const char* full = std::getenv("PYX_FULL_TMP");
+  if (!full) GTEST_SKIP() << "run in a process of its own by the test below";
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+  int refused = 0, whole = 0;
+  for (int minutes = 44; minutes <= 59; ++minutes) {
+    char span[96];
+    std::snprintf(span, sizeof span,
+                  " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:%02d:00.00\" 10\n", minutes);
+    const std::string cmd = "REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" ";
+    QoRptStreamDisableForTest(true);
+    ASSERT_EQ(RunFile(cmd + root + "/whole.txt" + span).failed, 0);
+    QoRptStreamDisableForTest(false);
+    QoRptStreamSetSliceRowsForTest(64);
+    setenv("TMPDIR", full, 1);
+    const FileRun r = RunFile(cmd + root + "/sliced.txt" + span);
+    unsetenv("TMPDIR");
+    QoRptStreamSetSliceRowsForTest(0);
+    EXPECT_GT(QoRptStreamCountsOfLast().slices, 3) << minutes;
+    if (r.failed) {
+      ++refused;
+      EXPECT_FALSE(fs::exists(root + "/sliced.txt")) << minutes;
+    } else {
+      ++whole;
+      const std::string saved = apptest::ReadFile(root + "/sliced.txt");
+      const std::string want = apptest::ReadFile(root + "/whole.txt");
+      EXPECT_TRUE(saved == want) << minutes << " minutes: " << saved.size() << " bytes of "
+                                 << want.size() << " saved as done";
+    }
+    std::error_code ec;
+    fs::remove(root + "/sliced.txt", ec);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(whole, 0);
+  QoRptSetClockForTest(nullptr);
+  Unload();
+}
+
+// The test above in a process of its own with a file system of its own for the temporary
+// folder (where the system lets a user make one).
+TEST_F(ReportStyles, ASavedReportWhoseSpoolFillsItsFolderIsRefusedInAProcessOfItsOwn) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const std::string dir = root + "/full";
+  fs::create_directory(dir);
+  const std::string cmd =
+      "unshare -rm sh -c 'mount -t tmpfs -o size=32k none " + dir + " 2>/dev/null || exit 77; " +
+      "PYX_FULL_TMP=" + dir + " exec " + self +
+      " --gtest_filter=ReportStyles.ASavedReportWhoseSpoolFillsItsFolderIsRefused' 2>&1";
+  FILE* run = popen(cmd.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t got; (got = std::fread(buf, 1, sizeof buf, run)) > 0;) out.append(buf, got);
+  const int status = pclose(run);
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 127 ||
+                            out.find("unshare:") != std::string::npos))
+    GTEST_SKIP() << "no file system of its own for the test: " << out;
+  const std::string tail = out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tail;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << tail;
 }
 
 TEST_F(ReportStyles, ReportLinesAskedForHoldNoMoreAtFourTimesTheRows) {

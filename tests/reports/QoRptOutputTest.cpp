@@ -14,6 +14,7 @@
 #include "RptTestWorld.h"
 #include "core/QoUtError.h"
 #include "platform/PxProcess.h"
+#include "platform/PxTemp.h"
 #include "support/PyxTestText.h"
 
 namespace {
@@ -359,7 +360,8 @@ TEST_F(Output, PostProcessorsRunFromAnArgumentVector) {
 }
 
 // The built report's post-processor is waited for; its output replaces the text only when
-// it succeeded.
+// it succeeded. The file it was handed is gone after it, and so is its name from those the
+// program removes when it stops.
 TEST_F(Output, TheReportPostProcessorIsWaitedForAndItsStatusChecked) {
   const std::string good =
       tmp_.write("good.sh", "#!/bin/sh\nsleep 0.2\nprintf 'rewritten\\n' > \"$1\"\n");
@@ -371,6 +373,7 @@ TEST_F(Output, TheReportPostProcessorIsWaitedForAndItsStatusChecked) {
     bool rewritten;
   };
   const Case cases[] = {{good, true}, {bad, false}, {tmp_.path() + "/missing.sh", false}};
+  const int held = pyx::platform::rememberedTempFileCount();
   for (const Case& c : cases) {
     QoTRptStyle* s = Sampled();
     QoTRptPostProc* pp = QoRptStyleGetPostProc(s, 0);
@@ -388,6 +391,7 @@ TEST_F(Output, TheReportPostProcessorIsWaitedForAndItsStatusChecked) {
       for (const auto& p : posts.posts()) named = named || p.text == c.script;
       EXPECT_TRUE(named);
     }
+    EXPECT_EQ(pyx::platform::rememberedTempFileCount(), held) << c.script;
   }
 }
 
