@@ -440,7 +440,9 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
     pyx::ClusterShareFor(plan.cost, plan.regions.size(), r, size, b, e);
     std::string readWhy;
     if (!Decode(BlockOf(all, r), ItemsOf(d, plan, L, b, e), objects, readWhy)) {
-      // every process reads the same bytes: all fail here alike, and the run stops
+      // the others read the same bytes and fail alike, but the sender never reads its own:
+      // the next agreement (every exchange and every command begins with one) finds the
+      // processes apart, and every one stops there
       QoUtErrorPost(
           QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
           ("the accesses of process " + std::to_string(r) + " could not be read: " + readWhy)
