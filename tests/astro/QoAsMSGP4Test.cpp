@@ -732,22 +732,25 @@ TEST_F(Msgp4Run, EveryStateIsTestedForLyingInsideTheEarth) {
 // alone gives, to the bit, whichever place in a group the time takes, and a run that fails
 // keeps exactly the states before the failure; in both forms of the model, whose Kepler
 // solutions end on different tests.
+struct GridSet {
+  const char* what;
+  std::string l1, l2;
+};
+const GridSet kGridSets[] = {
+    {"near Earth", kIssL1, kIssL2},
+    {"half-day resonance",
+     WithSum("1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   81"),
+     WithSum("2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656")},
+    {"one-day resonance, Lyddane's node",
+     WithSum("1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  219"),
+     WithSum("2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  489")},
+    {"falls inside the Earth",
+     WithSum("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395"),
+     WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878")},
+};
+
 TEST_F(Msgp4Run, EachStateOfAGridIsThatOfItsTimeAlone) {
-  const struct {
-    const char* what;
-    std::string l1, l2;
-  } sets[] = {
-      {"near Earth", kIssL1, kIssL2},
-      {"half-day resonance",
-       WithSum("1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   81"),
-       WithSum("2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656")},
-      {"one-day resonance, Lyddane's node",
-       WithSum("1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  219"),
-       WithSum("2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  489")},
-      {"falls inside the Earth",
-       WithSum("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395"),
-       WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878")},
-  };
+  const auto& sets = kGridSets;
   const struct {
     double start, stop, step;
   } grids[] = {{0, 0, 60}, {-3600, -3480, 60}, {0, 240, 60}, {60, 480, 60}, {-43200, 86400, 600}};
@@ -776,6 +779,74 @@ TEST_F(Msgp4Run, EachStateOfAGridIsThatOfItsTimeAlone) {
       }
     }
   }
+}
+
+// A set kept once runs every grid as a run of its own does, to the bit, in any order of the
+// grids (the resonance integrator starts from the epoch each time), without initialising the
+// model again; under another form than its own it is formed again for each run.
+TEST_F(Msgp4Run, AKeptSetRunsAsItsOwnRunsWithOneInitialisation) {
+  const struct {
+    double start, stop, step;
+  } grids[] = {{0, 0, 60},   {86400, 86400, 60},   {-3600, -3480, 60}, {43200, 43200, 60},
+               {0, 240, 60}, {-43200, 86400, 600}, {60, 60, 60},       {6e11, 6e11, 60}};
+  auto same = [](const States& a, const States& b) {
+    return a.err == b.err && a.count == b.count && a.t == b.t && a.r == b.r && a.v == b.v;
+  };
+  auto kept = [](const QoTMsgp4Kept* k, double start, double stop, double step, int32_t room) {
+    States o;
+    o.t.assign(room + 4, -7.0);
+    o.r.assign(3 * (room + 4), -7.0);
+    o.v.assign(3 * (room + 4), -7.0);
+    o.count = room;
+    QoAsMSGP4KeptEval(k, start, stop, step, o.t.data(), o.r.data(), o.v.data(), &o.count, 0, o.err);
+    return o;
+  };
+  int failures = 0;
+  for (const QoTMsgp4Form form : {QO_AS_MSGP4_REVISED, QO_AS_MSGP4_ORIGINAL}) {
+    const QoTMsgp4Form other =
+        form == QO_AS_MSGP4_REVISED ? QO_AS_MSGP4_ORIGINAL : QO_AS_MSGP4_REVISED;
+    for (const auto& set : kGridSets) {
+      const std::string what = std::string(QoAsMSGP4FormName(form)) + ", " + set.what;
+      QoAsMSGP4SetForm(form);
+      QoErr err = 0;
+      const QoTTleElem e = Elements(set.l1, set.l2, 0, 0, 60);
+      const int64_t before = QoAsMSGP4Inits();
+      QoTMsgp4Kept* k = QoAsMSGP4Keep(&e, err);
+      ASSERT_NE(k, nullptr) << what;
+      EXPECT_EQ(err, 0u) << what;
+      EXPECT_EQ(QoAsMSGP4Inits() - before, 1) << what;
+      for (const QoTMsgp4Form run : {form, other}) {
+        QoAsMSGP4SetForm(run);
+        for (const auto& g : grids) {
+          const int32_t n = QoAsMSGP4GridCount(g.start, g.stop, g.step);
+          const int64_t at = QoAsMSGP4Inits();
+          const States mine = kept(k, g.start, g.stop, g.step, n);
+          // its own form needs no initialisation, another one each run
+          EXPECT_EQ(QoAsMSGP4Inits() - at, run == form ? 0 : 1) << what << " from " << g.start;
+          const States own = Eval(Elements(set.l1, set.l2, g.start, g.stop, g.step), n);
+          EXPECT_TRUE(same(mine, own))
+              << what << " under " << QoAsMSGP4FormName(run) << " from " << g.start;
+          failures += mine.err != 0;
+        }
+      }
+      QoAsMSGP4KeptFree(k);
+    }
+  }
+  // the integrator's limit and the decaying set fail, as their own runs do
+  EXPECT_GT(failures, 0);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_REVISED);
+  const int32_t posted = posts_.errors();
+  QoErr err = 0;
+  EXPECT_EQ(QoAsMSGP4Keep(nullptr, err), nullptr);
+  EXPECT_EQ(err, QO_AS_ERR_MISSING_INPUT);
+  EXPECT_EQ(kept(nullptr, 0, 0, 60, 1).err, QO_AS_ERR_MISSING_INPUT);
+  const QoTTleElem e = Elements(kIssL1, kIssL2, 0, 0, 60);
+  QoTMsgp4Kept* k = QoAsMSGP4Keep(&e, err);
+  EXPECT_EQ(kept(k, 0, 600, 60, 10).err, QO_AS_ERR_MISSING_OUTPUT);  // one short
+  EXPECT_EQ(kept(k, 0, 600, 0, 11).err, QO_AS_ERR_MISSING_INPUT);
+  EXPECT_EQ(posts_.errors() - posted, 4);
+  QoAsMSGP4KeptFree(k);
+  QoAsMSGP4KeptFree(nullptr);
 }
 
 // The resonance integrator walks from the epoch in half days: a time a million years away

@@ -21,6 +21,7 @@
 #include "addons/catalog/QoGdUtils.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSAOTfm.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -116,6 +117,7 @@ QoTCaCandidate* Sgp4Of(const QoTVePath* path) {
   c->req = el;
   c->epoch = el.epoch;
   c->tle = tle;
+  c->model = QoAsMSGP4Keep(&c->req, e);
   return c;
 }
 

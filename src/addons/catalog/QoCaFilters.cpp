@@ -97,7 +97,10 @@ bool Sgp4Grid(QoTCaCandidate* c, double t0, double t1, double step, std::vector<
   vel.resize(3 * static_cast<size_t>(n));
   // no progress of the model's own here: it reports only to the thread that installed it,
   // and the filters install none
-  QoAsMSGP4Eval(&c->req, times.data(), pos.data(), vel.data(), &n, 0, err);
+  if (c->model)
+    QoAsMSGP4KeptEval(c->model, t0, t1, step, times.data(), pos.data(), vel.data(), &n, 0, err);
+  else
+    QoAsMSGP4Eval(&c->req, times.data(), pos.data(), vel.data(), &n, 0, err);
   times.resize(std::max(n, 0));
   pos.resize(3 * times.size());
   vel.resize(3 * times.size());
@@ -192,6 +195,7 @@ void QoCaCandidateFree(void* p, QoErr& err) {
   auto* c = static_cast<QoTCaCandidate*>(p);
   if (!c) return;
   delete c->tle;
+  QoAsMSGP4KeptFree(c->model);
   QoErr e = 0;
   QoUtListDelete(c->intervals, e);
   if (c->windowCached) QoUtListDelete(c->windows, e);
@@ -342,13 +346,17 @@ bool QoCaStateAt(QoTCaCandidate* c, double t, double p[3], double v[3]) {
     c->cache = QoAsPosVelInterp(t, c->times, c->pos, c->vel, c->count, c->cache, c->order, p, v, e);
     return e == 0 || e == 1021 || e == 1022;
   }
+  int32_t n = 1;
+  double tt;
+  QoErr e = 0;
+  if (c->model) {
+    QoAsMSGP4KeptEval(c->model, t - c->epoch, t - c->epoch, 60.0, &tt, p, v, &n, 0, e);
+    return !e && n == 1;
+  }
   QoTTleElem el = c->req;
   el.epoch = t - c->epoch;
   el.second = el.epoch;
   el.third = 60.0;
-  int32_t n = 1;
-  double tt;
-  QoErr e = 0;
   QoAsMSGP4Eval(&el, &tt, p, v, &n, 0, e);
   return !e && n == 1;
 }
@@ -434,6 +442,7 @@ QoTList* QoCaDateTest(QoTList* sets, double start, double stop, double outOfDate
           QoCaCandidateFree(c, e);
           return;
         }
+        c->model = QoAsMSGP4Keep(&c->req, e);
         std::vector<double> t, p, v;
         QoErr ee = 0;
         QoCaEphemeris(c, start, stop, h > 0 ? h : 1.0, 0, t, p, v, ee);

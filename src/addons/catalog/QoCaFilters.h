@@ -8,6 +8,7 @@
 #include "addons/catalog/QoGdErrors.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -22,6 +23,9 @@ struct QoTCaCandidate {
   int32_t kind = 0;     // 0 element set, 1 ephemeris primary
   int32_t catalog = 0;  // atoi of the set's name
   QoTTleElem req{};     // start, stop, step (s from the set's epoch) and the parsed set
+  // kind 0: the set's model initialised once, owned; its states at single times come from it
+  // (copies of the candidate share it, only reading)
+  QoTMsgp4Kept* model = nullptr;
   // kind 1: the primary's ephemeris (not owned), true-equator mean-equinox frame
   int32_t count = 0;
   int32_t order = 5;

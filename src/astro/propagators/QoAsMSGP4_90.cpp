@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -149,6 +150,13 @@ const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
 const QoTMsgp4Consts* g_c = &kWgs72;
 QoTMsgp4Options g_opt = kRevision;
 thread_local QoTAsProgressFn g_progress = nullptr;  // the thread that set it reports
+std::atomic<int64_t> g_inits{0};                    // initialisations, all threads
+
+bool SameOptions(const QoTMsgp4Options& a, const QoTMsgp4Options& b) {
+  return a.revSidereal == b.revSidereal && a.revModelChoice == b.revModelChoice &&
+         a.noClamps == b.noClamps && a.revKepler == b.revKepler && a.revLyddane == b.revLyddane &&
+         a.revInclination == b.revInclination && a.revFailures == b.revFailures;
+}
 
 // The model's intermediate quantities: the initialisation products, the deep-space
 // coefficients and the resonance integrator's running state.
@@ -896,6 +904,7 @@ double Gstime1982(double jdut1) {
 }
 
 void Init(QoTMsgp4State* s) {
+  g_inits.fetch_add(1, std::memory_order_relaxed);
   const QoTMsgp4Consts& c = *g_c;
   const double x2o3 = c.twoThirds;
   // k2 = J2 / 2 and k4 = -3/8 J4 in distance units; the formulas below are written in J2, J4
@@ -1041,13 +1050,8 @@ void QoAsMSGP4SetForm(QoTMsgp4Form form) {
 }
 
 QoTMsgp4Form QoAsMSGP4Form() {
-  auto same = [](const QoTMsgp4Options& a, const QoTMsgp4Options& b) {
-    return a.revSidereal == b.revSidereal && a.revModelChoice == b.revModelChoice &&
-           a.noClamps == b.noClamps && a.revKepler == b.revKepler && a.revLyddane == b.revLyddane &&
-           a.revInclination == b.revInclination && a.revFailures == b.revFailures;
-  };
-  if (g_c == &kWgs72 && same(g_opt, kRevision)) return QO_AS_MSGP4_REVISED;
-  if (g_c == &kStored && same(g_opt, QoTMsgp4Options{})) return QO_AS_MSGP4_ORIGINAL;
+  if (g_c == &kWgs72 && SameOptions(g_opt, kRevision)) return QO_AS_MSGP4_REVISED;
+  if (g_c == &kStored && SameOptions(g_opt, QoTMsgp4Options{})) return QO_AS_MSGP4_ORIGINAL;
   return QO_AS_MSGP4_CUSTOM;
 }
 
@@ -1297,59 +1301,30 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   return m;
 }
 
-}  // namespace
-
-void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) {
-  *failed = 0;
-  if (*init) {
-    Init(s);
-    *init = 0;
+// The element block's units and floors the model works in, before the initialisation.
+void Prepare(QoTMsgp4State* s) {
+  const QoTMsgp4Consts& c = *g_c;
+  const double rate = c.twoPi / c.minPerDay;
+  s->nDdotMant *= pow(10.0, s->nDdotExp);
+  s->incl *= c.deg2rad;
+  s->node *= c.deg2rad;
+  s->argp *= c.deg2rad;
+  s->manom *= c.deg2rad;
+  s->mmotion *= rate;
+  s->nDot *= rate / c.minPerDay;
+  s->nDdotMant *= rate / (c.minPerDay * c.minPerDay);
+  s->bstarMant = s->bstarMant * pow(10.0, s->bstarExp) / c.distUnit;
+  if (!g_opt.noClamps) {
+    if (s->incl < 0.0001)
+      s->incl = 0.0001;
+    else if (s->incl > 3.141492653589793)
+      s->incl = 3.141492653589793;
+    if (s->ecc < 1e-05) s->ecc = 1e-05;
   }
-  double p[1][3], v[1][3];
-  if (ModelLanes(s, &t, 1, p, v) < 1) {
-    *failed = 1;
-    return;
-  }
-  for (int k = 0; k < 3; ++k) s->pos[k] = p[0][k], s->vel[k] = v[0][k];
 }
 
-int32_t QoAsMSGP4GridCount(double start, double stop, double step) {
-  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(start) || !std::isfinite(stop))
-    return 0;
-  const double t0 = start / 60.0, t1 = stop / 60.0, dt = step / 60.0;
-  const double n = (t1 - t0) / dt;
-  if (n > 2.0e9) return 0;
-  int32_t count = 0;
-  double t = t0;
-  for (;;) {
-    ++count;
-    const double prev = t;
-    t += dt;
-    if (t > t1) {
-      if (fabs(prev - t1) <= 1e-6) break;
-      t = t1;
-    }
-  }
-  return count;
-}
-
-void QoAsMSGP4StateAt(const QoTTleElem* elem, double* times, double* pos, double* vel,
-                      int32_t* count, QoErr& err) {
-  QoAsMSGP4Eval(elem, times, pos, vel, count, -1, err);
-}
-
-void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel, int32_t* count,
-                   int32_t reserved, QoErr& err) {
-  err = 0;
-  if (!elem) {
-    err = QO_AS_ERR_MISSING_INPUT;
-    Post(err, __LINE__);
-    return;
-  }
-  QoTMsgp4State s{};
-  s.start = elem->epoch;
-  s.stop = elem->second;
-  s.step = elem->third;
+// The element block's set into a run's working record.
+void Elements(const QoTTleElem* elem, QoTMsgp4State& s) {
   s.epochNum = elem->epochNum;
   s.nDot = elem->nDot;
   s.nDdotMant = elem->nDdotMant;
@@ -1362,63 +1337,47 @@ void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* v
   s.argp = elem->argp;
   s.manom = elem->manom;
   s.mmotion = elem->mmotion;
-  QoAsMSGP4Run(&s, times, pos, vel, count, reserved, err);
 }
 
-void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int32_t* count,
-                  int32_t reserved, QoErr& err) {
-  err = 0;
-  if (!s) {
-    err = QO_AS_ERR_MISSING_INPUT;
-    Post(err, __LINE__);
-    return;
-  }
-  const QoTMsgp4Consts& c = *g_c;
+// A run's times (seconds from the epoch) into the model's minutes.
+void ToMinutes(QoTMsgp4State* s) {
+  s->start /= 60.0;
+  s->stop /= 60.0;
+  s->step /= 60.0;
+}
+
+// Whether a run's times (seconds) and tables are fit to run, with the states it writes; 1000
+// or 1001 posted when not.
+bool Checked(const QoTMsgp4State* s, const double* times, const double* pos, const double* vel,
+             const int32_t* count, int32_t& need, QoErr& err) {
   if (!(s->step > 0.0) || !std::isfinite(s->step) || !std::isfinite(s->start) ||
       !std::isfinite(s->stop)) {
     err = QO_AS_ERR_MISSING_INPUT;
     Post(err, __LINE__);
-    return;
+    return false;
   }
   if (!times || !pos || !vel || !count) {
     err = QO_AS_ERR_MISSING_OUTPUT;
     Post(err, __LINE__);
-    return;
+    return false;
   }
-  const int32_t room = *count;
-  const int32_t need = QoAsMSGP4GridCount(s->start, s->stop, s->step);
-  if (need < 1 || room < need) {
+  need = QoAsMSGP4GridCount(s->start, s->stop, s->step);
+  if (need < 1 || *count < need) {
     err = QO_AS_ERR_MISSING_OUTPUT;
     Post(err, __LINE__);
-    return;
+    return false;
   }
-  const double rate = c.twoPi / c.minPerDay;
-  s->nDdotMant *= pow(10.0, s->nDdotExp);
-  s->incl *= c.deg2rad;
-  s->node *= c.deg2rad;
-  s->argp *= c.deg2rad;
-  s->manom *= c.deg2rad;
-  s->mmotion *= rate;
-  s->nDot *= rate / c.minPerDay;
-  s->nDdotMant *= rate / (c.minPerDay * c.minPerDay);
-  s->bstarMant = s->bstarMant * pow(10.0, s->bstarExp) / c.distUnit;
-  s->start /= 60.0;
-  s->stop /= 60.0;
-  s->step /= 60.0;
-  if (!g_opt.noClamps) {
-    if (s->incl < 0.0001)
-      s->incl = 0.0001;
-    else if (s->incl > 3.141492653589793)
-      s->incl = 3.141492653589793;
-    if (s->ecc < 1e-05) s->ecc = 1e-05;
-  }
+  return true;
+}
+
+// The states of a prepared and initialised run from its start to its stop, into the tables
+// (room states, need of them for the run): the model's failure or a state inside the Earth
+// ends it with 1005.
+void Steps(QoTMsgp4State* s, double* times, double* pos, double* vel, int32_t* count, int32_t room,
+           int32_t need, int32_t reserved, QoErr& err) {
+  const QoTMsgp4Consts& c = *g_c;
   double t = s->start;
   int32_t n = 0;
-  if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
-    err = QO_AS_ERR_MISSING_OUTPUT;
-    return;
-  }
-  Init(s);
   int32_t failed = 0;
   int32_t shown = 0;
   for (bool end = false; !end && !failed;) {
@@ -1471,4 +1430,145 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
     err = QO_AS_ERR_SGP4;
     Post(err, __LINE__);
   }
+}
+
+}  // namespace
+
+// An element set's prepared block and the model's quantities straight after its
+// initialisation (the resonance integrator at the epoch), with the table and options they
+// were formed under.
+struct QoTMsgp4Kept {
+  QoTMsgp4State raw;    // as read, for another table or options
+  QoTMsgp4State state;  // prepared and initialised
+  Work work;
+  const QoTMsgp4Consts* consts;
+  QoTMsgp4Options options;
+};
+
+QoTMsgp4Kept* QoAsMSGP4Keep(const QoTTleElem* elem, QoErr& err) {
+  err = 0;
+  if (!elem) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return nullptr;
+  }
+  auto* k = new QoTMsgp4Kept();
+  QoTMsgp4State& s = k->raw;
+  Elements(elem, s);
+  k->state = s;
+  Prepare(&k->state);
+  Init(&k->state);
+  k->work = w;
+  k->consts = g_c;
+  k->options = g_opt;
+  return k;
+}
+
+void QoAsMSGP4KeptFree(QoTMsgp4Kept* kept) { delete kept; }
+
+void QoAsMSGP4KeptEval(const QoTMsgp4Kept* kept, double start, double stop, double step,
+                       double* times, double* pos, double* vel, int32_t* count, int32_t reserved,
+                       QoErr& err) {
+  err = 0;
+  if (!kept) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  // under another table or options the set is formed again, as a run of its own would be
+  const bool same = kept->consts == g_c && SameOptions(kept->options, g_opt);
+  QoTMsgp4State s = same ? kept->state : kept->raw;
+  s.start = start;
+  s.stop = stop;
+  s.step = step;
+  int32_t need = 0;
+  if (!Checked(&s, times, pos, vel, count, need, err)) return;
+  if (!same) Prepare(&s);
+  ToMinutes(&s);
+  if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
+    err = QO_AS_ERR_MISSING_OUTPUT;
+    return;
+  }
+  if (same)
+    w = kept->work;
+  else
+    Init(&s);
+  Steps(&s, times, pos, vel, count, *count, need, reserved, err);
+}
+
+int64_t QoAsMSGP4Inits() { return g_inits.load(std::memory_order_relaxed); }
+
+void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) {
+  *failed = 0;
+  if (*init) {
+    Init(s);
+    *init = 0;
+  }
+  double p[1][3], v[1][3];
+  if (ModelLanes(s, &t, 1, p, v) < 1) {
+    *failed = 1;
+    return;
+  }
+  for (int k = 0; k < 3; ++k) s->pos[k] = p[0][k], s->vel[k] = v[0][k];
+}
+
+int32_t QoAsMSGP4GridCount(double start, double stop, double step) {
+  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(start) || !std::isfinite(stop))
+    return 0;
+  const double t0 = start / 60.0, t1 = stop / 60.0, dt = step / 60.0;
+  const double n = (t1 - t0) / dt;
+  if (n > 2.0e9) return 0;
+  int32_t count = 0;
+  double t = t0;
+  for (;;) {
+    ++count;
+    const double prev = t;
+    t += dt;
+    if (t > t1) {
+      if (fabs(prev - t1) <= 1e-6) break;
+      t = t1;
+    }
+  }
+  return count;
+}
+
+void QoAsMSGP4StateAt(const QoTTleElem* elem, double* times, double* pos, double* vel,
+                      int32_t* count, QoErr& err) {
+  QoAsMSGP4Eval(elem, times, pos, vel, count, -1, err);
+}
+
+void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel, int32_t* count,
+                   int32_t reserved, QoErr& err) {
+  err = 0;
+  if (!elem) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  QoTMsgp4State s{};
+  s.start = elem->epoch;
+  s.stop = elem->second;
+  s.step = elem->third;
+  Elements(elem, s);
+  QoAsMSGP4Run(&s, times, pos, vel, count, reserved, err);
+}
+
+void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int32_t* count,
+                  int32_t reserved, QoErr& err) {
+  err = 0;
+  if (!s) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  int32_t need = 0;
+  if (!Checked(s, times, pos, vel, count, need, err)) return;
+  Prepare(s);
+  ToMinutes(s);
+  if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
+    err = QO_AS_ERR_MISSING_OUTPUT;
+    return;
+  }
+  Init(s);
+  Steps(s, times, pos, vel, count, *count, need, reserved, err);
 }

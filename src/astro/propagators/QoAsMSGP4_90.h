@@ -98,6 +98,21 @@ void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* v
                    int32_t reserved, QoErr& err);
 void QoAsMSGP4Run(QoTMsgp4State* state, double* times, double* pos, double* vel, int32_t* count,
                   int32_t reserved, QoErr& err);
+// One element set's model initialised once and kept, for callers that run the same set many
+// times: a run from it answers as QoAsMSGP4Eval of the set over the same times does, bit for
+// bit, without forming the initialisation again. Once made it is only read, so threads may run
+// it at once. It belongs to the model's table and options when it was made; under others each
+// run initialises the set again. Null (1000) for a null element block.
+struct QoTMsgp4Kept;
+QoTMsgp4Kept* QoAsMSGP4Keep(const QoTTleElem* elem, QoErr& err);
+void QoAsMSGP4KeptFree(QoTMsgp4Kept* kept);
+// start, stop and step in seconds from the set's epoch; the tables, count and errors are
+// QoAsMSGP4Eval's.
+void QoAsMSGP4KeptEval(const QoTMsgp4Kept* kept, double start, double stop, double step,
+                       double* times, double* pos, double* vel, int32_t* count, int32_t reserved,
+                       QoErr& err);
+// The model's initialisations since the program started, all threads together.
+int64_t QoAsMSGP4Inits();
 // One evaluation at tsince minutes; initialises first when *init is set (and clears it).
 void QoAsMSGP4Model(QoTMsgp4State* state, int32_t* init, double tsince, int32_t* failed);
 

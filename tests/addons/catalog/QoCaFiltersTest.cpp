@@ -355,6 +355,58 @@ void Minima(QoTCaCandidate* p, QoTCaCandidate* c, double a, double b, double epo
   }
 }
 
+// The chain as the run applies it up to the time filter, on a catalogue whose first set is the
+// primary: the date tests of the catalogue and of the primary, then (Narrow) the primary's
+// radial band, the apogee-perigee test, the mean elements and the orbit path.
+struct Chain {
+  QoTList* cands = nullptr;
+  QoTList* prims = nullptr;
+  QoTCaCandidate* prim = nullptr;
+  double s = 0, t = 0;
+  int32_t read = 0;  // the sets of the file
+
+  Chain(const std::string& tce, double days) {
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    EXPECT_NE(sets, nullptr);
+    read = sets->count;
+    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTTle*>(sets->entries[0]), err), pl, err);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(static_cast<QoTTle*>(sets->entries[0]), &el, err);
+    s = el.epoch, t = el.epoch + days * 86400.0;
+    cands = QoCaDateTest(sets, s, t, 2592000.0, err);
+    prims = QoCaDateTest(pl, s, t, 1e30, err);
+    prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
+  }
+  ~Chain() {
+    QoErr err = 0;
+    QoUtListDelete(cands, err);
+    QoUtListDelete(prims, err);
+  }
+  Chain(const Chain&) = delete;
+  Chain& operator=(const Chain&) = delete;
+
+  void Narrow(double pad, double range) {
+    QoErr err = 0;
+    // the primary's radial band, sampled each minute
+    std::vector<double> tt, pp, vv;
+    QoCaEphemeris(prim, s, t, 60.0, 0, tt, pp, vv, err);
+    double hi = 0, lo = INFINITY;
+    for (size_t k = 0; k < tt.size(); ++k) {
+      const double r = std::hypot(pp[3 * k], pp[3 * k + 1], pp[3 * k + 2]);
+      hi = std::max(hi, r), lo = std::min(lo, r);
+    }
+    QoCaApoPeriFilter(cands, hi + pad + range, lo - pad - range, err);
+    QoCaMeanElements(cands, 0, s, t, err);  // fits sets of its own, not the candidates'
+    QoCaMeanSet(prim->sets[1], s + 0.5 * (t - s), err);
+    QoCaMeanSet(prim->sets[2], t, err);
+    QoCaOrbitPathFilter(prim, cands, pad + range, err);
+    QoUtListDeleteNthEntry(1, cands, err);  // the primary itself (number 1 sorts first)
+  }
+};
+
 }  // namespace crossings
 
 TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
@@ -367,40 +419,18 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
   auto chain = [&](const char* jobs, std::vector<Conjunction>* found) {
     setenv("PYX_JOBS", jobs, 1);
     QoCaSetWorkers(0);
+    crossings::Chain run(tce, days);
+    run.Narrow(pad, range);
+    QoTList* cands = run.cands;
+    QoTCaCandidate* prim = run.prim;
+    const double s = run.s, t = run.t;
     QoErr err = 0;
-    QoTList* sets = nullptr;
-    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
-    EXPECT_NE(sets, nullptr);
-    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
-    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTTle*>(sets->entries[0]), err), pl, err);
-    QoTTleElem el{};
-    QoAsMSGP4ParseTle(static_cast<QoTTle*>(sets->entries[0]), &el, err);
-    const double s = el.epoch, t = el.epoch + days * 86400.0;
-    QoTList* cands = QoCaDateTest(sets, s, t, 2592000.0, err);
-    QoTList* prims = QoCaDateTest(pl, s, t, 1e30, err);
-    auto* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
-    // the primary's radial band, sampled each minute
-    std::vector<double> tt, pp, vv;
-    QoCaEphemeris(prim, s, t, 60.0, 0, tt, pp, vv, err);
-    double hi = 0, lo = INFINITY;
-    for (size_t k = 0; k < tt.size(); ++k) {
-      const double r = std::hypot(pp[3 * k], pp[3 * k + 1], pp[3 * k + 2]);
-      hi = std::max(hi, r), lo = std::min(lo, r);
-    }
-    QoCaApoPeriFilter(cands, hi + pad + range, lo - pad - range, err);
-    QoCaMeanElements(cands, 0, s, t, err);
-    QoCaMeanSet(prim->sets[1], s + 0.5 * (t - s), err);
-    QoCaMeanSet(prim->sets[2], t, err);
-    QoCaOrbitPathFilter(prim, cands, pad + range, err);
-    QoUtListDeleteNthEntry(1, cands, err);  // the primary itself (number 1 sorts first)
     QoCaTimeFilter(prim, cands, pad + range, s, t, err);
     QoCaRangeFilter(prim, cands, range, s, t, nullptr, nullptr, err);
     std::string text =
         cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
           if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
         });
-    QoUtListDelete(cands, err);
-    QoUtListDelete(prims, err);
     unsetenv("PYX_JOBS");
     QoCaSetWorkers(0);
     return text;
@@ -436,6 +466,40 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
               found.size(), worstWhen, worstMiss);
   EXPECT_EQ(chain("2", nullptr), one);
   EXPECT_EQ(chain("8", nullptr), one);
+}
+
+// Each candidate's model is formed once, when the date test makes the candidate; the stages
+// after it, on several workers, and the minima then sought on the survivors evaluate the sets
+// many times from the kept model without forming it again.
+TEST_F(CaFilters, EachCandidatesModelIsFormedOnceOverAScreening) {
+  const std::string tce = cattest::TestData() + "/catalog/crossings.tce";
+  const double range = 5000.0, pad = 30000.0, days = 3.0;
+  QoCaSetWorkers(4);
+  const int64_t atStart = QoAsMSGP4Inits();
+  crossings::Chain chain(tce, days);
+  ASSERT_NE(chain.cands, nullptr);
+  ASSERT_EQ(chain.prims->count, 1);
+  // every set is within the date limit: one model each, the primary's too
+  EXPECT_EQ(QoAsMSGP4Inits() - atStart, chain.read + 1);
+  chain.Narrow(pad, range);
+  QoTList* cands = chain.cands;
+  QoTCaCandidate* prim = chain.prim;
+  const double s = chain.s, t = chain.t;
+  QoErr err = 0;
+  const int64_t atScreen = QoAsMSGP4Inits();
+  QoCaTimeFilter(prim, cands, pad + range, s, t, err);
+  QoCaRangeFilter(prim, cands, range, s, t, nullptr, nullptr, err);
+  std::vector<crossings::Conjunction> found;
+  const std::string text =
+      cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
+        crossings::Minima(prim, c, iv->start, iv->stop, s, found);
+      });
+  EXPECT_EQ(QoAsMSGP4Inits() - atScreen, 0);
+  // the screening did evaluate the sets: it kept some and found their conjunctions
+  EXPECT_GT(cands->count, 0);
+  EXPECT_GE(found.size(), 150u);
+  EXPECT_FALSE(text.empty());
+  QoCaSetWorkers(0);
 }
 
 }  // namespace
