@@ -329,8 +329,9 @@ tools_entry() {
   xdotool key alt+t
   m=$(popup) || fail "Alt+T opened no Tools menu"
   if [ -z "${3:-}" ]; then
-    # the key reaches the menu after the events that opened it; the grab is for a person
-    shot_window "tools-$2" "$m"
+    # the key reaches the menu after the events that opened it; the grab is for a person, and
+    # a popup that was closing when it was found (a list's, a tip's) cannot be grabbed
+    shot_window "tools-$2" "$m" || true
     xdotool key "$2"
     return 0
   fi
