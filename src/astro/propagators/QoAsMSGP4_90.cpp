@@ -1432,6 +1432,26 @@ void Steps(QoTMsgp4State* s, double* times, double* pos, double* vel, int32_t* c
   }
 }
 
+// A run of the set in `s` over its request: checked, the block prepared where `prepare` says,
+// and the model stepped from `from` (the model straight after its initialisation) or, without
+// one, initialised here.
+void RunChecked(QoTMsgp4State* s, bool prepare, const Work* from, double* times, double* pos,
+                double* vel, int32_t* count, int32_t reserved, QoErr& err) {
+  int32_t need = 0;
+  if (!Checked(s, times, pos, vel, count, need, err)) return;
+  if (prepare) Prepare(s);
+  ToMinutes(s);
+  if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
+    err = QO_AS_ERR_MISSING_OUTPUT;
+    return;
+  }
+  if (from)
+    w = *from;
+  else
+    Init(s);
+  Steps(s, times, pos, vel, count, *count, need, reserved, err);
+}
+
 }  // namespace
 
 // An element set's prepared block and the model's quantities straight after its
@@ -1481,19 +1501,7 @@ void QoAsMSGP4KeptEval(const QoTMsgp4Kept* kept, double start, double stop, doub
   s.start = start;
   s.stop = stop;
   s.step = step;
-  int32_t need = 0;
-  if (!Checked(&s, times, pos, vel, count, need, err)) return;
-  if (!same) Prepare(&s);
-  ToMinutes(&s);
-  if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
-    err = QO_AS_ERR_MISSING_OUTPUT;
-    return;
-  }
-  if (same)
-    w = kept->work;
-  else
-    Init(&s);
-  Steps(&s, times, pos, vel, count, *count, need, reserved, err);
+  RunChecked(&s, !same, same ? &kept->work : nullptr, times, pos, vel, count, reserved, err);
 }
 
 int64_t QoAsMSGP4Inits() { return g_inits.load(std::memory_order_relaxed); }
@@ -1561,14 +1569,5 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
     Post(err, __LINE__);
     return;
   }
-  int32_t need = 0;
-  if (!Checked(s, times, pos, vel, count, need, err)) return;
-  Prepare(s);
-  ToMinutes(s);
-  if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
-    err = QO_AS_ERR_MISSING_OUTPUT;
-    return;
-  }
-  Init(s);
-  Steps(s, times, pos, vel, count, *count, need, reserved, err);
+  RunChecked(s, true, nullptr, times, pos, vel, count, reserved, err);
 }
