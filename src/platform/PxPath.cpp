@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -274,20 +275,24 @@ std::string streamPath(FILE* f) {
 }
 
 bool readLine(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  // the stream locked once for the line, not once a character: large catalogues and tables
-  // are read a line at a time
-  flockfile(f);
-  while ((c = getc_unlocked(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+  // the line found in the stream's own buffer (getline), not a character at a time: large
+  // catalogues and tables are read a line at a time
+  struct Buffer {
+    char* data = nullptr;
+    size_t size = 0;
+    ~Buffer() { std::free(data); }
+  };
+  thread_local Buffer buf;
+  const ssize_t got = getline(&buf.data, &buf.size, f);
+  if (got <= 0) {
+    line.clear();
+    return false;
   }
-  funlockfile(f);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
+  auto n = static_cast<size_t>(got);
+  if (buf.data[n - 1] == '\n') --n;
+  if (n > 0 && buf.data[n - 1] == '\r') --n;
+  line.assign(buf.data, n);
+  return true;
 }
 
 }  // namespace pyx::platform

@@ -306,56 +306,11 @@ bool CheckSet(const QoTTle& tle, long line1No, long line2No, W warn) {
   return true;
 }
 
-// The lines of an open file as pyx::platform::readLine gives them (without the line end and
-// a carriage return before it; a last line without its end is a line), read in large blocks:
-// a catalogue of tens of thousands of sets is read a character at a time otherwise.
-class BlockLines {
- public:
-  explicit BlockLines(FILE* f) : f_(f), block_(kBlock) {}
-  bool Next(std::string& line) {
-    for (;;) {
-      const char* from = block_.data() + at_;
-      if (const void* nl = std::memchr(from, '\n', held_ - at_)) {
-        const size_t n = static_cast<size_t>(static_cast<const char*>(nl) - from);
-        Take(line, from, n);
-        at_ += n + 1;
-        return true;
-      }
-      if (ended_) {
-        if (at_ == held_) return false;
-        Take(line, from, held_ - at_);
-        at_ = held_;
-        return true;
-      }
-      // the rest of the line to the front, the block grown for a line longer than it
-      std::memmove(block_.data(), from, held_ - at_);
-      held_ -= at_;
-      at_ = 0;
-      if (held_ == block_.size()) block_.resize(2 * block_.size());
-      const size_t got = std::fread(block_.data() + held_, 1, block_.size() - held_, f_);
-      held_ += got;
-      if (got == 0) ended_ = true;
-    }
-  }
-
- private:
-  static constexpr size_t kBlock = size_t{1} << 16;
-  static void Take(std::string& line, const char* from, size_t n) {
-    if (n > 0 && from[n - 1] == '\r') --n;
-    line.assign(from, n);
-  }
-  FILE* f_;
-  std::vector<char> block_;
-  size_t at_ = 0, held_ = 0;
-  bool ended_ = false;
-};
-
 // Reads every set of the open file whose two lines pair up, handing each to `take` (the set,
 // its key, its two line numbers); with `check`, those whose fields CheckSet refuses are left
 // out. Each fault is said through `warn` with its line.
 template <class Take, class W>
 void ReadSets(FILE* f, const char* prefix, bool check, Take take, W warn) {
-  BlockLines lines(f);
   std::string line;
   std::string next;
   long lineNo = 0;
@@ -366,7 +321,7 @@ void ReadSets(FILE* f, const char* prefix, bool check, Take take, W warn) {
     if (pending) {
       line.swap(next);
       pending = false;
-    } else if (!lines.Next(line)) {
+    } else if (!pyx::platform::readLine(f, line)) {
       break;
     } else {
       ++lineNo;
@@ -377,7 +332,7 @@ void ReadSets(FILE* f, const char* prefix, bool check, Take take, W warn) {
     Store(tle.line1, line);
     for (int c = 21; c <= 23 && static_cast<size_t>(c) <= line.size(); ++c)
       if (tle.line1[c - 1] == ' ') tle.line1[c - 1] = '0';
-    if (!lines.Next(next)) {
+    if (!pyx::platform::readLine(f, next)) {
       warn(line1No, "the element set has no second line; it is skipped");
       break;
     }
